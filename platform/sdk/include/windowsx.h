@@ -1,0 +1,7 @@
+// Message crackers for the coordinates packed into lParam.
+#pragma once
+
+#include "windows.h"
+
+
+

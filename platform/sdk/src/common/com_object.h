@@ -1,0 +1,61 @@
+// The one implementation of IUnknown behind every object of the platform layer: a
+// reference count, QueryInterface over the interfaces the object lists, a live-object
+// count, and journal entries for its creation and its final release.
+#pragma once
+
+#include <unknwn.h>
+
+#include <atomic>
+
+#include "common/seam.h"
+
+namespace platform {
+
+// Interface is the most derived interface the object implements; the object answers
+// QueryInterface for each IID in `Iids` (IUnknown is always answered).
+//
+//   class Brush final : public ComObject<ID2D1SolidColorBrush> {
+//       ...
+//       bool HasInterface(REFIID iid) const override {
+//           return iid == IID_ID2D1SolidColorBrush || iid == IID_ID2D1Brush || iid == IID_ID2D1Resource;
+//       }
+//   };
+template <class Interface> class ComObject : public Interface {
+public:
+    explicit ComObject(const char* interfaceName) : m_live(interfaceName) {
+        seam::Record("Create", this, 0, {}, std::string("type=") + interfaceName);
+    }
+    virtual ~ComObject() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || HasInterface(riid)) {
+            *ppv = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --m_refs;
+        seam::Record("Release", this, static_cast<long>(left), {static_cast<double>(left)},
+                     std::string("type=") + m_live.name());
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    const char* InterfaceName() const { return m_live.name(); }
+
+protected:
+    virtual bool HasInterface(REFIID iid) const = 0;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+    seam::LiveObject m_live;
+};
+
+} // namespace platform

@@ -1,0 +1,64 @@
+// Test seams of the platform layer: a journal of platform calls, fault injection,
+// live-object counts, COM apartment counts, and frame capture. Tests and benchmarks use
+// these; the control never does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace platform::testing {
+
+// One platform operation as the journal recorded it.
+struct Call {
+    std::string op;             // operation name: "CreateSolidColorBrush", "DrawLine", "Release" ...
+    const void* object;         // the interface or window the call was made on; null for free functions
+    long result;                // HRESULT, BOOL or LRESULT of the call; 0 for void operations
+    std::vector<double> values; // numeric arguments in declaration order (each op documents its own)
+    std::string text;           // other arguments, "name=value" pairs separated by spaces
+};
+
+// Recording. StartJournal clears the journal and starts recording on every thread.
+void StartJournal();
+void StopJournal();
+void ClearJournal();
+std::vector<Call> Journal();
+// The operation names of the journal in order, handy for call-order comparisons.
+std::vector<std::string> JournalOps();
+
+// Fault injection. After FailCall(op, nth, hr), the nth call of `op` from now on fails with
+// `hr` (once); nth 0 makes every call fail until ClearFaults. Operations that report BOOL
+// or a handle fail in their own way (FALSE, NULL) and ignore `hr`'s value.
+void FailCall(const char* operation, int nth, long hr);
+void ClearFaults();
+// How many times `operation` was called since the last ResetCallCounts (counted always,
+// with or without the journal).
+long CallCount(const char* operation);
+void ResetCallCounts();
+
+// Live objects made by the platform layer, in total or by interface name
+// ("ID2D1SolidColorBrush", "IDWriteTextLayout", "IWICImagingFactory" ...).
+long LiveObjectCount();
+long LiveObjectCount(const char* interfaceName);
+
+// COM apartment of the calling thread: how many CoInitialize/CoInitializeEx calls that
+// succeeded are not yet balanced by CoUninitialize.
+int ComInitCount();
+
+// A captured frame: row-major 0xAARRGGBB, not premultiplied.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The window's last presented frame at its current client size; a window with children
+// comes composed with its visible children at their positions.
+Image CaptureWindow(HWND hwnd);
+bool WritePng(const Image& image, const char* path);
+bool ReadPng(const char* path, Image& image);
+
+} // namespace platform::testing

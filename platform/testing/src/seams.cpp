@@ -1,0 +1,167 @@
+// Journal, fault injection and live-object counts shared by the whole platform layer.
+#include <platform/testing.h>
+
+#include "common/seam.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace platform::seam {
+
+std::atomic<bool> g_journalOn{false};
+std::atomic<int> g_faultsArmed{0};
+
+namespace {
+
+struct ArmedFault {
+    int nth;  // 0: every call; otherwise the call number (counted from arming) that fails
+    int seen; // calls since arming
+    long hr;
+};
+
+struct State {
+    std::mutex mutex;
+    std::vector<testing::Call> journal;
+    std::map<std::string, ArmedFault> faults;
+    std::map<std::string, long> counts;
+    std::map<std::string, long> live;
+    long liveTotal = 0;
+};
+
+State& state() {
+    // Never destroyed, so that objects released during static destruction can still
+    // count themselves out.
+    static State* s = new State;
+    return *s;
+}
+
+} // namespace
+
+long Fault(const char* op) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.counts[op];
+    if (g_faultsArmed.load(std::memory_order_relaxed) == 0)
+        return 0;
+    auto it = s.faults.find(op);
+    if (it == s.faults.end())
+        return 0;
+    ArmedFault& f = it->second;
+    ++f.seen;
+    if (f.nth == 0)
+        return f.hr;
+    if (f.seen == f.nth) {
+        long hr = f.hr;
+        s.faults.erase(it);
+        g_faultsArmed.store(static_cast<int>(s.faults.size()));
+        return hr;
+    }
+    return 0;
+}
+
+void Record(const char* op, const void* object, long result, std::initializer_list<double> values,
+            std::string text) {
+    if (!JournalOn())
+        return;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.journal.push_back(testing::Call{op, object, result, std::vector<double>(values), std::move(text)});
+}
+
+void ObjectBorn(const char* name) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.live[name];
+    ++s.liveTotal;
+}
+
+void ObjectDied(const char* name) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    --s.live[name];
+    --s.liveTotal;
+}
+
+int& ThreadComInitCount() {
+    thread_local int count = 0;
+    return count;
+}
+
+} // namespace platform::seam
+
+namespace platform::testing {
+
+void StartJournal() {
+    auto& s = seam::state();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.journal.clear();
+    }
+    seam::g_journalOn = true;
+}
+
+void StopJournal() { seam::g_journalOn = false; }
+
+void ClearJournal() {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.journal.clear();
+}
+
+std::vector<Call> Journal() {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.journal;
+}
+
+std::vector<std::string> JournalOps() {
+    std::vector<std::string> ops;
+    for (const Call& c : Journal())
+        ops.push_back(c.op);
+    return ops;
+}
+
+void FailCall(const char* operation, int nth, long hr) {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.faults[operation] = seam::ArmedFault{nth < 0 ? 0 : nth, 0, hr};
+    seam::g_faultsArmed.store(static_cast<int>(s.faults.size()));
+}
+
+void ClearFaults() {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.faults.clear();
+    seam::g_faultsArmed.store(0);
+}
+
+long CallCount(const char* operation) {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.counts.find(operation);
+    return it == s.counts.end() ? 0 : it->second;
+}
+
+void ResetCallCounts() {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.counts.clear();
+}
+
+long LiveObjectCount() {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.liveTotal;
+}
+
+long LiveObjectCount(const char* interfaceName) {
+    auto& s = seam::state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.live.find(interfaceName);
+    return it == s.live.end() ? 0 : it->second;
+}
+
+int ComInitCount() { return seam::ThreadComInitCount(); }
+
+} // namespace platform::testing
