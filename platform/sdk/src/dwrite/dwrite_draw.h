@@ -1,0 +1,16 @@
+// How the Direct2D layer draws a DirectWrite text layout. Internal to the platform layer.
+#pragma once
+
+#include <cairo.h>
+
+struct IDWriteTextLayout;
+
+namespace platform::dwrite {
+
+// Draws `layout` with the top-left corner of its layout box at (x, y) in the current user
+// space of `cr`, filled with the current source of `cr`, unhinted so that the glyphs scale
+// and mirror with the transform. Returns false, drawing nothing, for a layout that this
+// layer did not make.
+bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y);
+
+} // namespace platform::dwrite
