@@ -49,6 +49,20 @@
 #define _Out_writes_opt_(n)
 #define _COM_Outptr_
 #define _COM_Outptr_opt_
+#define _Inout_opt_
+#define _In_z_
+#define _In_opt_z_
+#define _Out_writes_z_(n)
+#define _Out_writes_to_(n, c)
+#define _Out_writes_bytes_(n)
+#define _In_reads_bytes_(n)
+#define _Outptr_result_maybenull_
+#define _Ret_maybenull_
+#define _Field_size_(n)
+#define _Field_size_opt_(n)
+#define _Check_return_
+#define _Success_(x)
+#define _Reserved_
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -85,6 +99,15 @@ typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
 typedef LONG* LPLONG;
+typedef BOOL* PBOOL;
+typedef WORD* LPWORD;
+typedef DWORD* PDWORD;
+typedef int* LPINT;
+typedef UINT* LPUINT;
+typedef INT* PINT;
+typedef UINT* PUINT;
+typedef FLOAT* PFLOAT;
+typedef BYTE BOOLEAN;
 typedef int32_t HRESULT;
 
 typedef intptr_t INT_PTR;
@@ -93,6 +116,7 @@ typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef ULONG_PTR DWORD_PTR;
 typedef ULONG_PTR SIZE_T;
+typedef LONG_PTR SSIZE_T;
 
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
@@ -115,7 +139,11 @@ DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HFONT);
 DECLARE_HANDLE(HBITMAP);
 DECLARE_HANDLE(HRGN);
-DECLARE_HANDLE(HGDIOBJ__);
+DECLARE_HANDLE(HPALETTE);
+DECLARE_HANDLE(HPEN);
+DECLARE_HANDLE(HMONITOR);
+DECLARE_HANDLE(HKEY);
+typedef void* HGDIOBJ;
 typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 typedef DWORD COLORREF;

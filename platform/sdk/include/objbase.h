@@ -3,6 +3,8 @@
 
 #include "unknwn.h"
 
+#include <type_traits>
+
 typedef enum tagCOINIT {
     COINIT_APARTMENTTHREADED = 0x2,
     COINIT_MULTITHREADED = 0x0,
@@ -26,3 +28,9 @@ void WINAPI CoUninitialize();
 HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
                                 LPVOID* ppv);
 }
+
+// The interface identifier and the output pointer of a typed interface pointer, as one
+// argument pair: CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&p)).
+#define IID_PPV_ARGS(pp)                                                                           \
+    InterfaceTraits<std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>>::iid, \
+        reinterpret_cast<void**>(pp)

@@ -12,6 +12,11 @@ struct IUnknown {
     virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
     virtual ULONG STDMETHODCALLTYPE Release() = 0;
 
+    // The typed form of QueryInterface that the real header also offers.
+    template <class Q> HRESULT STDMETHODCALLTYPE QueryInterface(Q** pp) {
+        return QueryInterface(InterfaceTraits<Q>::iid, reinterpret_cast<void**>(pp));
+    }
+
 protected:
     ~IUnknown() = default;
 };

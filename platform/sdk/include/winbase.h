@@ -10,6 +10,8 @@
 
 #define INFINITE 0xFFFFFFFF
 
+#define MAKEINTATOM(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
+
 typedef INT_PTR(WINAPI* FARPROC)();
 
 extern "C" {
@@ -19,6 +21,7 @@ DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD dwErrCode);
 void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI GetTickCount();
+ULONGLONG WINAPI GetTickCount64();
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
