@@ -18,7 +18,7 @@ struct IDWriteRenderingParams;
 struct IDWriteFontFace;
 struct DWRITE_GLYPH_RUN;
 
-#define D2D1_INVALID_TAG ULONGLONG_MAX
+#define D2D1_INVALID_TAG (0xffffffffffffffffULL)
 #define D2D1_DEFAULT_FLATTENING_TOLERANCE (0.25f)
 
 typedef UINT64 D2D1_TAG;
