@@ -1,0 +1,177 @@
+// GlassDefectMap: a child-window control that paints a map of a rectangular glass plate.
+//
+// The library is an MFC extension DLL built for the multi-byte character set. Its one
+// export is CGlassDefectMap; the two draw records below are plain inline types that the
+// host builds and copies itself, so host and library must agree on their field order.
+//
+// Colours are 32-bit values 0xRRGGBB (red in bits 16 to 23, the reverse of a COLORREF);
+// bits 24 to 31 are ignored. Coordinates, plate sizes and ruler pitches are in glass
+// units; line widths, tick lengths and the corner-mark size are in pixels of the client
+// area and keep their on-screen size at every zoom.
+//
+// Limits chosen by this library:
+// - Each ruler tries at most 100,000 positions, however small its pitch, so that a tiny
+//   pitch cannot stall a paint; no sensible plate comes near that number.
+// - A ruler position whose value has no 32-bit integer label (a magnitude of 2^31 or
+//   more, or not a number) is skipped whole: no grid line, tick or label.
+// - A view whose scale is zero or not finite on either axis (zoom 0, a NaN or infinite
+//   zoom, a zero plate size, an empty client area) still gets its layers made and cached,
+//   but nothing that depends on the scale is drawn into them.
+// - A layer whose fourfold pixel size would exceed the render target's largest bitmap is
+//   built at the largest whole density from 4 down to 1 that fits.
+// - When presenting a frame reports a lost device, the control drops its layers, makes its
+//   window render target again for the client size of its creation and repaints.
+#pragma once
+
+#include <afxwin.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wincodec.h>
+
+#include <vector>
+
+// One rectangle with its outline and fill style, in glass units.
+class CDrawData {
+public:
+    CDrawData()
+        : m_nID(0), m_nLineColor(0), m_nFillColor(0), m_fLineWidth(0.01f), m_fLineOpacity(1.0f),
+          m_fFillOpacity(1.0f)
+    {
+        m_rcDraw.left = 0.0f;
+        m_rcDraw.top = 0.0f;
+        m_rcDraw.right = 0.0f;
+        m_rcDraw.bottom = 0.0f;
+    }
+    // Copying is member-wise in field order; the name is copied as a CString.
+    CDrawData(const CDrawData&) = default;
+    CDrawData& operator=(const CDrawData&) = default;
+    ~CDrawData() = default;
+
+    // A 0xRRGGBB colour with an opacity as a Direct2D colour. Each channel is its byte
+    // divided by 255; bits 24 to 31 of the value play no part.
+    static D2D1_COLOR_F ConvertColor(UINT nColor, FLOAT fOpacity)
+    {
+        D2D1_COLOR_F color;
+        color.r = static_cast<FLOAT>((nColor >> 16) & 0xFF) / 255.0f;
+        color.g = static_cast<FLOAT>((nColor >> 8) & 0xFF) / 255.0f;
+        color.b = static_cast<FLOAT>(nColor & 0xFF) / 255.0f;
+        color.a = fOpacity;
+        return color;
+    }
+
+    int m_nID;           // the host's identifier; never read by the control
+    CString m_strName;   // the host's name; never read by the control
+    UINT m_nLineColor;   // outline colour, 0xRRGGBB (for the plate also the grid lines)
+    UINT m_nFillColor;   // fill colour, 0xRRGGBB
+    FLOAT m_fLineWidth;  // outline width in pixels
+    FLOAT m_fLineOpacity;
+    FLOAT m_fFillOpacity;
+    D2D1_RECT_F m_rcDraw; // the rectangle, in glass units
+};
+
+// The glass plate: its rectangle and style, size, rulers, origin corner and corner mark.
+class CDrawData_Glass : public CDrawData {
+public:
+    CDrawData_Glass()
+        : m_nOriginCorner(0), m_nMarkCorner(3), m_fGlassWidth(1500.0f), m_fGlassHeight(1300.0f),
+          m_fRulerPitchX(300.0f), m_fRulerPitchY(300.0f), m_fRulerLineWidth(1.0f),
+          m_fMarkSize(10.0f), m_nMarkColor(0xC00000)
+    {
+        m_nLineColor = 0x969696;
+        m_nFillColor = 0xC0C0C0;
+        m_fLineWidth = 1.0f;
+        m_fLineOpacity = 1.0f;
+        m_fFillOpacity = 1.0f;
+        m_rcDraw.left = 0.0f;
+        m_rcDraw.top = 0.0f;
+        m_rcDraw.right = 1500.0f;
+        m_rcDraw.bottom = 1300.0f;
+    }
+    // Copying copies the CDrawData part first, then the fields below.
+    CDrawData_Glass(const CDrawData_Glass&) = default;
+    CDrawData_Glass& operator=(const CDrawData_Glass&) = default;
+    ~CDrawData_Glass() = default;
+
+    int m_nOriginCorner;     // view corner of glass (0, 0): 0 TL, 1 TR, 2 BL, 3 BR
+    int m_nMarkCorner;       // plate corner, as shown, that carries the mark: 0 TL ... 3 BR
+    FLOAT m_fGlassWidth;     // plate width in glass units (view fitting and rulers)
+    FLOAT m_fGlassHeight;    // plate height in glass units
+    FLOAT m_fRulerPitchX;    // distance between X ruler positions, glass units
+    FLOAT m_fRulerPitchY;    // distance between Y ruler positions, glass units
+    FLOAT m_fRulerLineWidth; // width of every ruler line in pixels
+    FLOAT m_fMarkSize;       // length of the corner mark's legs in pixels
+    UINT m_nMarkColor;       // corner mark colour, 0xRRGGBB
+};
+
+// The map control. Construct it, optionally hand it a plate record, then create its window
+// with CWnd's creation methods as a child of a window of the host.
+class AFX_EXT_CLASS CGlassDefectMap : public CWnd {
+    DECLARE_DYNAMIC(CGlassDefectMap)
+
+public:
+    CGlassDefectMap(CWnd* pParentWnd = NULL);
+    virtual ~CGlassDefectMap();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+public:
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+
+    void SetDrawData_Glass(const CDrawData_Glass& drawGlass);
+    void SetParentWnd(CWnd* pParentWnd);
+    void SetMapBackColor(UINT nColor);
+    void SetMapZoomLevel(float fZoomLevel);
+    void SetMapCenterPoint(const CPoint& ptCenter);
+    void SetMapDefaultValue();
+
+protected:
+    void InitGlassDefectMap();
+    void CalTransformMatrix();
+    void CalCornerTransformMatrix(const D2D1_SIZE_F& szTranslate, const D2D1_SIZE_F& szScale,
+                                  const D2D1_POINT_2F& ptScaleCenter, const D2D1_SIZE_F& szClient,
+                                  const CDrawData_Glass* pGlass, D2D1_MATRIX_3X2_F& matCorner);
+    void DrawGlassLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest);
+    void DrawCellLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest);
+    void DrawDefectLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest);
+    void ReleaseAllLayers();
+    void UpdateCellLayer(ID2D1RenderTarget* pParentTarget);
+    void UpdateDefectLayer(ID2D1RenderTarget* pParentTarget);
+    void UpdateDrawData(ID2D1RenderTarget* pRenderTarget, const CDrawData* pDrawData, float fScale);
+    void UpdateGlassLayer(ID2D1RenderTarget* pParentTarget);
+    void UpdateGlassCorner(ID2D1RenderTarget* pRenderTarget, const CDrawData_Glass* pGlass,
+                           const D2D1_SIZE_F& szScale);
+    void UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget, const CDrawData_Glass* pGlass,
+                          const D2D1_SIZE_F& szScale);
+
+protected:
+    CWnd* m_pParentWnd;                  // receives the forwarded mouse messages; not owned
+    IWICImagingFactory* m_pWICFactory;   // required by InitGlassDefectMap, otherwise unused
+    ID2D1Factory* m_pD2DFactory;         // makes the window render target and the mark
+    IDWriteFactory* m_pDWriteFactory;    // text formats and layouts of the ruler labels
+    ID2D1Bitmap* m_pGlassLayer;          // cached plate, rulers and corner mark
+    ID2D1Bitmap* m_pCellLayer;           // cached cell rectangles
+    ID2D1Bitmap* m_pDefectLayer;         // defect slot; nothing fills it
+    ID2D1HwndRenderTarget* m_pRenderTarget;
+    D2D1_RECT_F m_rcClient;              // (0, 0, client width, client height), fixed at creation
+    D2D1_SIZE_U m_szClientPixel;         // client size in pixels
+    D2D1_SIZE_F m_szClient;              // the same size in device-independent pixels
+    D2D1_SIZE_U m_szLayerPixel;          // four times the client's pixels in each direction
+    D2D1_MATRIX_3X2_F m_matTransform;    // glass units to client DIPs, set by CalTransformMatrix
+    int m_nScaleMode;                    // how the plate is fitted; 0 fits the whole plate
+    float m_fZoomLevel;
+    CPoint m_ptMapCenter;                // stored and compared; the view does not use it
+    D2D1_SIZE_F m_szTranslate;           // X offset in width, Y offset in height
+    D2D1_SIZE_F m_szScale;               // DIPs per glass unit, negative on a mirrored axis
+    D2D1_POINT_2F m_ptScaleCenter;
+    UINT m_nMapBackColor;                // background colour, 0xRRGGBB
+    BOOL m_bShowGlassLayer;
+    BOOL m_bShowCellLayer;
+    BOOL m_bShowDefectLayer;
+    CDrawData_Glass m_drawGlass;
+    std::vector<CDrawData> m_vecCell;    // the cells, drawn first to last
+};

@@ -1,0 +1,147 @@
+// The glass layer: the plate, its rulers and the corner mark.
+#include "render/render_private.h"
+
+#include <cmath>
+
+void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget)
+{
+    ID2D1BitmapRenderTarget* pLayerTarget = NULL;
+    if (!BeginLayerBuild(pParentTarget, m_szClient, m_szLayerPixel, m_szClientPixel,
+                         &pLayerTarget))
+        return;
+
+    const bool bDrawable = IsDrawableView(m_szScale, m_matTransform);
+    if (bDrawable)
+        pLayerTarget->SetTransform(m_matTransform);
+
+    // Kept as the control has always done it: a new target is in per-primitive mode, so
+    // this step changes nothing and the layer is drawn antialiased.
+    if (pLayerTarget->GetAntialiasMode() != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
+        pLayerTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+
+    if (bDrawable) {
+        // Plate first, rulers over it, the mark over both. The mark is drawn unmirrored so
+        // that it lies in the named corner of the plate as shown, whatever the origin.
+        UpdateDrawData(pLayerTarget, &m_drawGlass, m_szScale.width);
+        UpdateGlassRuler(pLayerTarget, &m_drawGlass, m_szScale);
+
+        D2D1_MATRIX_3X2_F matCorner;
+        CalCornerTransformMatrix(m_szTranslate, m_szScale, m_ptScaleCenter, m_szClient,
+                                 &m_drawGlass, matCorner);
+        pLayerTarget->SetTransform(matCorner);
+        UpdateGlassCorner(pLayerTarget, &m_drawGlass, m_szScale);
+    }
+
+    EndLayerBuild(&pLayerTarget, &m_pGlassLayer);
+}
+
+void CGlassDefectMap::CalCornerTransformMatrix(const D2D1_SIZE_F& szTranslate,
+                                               const D2D1_SIZE_F& szScale,
+                                               const D2D1_POINT_2F& ptScaleCenter,
+                                               const D2D1_SIZE_F& szClient,
+                                               const CDrawData_Glass* pGlass,
+                                               D2D1_MATRIX_3X2_F& matCorner)
+{
+    // The view's own translation is not needed: the unmirrored centring is recomputed.
+    (void)szTranslate;
+
+    const FLOAT ax = std::fabs(szScale.width);
+    const FLOAT ay = std::fabs(szScale.height);
+    FLOAT spanX = ax * pGlass->m_fGlassWidth;
+    FLOAT spanY = ay * pGlass->m_fGlassHeight;
+    FLOAT marginX = szClient.width - spanX;
+    FLOAT marginY = szClient.height - spanY;
+    FLOAT tx = marginX * 0.5f;
+    FLOAT ty = marginY * 0.5f;
+
+    const FLOAT cx = ptScaleCenter.x;
+    const FLOAT cy = ptScaleCenter.y;
+    FLOAT scaledCx = ax * cx;
+    FLOAT scaledCy = ay * cy;
+    FLOAT offsetX = cx - scaledCx;
+    FLOAT offsetY = cy - scaledCy;
+    matCorner._11 = ax;
+    matCorner._12 = 0.0f;
+    matCorner._21 = 0.0f;
+    matCorner._22 = ay;
+    matCorner._31 = offsetX + tx;
+    matCorner._32 = offsetY + ty;
+}
+
+void CGlassDefectMap::UpdateGlassCorner(ID2D1RenderTarget* pRenderTarget,
+                                        const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale)
+{
+    if (m_pD2DFactory == NULL)
+        return;
+
+    ID2D1PathGeometry* pGeometry = NULL;
+    if (m_pD2DFactory->CreatePathGeometry(&pGeometry) != S_OK) {
+        SafeRelease(&pGeometry);
+        return;
+    }
+
+    ID2D1GeometrySink* pSink = NULL;
+    if (pGeometry->Open(&pSink) != S_OK) {
+        SafeRelease(&pSink);
+        SafeRelease(&pGeometry);
+        return;
+    }
+
+    // The legs are given in pixels; in glass units they shrink as the zoom grows.
+    const FLOAT legX = pGlass->m_fMarkSize / std::fabs(szScale.width);
+    const FLOAT legY = pGlass->m_fMarkSize / std::fabs(szScale.height);
+    const FLOAT GW = pGlass->m_fGlassWidth;
+    const FLOAT GH = pGlass->m_fGlassHeight;
+    const FLOAT innerX = GW - legX;
+    const FLOAT innerY = GH - legY;
+
+    D2D1_POINT_2F pt[3];
+    switch (pGlass->m_nMarkCorner) {
+    case 0:
+        pt[0] = D2D1::Point2F(0.0f, 0.0f);
+        pt[1] = D2D1::Point2F(legX, 0.0f);
+        pt[2] = D2D1::Point2F(0.0f, legY);
+        break;
+    case 1:
+        pt[0] = D2D1::Point2F(GW, 0.0f);
+        pt[1] = D2D1::Point2F(innerX, 0.0f);
+        pt[2] = D2D1::Point2F(GW, legY);
+        break;
+    case 2:
+        pt[0] = D2D1::Point2F(0.0f, GH);
+        pt[1] = D2D1::Point2F(legX, GH);
+        pt[2] = D2D1::Point2F(0.0f, innerY);
+        break;
+    case 3:
+        pt[0] = D2D1::Point2F(GW, GH);
+        pt[1] = D2D1::Point2F(innerX, GH);
+        pt[2] = D2D1::Point2F(GW, innerY);
+        break;
+    default:
+        // No corner named: the open sink is dropped without a figure.
+        SafeRelease(&pGeometry);
+        SafeRelease(&pSink);
+        return;
+    }
+
+    pSink->BeginFigure(pt[0], D2D1_FIGURE_BEGIN_FILLED);
+    pSink->AddLine(pt[1]);
+    pSink->AddLine(pt[2]);
+    pSink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    pSink->Close();
+    SafeRelease(&pSink);
+
+    ID2D1SolidColorBrush* pBrush = NULL;
+    if (pRenderTarget->CreateSolidColorBrush(CDrawData::ConvertColor(pGlass->m_nMarkColor, 1.0f),
+                                             &pBrush) != S_OK) {
+        SafeRelease(&pBrush);
+        SafeRelease(&pGeometry);
+        return;
+    }
+
+    // A filled triangle with no outline.
+    pRenderTarget->FillGeometry(pGeometry, pBrush, NULL);
+
+    SafeRelease(&pBrush);
+    SafeRelease(&pGeometry);
+}

@@ -1,0 +1,60 @@
+// The layer build procedure shared by the glass and cell layers.
+#include "render/render_private.h"
+
+#include <cmath>
+
+namespace {
+
+bool IsUsableScale(FLOAT fScale) { return std::isfinite(fScale) && fScale != 0.0f; }
+
+bool Fits(UINT64 nWidth, UINT64 nHeight, UINT64 nMax) { return nWidth <= nMax && nHeight <= nMax; }
+
+} // namespace
+
+bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView)
+{
+    return IsUsableScale(szScale.width) && IsUsableScale(szScale.height) &&
+           std::isfinite(matView._11) && std::isfinite(matView._12) &&
+           std::isfinite(matView._21) && std::isfinite(matView._22) &&
+           std::isfinite(matView._31) && std::isfinite(matView._32);
+}
+
+bool BeginLayerBuild(ID2D1RenderTarget* pParentTarget, const D2D1_SIZE_F& szLayer,
+                     const D2D1_SIZE_U& szLayerPixel, const D2D1_SIZE_U& szClientPixel,
+                     ID2D1BitmapRenderTarget** ppLayerTarget)
+{
+    // A client wider or taller than a quarter of the largest bitmap would fail at four
+    // times its density on every paint and leave the map blank; a coarser layer is still
+    // a map.
+    D2D1_SIZE_U szPixel = szLayerPixel;
+    const UINT64 nMax = pParentTarget->GetMaximumBitmapSize();
+    if (!Fits(szPixel.width, szPixel.height, nMax)) {
+        for (UINT32 nFactor = 3; nFactor >= 1; --nFactor) {
+            szPixel = D2D1::SizeU(szClientPixel.width * nFactor, szClientPixel.height * nFactor);
+            if (Fits(static_cast<UINT64>(szClientPixel.width) * nFactor,
+                     static_cast<UINT64>(szClientPixel.height) * nFactor, nMax))
+                break;
+        }
+    }
+
+    *ppLayerTarget = NULL;
+    if (pParentTarget->CreateCompatibleRenderTarget(&szLayer, &szPixel, NULL,
+                                                    D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                                    ppLayerTarget) != S_OK) {
+        SafeRelease(ppLayerTarget);
+        return false;
+    }
+
+    (*ppLayerTarget)->BeginDraw();
+    return true;
+}
+
+void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLayer)
+{
+    // A new compatible target starts transparent and no builder clears it, so the layers
+    // beneath show wherever this one drew nothing.
+    (*ppLayerTarget)->EndDraw();
+    SafeRelease(ppLayer);
+    (*ppLayerTarget)->GetBitmap(ppLayer);
+    SafeRelease(ppLayerTarget);
+}

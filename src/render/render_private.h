@@ -1,0 +1,24 @@
+// The steps that every layer builder shares, and the test that decides whether a view can
+// be drawn at all.
+#pragma once
+
+#include "control/control_private.h"
+
+// True when the view scale is finite and non-zero on both axes and the view transform is
+// finite. Line widths, tick lengths and the mark size are divided by the scale, so under
+// any other view they would reach the drawing calls as infinite or NaN values; the
+// builders then make their layer but draw nothing into it.
+bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView);
+
+// Layer build, first steps: makes the compatible (bitmap) render target for a layer of
+// szLayer DIPs and szLayerPixel pixels on the parent target, and begins drawing on it.
+// When the parent's largest bitmap cannot hold szLayerPixel, the layer gets the largest
+// whole multiple of szClientPixel from 3 down to 1 that fits; its size in DIPs stays.
+// Returns false, with nothing made, when the target cannot be created.
+bool BeginLayerBuild(ID2D1RenderTarget* pParentTarget, const D2D1_SIZE_F& szLayer,
+                     const D2D1_SIZE_U& szLayerPixel, const D2D1_SIZE_U& szClientPixel,
+                     ID2D1BitmapRenderTarget** ppLayerTarget);
+
+// Layer build, last steps: ends drawing, replaces *ppLayer by the target's bitmap and
+// releases the target, whose bitmap lives on in *ppLayer.
+void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLayer);
