@@ -1,0 +1,241 @@
+// gdm_bench: every speed and memory figure of the control next to its floors, in one run.
+//
+//   gdm_bench [--quick] [--report FILE] [--glassmap PATH] [--commit ID] [--no-processes]
+//             [benchmark options]
+//
+// Whole-process figures (peak memory per scene, the host application's run) are measured
+// first, while this process is still small, by starting this same program in one of its
+// child modes; then the Google Benchmark groups run; then the table is printed and, with
+// --report, written as Markdown.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_util.h"
+#include "benches.h"
+#include "process.h"
+#include "report.h"
+
+namespace gdm_bench {
+namespace {
+
+constexpr int kHostRuns = 11;
+// The client size of a scene's baseline: everything loaded, layers of negligible size.
+constexpr ClientSize kBaselineSize{16, 16};
+
+struct Options {
+    bool quick = false;
+    bool processes = true;
+    std::string report;
+    std::string glassmap;
+    std::string commit;
+};
+
+long MemoryChild(const char* who, const ClientSize& size, int cells)
+{
+    const ProcessRun run =
+        RunProcess({SelfPath(), "--memory-scene", who, std::to_string(size.width),
+                    std::to_string(size.height), std::to_string(cells)},
+                   "");
+    if (!run.started || run.status != 0)
+        return -1;
+    return OutputValue(run.output, "peak_kb");
+}
+
+std::vector<MemoryScene> MeasureMemory(const std::vector<ClientSize>& sizes, bool haveControl)
+{
+    std::vector<MemoryScene> scenes;
+    for (const ClientSize& size : sizes) {
+        for (int cells : SceneCellCounts()) {
+            MemoryScene m;
+            m.size = size;
+            m.cells = cells;
+            if (haveControl) {
+                m.mapKb = MemoryChild("map", size, cells);
+                m.mapBaselineKb = MemoryChild("map", kBaselineSize, cells);
+            }
+            m.cairoKb = MemoryChild("cairo", size, cells);
+            m.cairoBaselineKb = MemoryChild("cairo", kBaselineSize, cells);
+            std::fprintf(stderr, "memory %s cells %d: map %ld kB (baseline %ld), cairo %ld kB\n",
+                         SizeName(size).c_str(), cells, m.mapKb, m.mapBaselineKb, m.cairoKb);
+            scenes.push_back(m);
+        }
+    }
+    return scenes;
+}
+
+Figure TimeProcess(const std::vector<std::string>& argv, const std::string& cwd, long* peakKb,
+                   std::string* error)
+{
+    Figure f;
+    for (int i = 0; i < kHostRuns; ++i) {
+        const ProcessRun run = RunProcess(argv, cwd);
+        if (!run.started || run.status != 0) {
+            if (error)
+                *error = "exit status " + std::to_string(run.status);
+            f.values.clear();
+            return f;
+        }
+        f.values.push_back(run.seconds * 1000.0);
+        if (peakKb && run.maxrssKb > *peakKb)
+            *peakKb = run.maxrssKb;
+    }
+    Summarise(f);
+    return f;
+}
+
+HostRuns MeasureHost(const std::string& glassmap)
+{
+    HostRuns host;
+    host.program = glassmap;
+    char folder[] = "/tmp/gdm_bench_host_XXXXXX";
+    if (!mkdtemp(folder)) {
+        host.error = "no temporary folder";
+        return host;
+    }
+    // The runs start in the temporary folder, so the program is named by its full path.
+    char resolved[PATH_MAX];
+    if (!glassmap.empty() && realpath(glassmap.c_str(), resolved)) {
+        host.ours = TimeProcess({resolved}, folder, &host.oursPeakKb, &host.error);
+        struct stat png {};
+        if (host.ours.ok && stat((std::string(folder) + "/glassmap.png").c_str(), &png) != 0) {
+            host.ours = Figure();
+            host.error = "no glassmap.png written";
+        }
+    } else {
+        host.error = "no glassmap binary";
+    }
+    host.cairo = TimeProcess({SelfPath(), "--cairo-host-run"}, folder, &host.cairoPeakKb, nullptr);
+    host.empty = TimeProcess({"/bin/true"}, folder, nullptr, nullptr);
+    std::remove((std::string(folder) + "/glassmap.png").c_str());
+    rmdir(folder);
+    std::fprintf(stderr, "host run: ours %.1f ms, cairo %.1f ms, empty %.2f ms\n",
+                 host.ours.median, host.cairo.median, host.empty.median);
+    return host;
+}
+
+std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    return buffer;
+}
+
+std::string Machine()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model = "unknown CPU";
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos)
+                model = line.substr(colon + 2);
+            break;
+        }
+    }
+    return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " threads";
+}
+
+// Runs a child mode and returns its exit status, or -1 when argv names none.
+int ChildMode(int argc, char** argv)
+{
+    if (argc >= 6 && std::strcmp(argv[1], "--memory-scene") == 0) {
+        const ClientSize size{std::atoi(argv[3]), std::atoi(argv[4])};
+        const int cells = std::atoi(argv[5]);
+        if (std::strcmp(argv[2], "map") == 0)
+            return RunMapMemoryScene(size, cells);
+        return RunCairoMemoryScene(size, cells);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--cairo-host-run") == 0)
+        return RunCairoHostRun();
+    return -1;
+}
+
+} // namespace
+
+void DropCachedScenes(CacheOwner keep)
+{
+    if (keep != CacheOwner::Bound)
+        DropCopyBuffers();
+    if (keep != CacheOwner::Cairo)
+        DropCairoScene();
+    if (keep != CacheOwner::Map)
+        DropMapScene();
+}
+
+} // namespace gdm_bench
+
+int main(int argc, char** argv)
+{
+    using namespace gdm_bench;
+    const int child = ChildMode(argc, argv);
+    if (child >= 0)
+        return child;
+
+    Options options;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick")
+            options.quick = true;
+        else if (a == "--no-processes")
+            options.processes = false;
+        else if (a == "--report" && i + 1 < argc)
+            options.report = argv[++i];
+        else if (a == "--glassmap" && i + 1 < argc)
+            options.glassmap = argv[++i];
+        else if (a == "--commit" && i + 1 < argc)
+            options.commit = argv[++i];
+        else
+            rest.push_back(argv[i]);
+    }
+
+    ReportInput input;
+    input.sizes = SceneSizes();
+    if (options.quick)
+        input.sizes.resize(1);
+    input.haveControl = HaveControl();
+    input.date = Today();
+    input.machine = Machine();
+    input.commit = options.commit;
+
+    if (options.processes) {
+        input.memory = MeasureMemory(input.sizes, input.haveControl);
+        input.host = MeasureHost(options.glassmap);
+    }
+
+    int benchArgc = static_cast<int>(rest.size());
+    benchmark::Initialize(&benchArgc, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, rest.data()))
+        return 2;
+    RegisterFloorBenchmarks(input.sizes);
+    if (input.haveControl)
+        RegisterMapBenchmarks(input.sizes);
+    CollectingReporter reporter(input.results);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    DropCachedScenes(CacheOwner::None);
+    benchmark::Shutdown();
+
+    const std::string report = BuildReport(input);
+    std::cout << "\n" << report << std::flush;
+    if (!options.report.empty()) {
+        std::ofstream file(options.report);
+        file << report;
+        if (!file) {
+            std::fprintf(stderr, "gdm_bench: cannot write %s\n", options.report.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

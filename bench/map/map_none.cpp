@@ -1,0 +1,23 @@
+// Built instead of map_bench.cpp while the tree has no control: the floors still run.
+#include <cstdio>
+
+#include "benches.h"
+
+namespace gdm_bench {
+
+bool HaveControl()
+{
+    return false;
+}
+
+void RegisterMapBenchmarks(const std::vector<ClientSize>&) {}
+
+void DropMapScene() {}
+
+int RunMapMemoryScene(const ClientSize&, int)
+{
+    std::fprintf(stderr, "gdm_bench: built without the control\n");
+    return 1;
+}
+
+} // namespace gdm_bench

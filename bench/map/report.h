@@ -1,0 +1,46 @@
+// The table bench/run prints and docs/performance.md holds: every figure with its spread,
+// its floors and the ratios, and the targets they are held to.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "scene.h"
+
+namespace gdm_bench {
+
+// Peak resident sets of one scene, in kilobytes (-1 where a run failed or was not made).
+struct MemoryScene {
+    ClientSize size;
+    int cells;
+    long mapKb = -1;
+    long mapBaselineKb = -1;
+    long cairoKb = -1;
+    long cairoBaselineKb = -1;
+};
+
+// The host application's default run and its floors as whole processes.
+struct HostRuns {
+    std::string program;
+    std::string error;
+    Figure ours, cairo, empty; // milliseconds of wall time
+    long oursPeakKb = -1;
+    long cairoPeakKb = -1;
+};
+
+struct ReportInput {
+    std::vector<ClientSize> sizes;
+    Results results;
+    std::vector<MemoryScene> memory;
+    HostRuns host;
+    bool haveControl = false;
+    std::string date;
+    std::string machine;
+    std::string commit;
+};
+
+// The whole report as Markdown: a short preamble, the table and the notes under it.
+std::string BuildReport(const ReportInput& input);
+
+} // namespace gdm_bench
