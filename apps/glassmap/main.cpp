@@ -1,8 +1,105 @@
-// glassmap: the host application. Until the host lands it only prints its usage.
-#include <cstdio>
+// glassmap: the host application. Paints the glass defect map control in a window of its
+// own and writes what it painted to a PNG file, or shows it live (--view).
+//
+// An ordinary MFC application: the application object reads the command line in
+// InitInstance and does its work in Run; the process's exit status is ExitInstance's.
+#include <afxwin.h>
 
-int main()
-{
-    std::puts("usage: glassmap [options]  (the host application is not built yet)");
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live_view.h"
+#include "map_host.h"
+#include "options.h"
+#include "png_file.h"
+
+#ifndef GLASSMAP_VERSION
+#define GLASSMAP_VERSION "unknown"
+#endif
+
+namespace {
+
+// Exit statuses: 0 done, 1 the work could not be done (the output could not be written,
+// no window could be made), 2 the command line cannot be used.
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+class CGlassMapApp : public CWinApp {
+public:
+    BOOL InitInstance() override;
+    int Run() override;
+    int ExitInstance() override;
+
+private:
+    int WriteMap();
+
+    glassmap::Options m_options;
+    std::unique_ptr<glassmap::MapHost> m_host;
+    int m_nStatus = 0;
+};
+
+CGlassMapApp theApp;
+
+BOOL CGlassMapApp::InitInstance() {
+    glassmap::ParseResult parsed =
+        glassmap::ParseCommandLine(std::vector<std::string>(__argv + 1, __argv + __argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\n", parsed.error.c_str());
+        m_nStatus = kExitUsage;
+        return FALSE;
+    }
+    m_options = parsed.options;
+    if (m_options.help) {
+        std::fputs(glassmap::UsageText().c_str(), stdout);
+        return FALSE;
+    }
+    if (m_options.version) {
+        std::printf("glassmap %s\n", GLASSMAP_VERSION);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CGlassMapApp::Run() {
+    m_nStatus = m_options.view ? glassmap::RunLiveWindow(m_options) : WriteMap();
+    return ExitInstance();
+}
+
+int CGlassMapApp::ExitInstance() {
+    m_host.reset();
+    CWinApp::ExitInstance();
+    return m_nStatus;
+}
+
+int CGlassMapApp::WriteMap() {
+    m_host = std::make_unique<glassmap::MapHost>();
+    std::string error;
+    if (!m_host->Create(m_options, error)) {
+        std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    m_host->Paint();
+    glassmap::Frame frame = m_host->Capture();
+    if (frame.width != m_options.width || frame.height != m_options.height) {
+        std::fprintf(stderr, "glassmap: the control presented no %dx%d frame\n", m_options.width,
+                     m_options.height);
+        return kExitFailure;
+    }
+    if (!glassmap::WritePngFile(m_options.out, frame.width, frame.height, frame.pixels.data(),
+                                error)) {
+        std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::printf("%s\n", m_options.out.c_str());
     return 0;
+}
+
+} // namespace
+
+// Linux has no WinMain: the process's entry hands control to MFC, as the platform layer's
+// MFC expects of a host.
+int main(int argc, char* argv[]) {
+    return AfxWinMain(argc, argv);
 }

@@ -1,0 +1,244 @@
+#include "live_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace glassmap {
+namespace {
+
+// Between frames the loop waits for input at most this long, about one display refresh.
+constexpr int kFrameWaitMs = 16;
+
+// The MK_ key-state flags of a mouse message, from SDL's button and modifier state.
+UINT MouseFlags(Uint32 buttons) {
+    UINT flags = 0;
+    if (buttons & SDL_BUTTON_LMASK)
+        flags |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK)
+        flags |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK)
+        flags |= MK_MBUTTON;
+    SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT)
+        flags |= MK_SHIFT;
+    if (mod & KMOD_CTRL)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+Uint32 ButtonsNow() {
+    return SDL_GetMouseState(nullptr, nullptr);
+}
+
+} // namespace
+
+LiveView::LiveView(MapHost& host) : m_host(host) {
+    m_host.Host().SetMouseListener([this](UINT message, UINT flags, CPoint client) {
+        OnForwardedMouse(message, flags, client);
+    });
+    UpdateTitle();
+}
+
+LiveView::~LiveView() {
+    m_host.Host().SetMouseListener(nullptr);
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+}
+
+bool LiveView::Open(std::string& error) {
+    m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                m_host.Width(), m_host.Height(), SDL_WINDOW_RESIZABLE);
+    if (!m_window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(m_window, 1, 1);
+    SDL_SetWindowMaximumSize(m_window, kMaxClientSize, kMaxClientSize);
+    return true;
+}
+
+bool LiveView::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        return false;
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_ESCAPE:
+            return false;
+        case SDLK_HOME:
+        case SDLK_r:
+            m_host.Control().SetMapDefaultValue();
+            UpdateTitle();
+            break;
+        case SDLK_0:
+        case SDLK_KP_0:
+            SetOrigin(0);
+            break;
+        case SDLK_1:
+        case SDLK_KP_1:
+            SetOrigin(1);
+            break;
+        case SDLK_2:
+        case SDLK_KP_2:
+            SetOrigin(2);
+            break;
+        case SDLK_3:
+        case SDLK_KP_3:
+            SetOrigin(3);
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEWHEEL: {
+        int steps =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        Zoom(steps);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        SendMouse(WM_MOUSEMOVE, event.motion.x, event.motion.y, event.motion.state);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            // As on Windows, a press counts its own button as down and a release does not.
+            SendMouse(WM_LBUTTONDOWN, event.button.x, event.button.y,
+                      ButtonsNow() | SDL_BUTTON_LMASK);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            SendMouse(WM_LBUTTONUP, event.button.x, event.button.y,
+                      ButtonsNow() & ~SDL_BUTTON_LMASK);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            int width = std::max(1, std::min(event.window.data1, kMaxClientSize));
+            int height = std::max(1, std::min(event.window.data2, kMaxClientSize));
+            if (!m_host.Resize(width, height, m_error)) {
+                std::fprintf(stderr, "glassmap: %s\n", m_error.c_str());
+                return false;
+            }
+        }
+        // Whatever happened to the window, its surface may have been lost or resized.
+        m_needsBlit = true;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void LiveView::SendMouse(UINT message, int x, int y, Uint32 buttons) {
+    HWND control = m_host.Control().GetSafeHwnd();
+    if (!control)
+        return;
+    ::SendMessageA(control, message, MouseFlags(buttons), MAKELPARAM(x, y));
+}
+
+void LiveView::OnForwardedMouse(UINT message, UINT, CPoint client) {
+    const char* what = message == WM_LBUTTONDOWN ? "press"
+                       : message == WM_LBUTTONUP ? "release"
+                                                 : "at";
+    D2D1_POINT_2F glass = m_host.Control().ClientToGlass(client);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s client (%ld, %ld)  glass (%.1f, %.1f)", what,
+                  static_cast<long>(client.x), static_cast<long>(client.y), glass.x, glass.y);
+    m_mouseText = text;
+    UpdateTitle();
+}
+
+void LiveView::Zoom(int steps) {
+    if (steps == 0)
+        return;
+    float zoom = m_host.Control().ZoomLevel() * std::pow(kZoomStep, static_cast<float>(steps));
+    m_host.Control().SetMapZoomLevel(zoom);
+    UpdateTitle();
+}
+
+void LiveView::SetOrigin(int corner) {
+    CDrawData_Glass glass = m_host.Control().Glass();
+    if (glass.m_nOriginCorner == corner)
+        return;
+    glass.m_nOriginCorner = corner;
+    m_host.Control().ApplyGlass(glass);
+    UpdateTitle();
+}
+
+void LiveView::UpdateTitle() {
+    char text[96];
+    std::snprintf(text, sizeof text, "glassmap  zoom %.3g  origin %d", m_host.Control().ZoomLevel(),
+                  m_host.Control().Glass().m_nOriginCorner);
+    m_title = text;
+    if (!m_mouseText.empty())
+        m_title += "  |  " + m_mouseText;
+    if (m_window)
+        SDL_SetWindowTitle(m_window, m_title.c_str());
+}
+
+void LiveView::Present() {
+    // Whatever is invalid now gets painted below, either by a WM_PAINT the queue hands out
+    // or by the host's own paint call; either way the control presents a new frame.
+    HWND control = m_host.Control().GetSafeHwnd();
+    bool invalid = control && ::GetUpdateRect(control, NULL, FALSE);
+    MSG msg;
+    while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    bool painted = m_host.Paint() || invalid;
+    if (!m_window || (!painted && !m_needsBlit))
+        return;
+    Frame frame = m_host.Capture();
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (!target || frame.width <= 0 || frame.height <= 0)
+        return;
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height, 32,
+                                           frame.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!source)
+        return;
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(m_window);
+    m_needsBlit = false;
+    ++m_presented;
+}
+
+int LiveView::Run(std::optional<long> frames) {
+    for (long frame = 0; !frames || frame < *frames; ++frame) {
+        SDL_Event event;
+        bool running = true;
+        if (SDL_WaitEventTimeout(&event, kFrameWaitMs)) {
+            running = HandleEvent(event);
+            while (running && SDL_PollEvent(&event))
+                running = HandleEvent(event);
+        }
+        if (!running)
+            break;
+        Present();
+    }
+    return 0;
+}
+
+int RunLiveWindow(const Options& options) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "glassmap: cannot start the live window: %s\n", SDL_GetError());
+        return 1;
+    }
+    int status = 1;
+    {
+        MapHost host;
+        std::string error;
+        LiveView view(host);
+        if (host.Create(options, error) && view.Open(error))
+            status = view.Run(options.frames);
+        else
+            std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+    }
+    SDL_Quit();
+    return status;
+}
+
+} // namespace glassmap

@@ -1,0 +1,59 @@
+// glassmap --view: the host window shown live in an SDL window. The control paints into
+// its own window as always; each frame it presents is copied into the SDL window, and SDL's
+// mouse and keyboard events come back to the control as the window messages they stand for.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+#include "map_host.h"
+
+namespace glassmap {
+
+class LiveView {
+public:
+    // One wheel step multiplies or divides the zoom level by this factor.
+    static constexpr float kZoomStep = 1.25f;
+
+    explicit LiveView(MapHost& host);
+    ~LiveView();
+    LiveView(const LiveView&) = delete;
+    LiveView& operator=(const LiveView&) = delete;
+
+    // Opens the SDL window at the host's size. On failure returns false with a reason.
+    bool Open(std::string& error);
+    // Handles one SDL event; returns false when it asks to quit.
+    bool HandleEvent(const SDL_Event& event);
+    // Lets the control paint what is invalid and shows its frame when it presented a new
+    // one (or when the SDL window needs it drawn again).
+    void Present();
+    // Runs until Esc, closing the window, or `frames` frames. Returns the exit status.
+    int Run(std::optional<long> frames);
+
+    // The window title: the zoom, the origin corner, and the last forwarded mouse position.
+    const std::string& Title() const { return m_title; }
+    long PresentedFrames() const { return m_presented; }
+
+private:
+    void OnForwardedMouse(UINT message, UINT flags, CPoint client);
+    void SendMouse(UINT message, int x, int y, Uint32 buttons);
+    void Zoom(int steps);
+    void SetOrigin(int corner);
+    void UpdateTitle();
+
+    MapHost& m_host;
+    SDL_Window* m_window = nullptr;
+    bool m_needsBlit = true;
+    long m_presented = 0;
+    std::string m_mouseText;
+    std::string m_title;
+    std::string m_error;
+};
+
+// The whole of --view: creates the host and its control, runs the window, returns the exit
+// status (0, or 1 when no window can be made).
+int RunLiveWindow(const Options& options);
+
+} // namespace glassmap

@@ -1,0 +1,163 @@
+#include "map_host.h"
+
+#include <platform/testing.h>
+
+#include <cmath>
+#include <limits>
+
+namespace glassmap {
+namespace {
+
+// Child-window identifier of the control inside the host window.
+constexpr UINT kControlId = 1;
+
+} // namespace
+
+void CMapControl::ApplyGlass(const CDrawData_Glass& glass) {
+    SetDrawData_Glass(glass);
+    ReleaseAllLayers();
+}
+
+void CMapControl::DropLayers() {
+    ReleaseAllLayers();
+}
+
+D2D1_POINT_2F CMapControl::ClientToGlass(const CPoint& client) const {
+    // The view transform maps a glass point p to p x M (row vector); invert the 2 x 2 part
+    // and undo the translation.
+    const D2D1_MATRIX_3X2_F& m = m_matTransform;
+    const float det = m._11 * m._22 - m._12 * m._21;
+    D2D1_POINT_2F glass;
+    if (det == 0.0f || !std::isfinite(det)) {
+        glass.x = glass.y = std::numeric_limits<float>::quiet_NaN();
+        return glass;
+    }
+    const float x = static_cast<float>(client.x) - m._31;
+    const float y = static_cast<float>(client.y) - m._32;
+    glass.x = (x * m._22 - y * m._21) / det;
+    glass.y = (y * m._11 - x * m._12) / det;
+    return glass;
+}
+
+BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+void CHostWnd::OnLButtonDown(UINT nFlags, CPoint point) {
+    Notify(WM_LBUTTONDOWN, nFlags, point);
+}
+
+void CHostWnd::OnLButtonUp(UINT nFlags, CPoint point) {
+    Notify(WM_LBUTTONUP, nFlags, point);
+}
+
+void CHostWnd::OnMouseMove(UINT nFlags, CPoint point) {
+    Notify(WM_MOUSEMOVE, nFlags, point);
+}
+
+void CHostWnd::Notify(UINT message, UINT flags, CPoint point) {
+    if (m_listener)
+        m_listener(message, flags, point);
+}
+
+MapHost::MapHost() : m_host(new CHostWnd), m_control(new CMapControl) {}
+
+MapHost::~MapHost() {
+    // The child goes before its parent, and each window before its object.
+    if (m_control->GetSafeHwnd())
+        m_control->DestroyWindow();
+    if (m_host->GetSafeHwnd())
+        m_host->DestroyWindow();
+    m_control.reset();
+    m_host.reset();
+}
+
+bool MapHost::Create(const Options& options, std::string& error) {
+    m_width = options.width;
+    m_height = options.height;
+
+    // A popup window has no frame, so its client area is the size asked for.
+    LPCTSTR hostClass = AfxRegisterWndClass(0);
+    if (!m_host->CreateEx(0, hostClass, _T("glassmap"), WS_POPUP | WS_VISIBLE, 0, 0, m_width,
+                          m_height, NULL, NULL)) {
+        error = "cannot create the host window";
+        return false;
+    }
+
+    // The record is in place before the window exists, so the first paint already uses it.
+    CDrawData_Glass glass = m_control->Glass();
+    if (options.origin)
+        glass.m_nOriginCorner = *options.origin;
+    if (options.mark)
+        glass.m_nMarkCorner = *options.mark;
+    if (options.plateWidth) {
+        glass.m_fGlassWidth = *options.plateWidth;
+        glass.m_fGlassHeight = *options.plateHeight;
+        glass.m_rcDraw = D2D1::RectF(0.0f, 0.0f, *options.plateWidth, *options.plateHeight);
+    }
+    if (options.pitchX) {
+        glass.m_fRulerPitchX = *options.pitchX;
+        glass.m_fRulerPitchY = *options.pitchY;
+    }
+    m_control->SetDrawData_Glass(glass);
+    m_control->SetParentWnd(m_host.get());
+
+    if (!CreateControl(error))
+        return false;
+
+    // View settings in a fixed order, whatever the order on the command line: a reset
+    // first, so that an explicit zoom given with it wins.
+    if (options.back)
+        m_control->SetMapBackColor(*options.back);
+    if (options.reset)
+        m_control->SetMapDefaultValue();
+    if (options.zoom)
+        m_control->SetMapZoomLevel(*options.zoom);
+    return true;
+}
+
+bool MapHost::CreateControl(std::string& error) {
+    LPCTSTR controlClass = AfxRegisterWndClass(0);
+    if (!m_control->Create(controlClass, _T(""), WS_CHILD | WS_VISIBLE,
+                           CRect(0, 0, m_width, m_height), m_host.get(), kControlId)) {
+        error = "cannot create the map control's window";
+        return false;
+    }
+    return true;
+}
+
+bool MapHost::Resize(int width, int height, std::string& error) {
+    if (width == m_width && height == m_height)
+        return true;
+    m_width = width;
+    m_height = height;
+    m_host->MoveWindow(0, 0, width, height, FALSE);
+    if (m_control->GetSafeHwnd())
+        m_control->DestroyWindow();
+    if (!CreateControl(error))
+        return false;
+    // The layers were built for the old size; a new window alone does not drop them.
+    m_control->DropLayers();
+    return true;
+}
+
+bool MapHost::Paint() {
+    HWND hwnd = m_control->GetSafeHwnd();
+    if (!hwnd || !::GetUpdateRect(hwnd, NULL, FALSE))
+        return false;
+    ::UpdateWindow(hwnd);
+    return true;
+}
+
+Frame MapHost::Capture() const {
+    platform::testing::Image image = platform::testing::CaptureWindow(m_control->GetSafeHwnd());
+    Frame frame;
+    frame.width = image.width;
+    frame.height = image.height;
+    frame.pixels = std::move(image.pixels);
+    return frame;
+}
+
+} // namespace glassmap

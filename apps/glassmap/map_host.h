@@ -1,0 +1,89 @@
+// The host side of glassmap: a top-level window of its own with the map control as its
+// child, written as an ordinary MFC host writes it.
+#pragma once
+
+#include <GlassDefectMap.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "options.h"
+
+namespace glassmap {
+
+// The control as this host uses it. Deriving gives the host the protected members it
+// needs: dropping the layers after a new glass record, and the view transform to turn a
+// client position into glass units.
+class CMapControl : public CGlassDefectMap {
+public:
+    // Replaces the glass record and drops the layers, so that the next paint shows it.
+    void ApplyGlass(const CDrawData_Glass& glass);
+    // Drops the cached layers (after the window was made again at a new size).
+    void DropLayers();
+    const CDrawData_Glass& Glass() const { return m_drawGlass; }
+    float ZoomLevel() const { return m_fZoomLevel; }
+    // The glass position shown at a client position, by the transform of the last paint.
+    // Both coordinates are NaN when the transform cannot be inverted (a zero scale).
+    D2D1_POINT_2F ClientToGlass(const CPoint& client) const;
+};
+
+// The host's top-level window. It receives the mouse messages the control forwards and
+// hands them to whoever listens.
+class CHostWnd : public CWnd {
+public:
+    using MouseListener = std::function<void(UINT message, UINT flags, CPoint client)>;
+    void SetMouseListener(MouseListener listener) { m_listener = std::move(listener); }
+
+protected:
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Notify(UINT message, UINT flags, CPoint point);
+    MouseListener m_listener;
+};
+
+// A captured frame: row-major 0xAARRGGBB.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// The host window and its control, set up from the command line.
+class MapHost {
+public:
+    MapHost();
+    ~MapHost();
+    MapHost(const MapHost&) = delete;
+    MapHost& operator=(const MapHost&) = delete;
+
+    // Creates the host window and the control at the options' client size and applies the
+    // options to the control. On failure returns false with a one-line reason.
+    bool Create(const Options& options, std::string& error);
+    // Makes the control's window again at a new client size (and the host's to match), so
+    // that the map refits: the control measures its client area only when it is created.
+    bool Resize(int width, int height, std::string& error);
+    // Lets the control paint if anything is invalid; returns whether it painted.
+    bool Paint();
+    // The control's last presented frame.
+    Frame Capture() const;
+
+    CMapControl& Control() { return *m_control; }
+    CHostWnd& Host() { return *m_host; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+private:
+    bool CreateControl(std::string& error);
+
+    std::unique_ptr<CHostWnd> m_host;
+    std::unique_ptr<CMapControl> m_control;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace glassmap

@@ -1,0 +1,235 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace glassmap {
+namespace {
+
+// A whole-string float: no leading blanks, nothing left over, finite, and inside a float's
+// range (a value that only a double can hold would reach the control as infinity).
+bool ParseFloat(const std::string& text, float& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double d = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(d))
+        return false;
+    float f = static_cast<float>(d);
+    if (!std::isfinite(f))
+        return false;
+    value = f;
+    return true;
+}
+
+// A whole-string decimal integer made of digits only, with an optional leading minus.
+bool ParseInt(const std::string& text, long& value) {
+    size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
+    if (text.size() == start || text.size() - start > 9)
+        return false;
+    for (size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    value = std::strtol(text.c_str(), nullptr, 10);
+    return true;
+}
+
+bool SplitPair(const std::string& text, char separator, std::string& first, std::string& second) {
+    size_t at = text.find(separator);
+    if (at == std::string::npos || text.find(separator, at + 1) != std::string::npos)
+        return false;
+    first = text.substr(0, at);
+    second = text.substr(at + 1);
+    return true;
+}
+
+std::string Quote(const std::string& option, const std::string& value) {
+    return "glassmap: " + option + " '" + value + "': ";
+}
+
+using Handler = std::function<std::string(const std::string& value, Options& options)>;
+
+std::string ParseCorner(const std::string& option, const std::string& value,
+                        std::optional<int>& corner) {
+    long n = 0;
+    if (!ParseInt(value, n))
+        return Quote(option, value) + "not a whole number (expected a corner 0 to 3)";
+    if (n < 0 || n > 3)
+        return Quote(option, value) +
+               "corner outside 0 to 3 (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right)";
+    corner = static_cast<int>(n);
+    return {};
+}
+
+std::string ParseFloatPair(const std::string& option, const std::string& value,
+                           std::optional<float>& a, std::optional<float>& b) {
+    std::string first, second;
+    float x = 0, y = 0;
+    if (!SplitPair(value, ',', first, second) || !ParseFloat(first, x) || !ParseFloat(second, y))
+        return Quote(option, value) + "expected two finite numbers X,Y";
+    a = x;
+    b = y;
+    return {};
+}
+
+const std::map<std::string, Handler>& ValueOptions() {
+    static const std::map<std::string, Handler> handlers = {
+        {"--out",
+         [](const std::string& value, Options& o) -> std::string {
+             if (value.empty())
+                 return Quote("--out", value) + "empty file name";
+             o.out = value;
+             o.outGiven = true;
+             return {};
+         }},
+        {"--size",
+         [](const std::string& value, Options& o) -> std::string {
+             std::string w, h;
+             long width = 0, height = 0;
+             if (!SplitPair(value, 'x', w, h) || !ParseInt(w, width) || !ParseInt(h, height))
+                 return Quote("--size", value) +
+                        "expected WIDTHxHEIGHT in whole pixels, e.g. 600x400";
+             if (width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
+                 return Quote("--size", value) + "each side must be 1 to " +
+                        std::to_string(kMaxClientSize) + " pixels";
+             o.width = static_cast<int>(width);
+             o.height = static_cast<int>(height);
+             return {};
+         }},
+        {"--zoom",
+         [](const std::string& value, Options& o) -> std::string {
+             float z = 0;
+             if (!ParseFloat(value, z))
+                 return Quote("--zoom", value) + "not a finite number";
+             o.zoom = z;
+             return {};
+         }},
+        {"--origin", [](const std::string& value,
+                        Options& o) { return ParseCorner("--origin", value, o.origin); }},
+        {"--mark",
+         [](const std::string& value, Options& o) { return ParseCorner("--mark", value, o.mark); }},
+        {"--plate",
+         [](const std::string& value, Options& o) {
+             return ParseFloatPair("--plate", value, o.plateWidth, o.plateHeight);
+         }},
+        {"--pitch",
+         [](const std::string& value, Options& o) {
+             return ParseFloatPair("--pitch", value, o.pitchX, o.pitchY);
+         }},
+        {"--back",
+         [](const std::string& value, Options& o) -> std::string {
+             std::string digits = value;
+             if (digits.rfind("#", 0) == 0)
+                 digits.erase(0, 1);
+             else if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)
+                 digits.erase(0, 2);
+             bool hex = digits.size() == 6;
+             for (char c : digits)
+                 hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+             if (!hex)
+                 return Quote("--back", value) +
+                        "expected a colour as six hexadecimal digits RRGGBB";
+             o.back = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+             return {};
+         }},
+        {"--frames",
+         [](const std::string& value, Options& o) -> std::string {
+             long n = 0;
+             if (!ParseInt(value, n) || n < 1)
+                 return Quote("--frames", value) + "expected a whole number of frames, 1 or more";
+             o.frames = n;
+             return {};
+         }},
+    };
+    return handlers;
+}
+
+} // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    Options& o = result.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> inlineValue;
+        if (size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = option.substr(eq + 1);
+            option.erase(eq);
+        }
+
+        bool* flag = nullptr;
+        if (option == "--reset")
+            flag = &o.reset;
+        else if (option == "--view")
+            flag = &o.view;
+        else if (option == "--help" || option == "-h")
+            flag = &o.help;
+        else if (option == "--version")
+            flag = &o.version;
+        if (flag) {
+            if (inlineValue) {
+                result.error = Quote(option, *inlineValue) + "this option takes no value";
+                return result;
+            }
+            *flag = true;
+            continue;
+        }
+
+        auto handler = ValueOptions().find(option);
+        if (handler == ValueOptions().end()) {
+            result.error =
+                "glassmap: unknown option '" + args[i] + "' (glassmap --help lists the options)";
+            return result;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            result.error =
+                "glassmap: " + option + " needs a value (glassmap --help lists the options)";
+            return result;
+        }
+        result.error = handler->second(value, o);
+        if (!result.error.empty())
+            return result;
+    }
+
+    if (o.frames && !o.view)
+        result.error = Quote("--frames", std::to_string(*o.frames)) + "only valid with --view";
+    else if (o.view && o.outGiven)
+        result.error = Quote("--out", o.out) + "--view shows a live window and writes no file";
+    return result;
+}
+
+std::string UsageText() {
+    return "usage: glassmap [options]\n"
+           "Paints the glass defect map control and writes what it painted to a PNG file,\n"
+           "or shows it in a live window.\n"
+           "\n"
+           "  --out FILE      the PNG to write (default glassmap.png)\n"
+           "  --size WxH      the control's client size in pixels, 1 to 16384 each way (default "
+           "600x400)\n"
+           "  --zoom Z        zoom level (the control starts at 0.9)\n"
+           "  --reset         reset the view to its default values (zoom 1.0)\n"
+           "  --origin N      view corner of the plate's origin: 0 top-left, 1 top-right,\n"
+           "                  2 bottom-left, 3 bottom-right (default 0)\n"
+           "  --mark N        plate corner carrying the corner mark, 0 to 3 as above (default 3)\n"
+           "  --plate W,H     plate width and height in glass units (default 1500,1300)\n"
+           "  --pitch X,Y     ruler pitches in glass units (default 300,300)\n"
+           "  --back RRGGBB   background colour, hexadecimal (default FFFFFF)\n"
+           "  --view          show a live window instead of writing a file: the wheel zooms,\n"
+           "                  Home or r resets, 0 to 3 set the origin corner, Esc quits\n"
+           "  --frames N      with --view: quit after N frames\n"
+           "  --help          print this text\n"
+           "  --version       print the version\n"
+           "\n"
+           "Exit status: 0 done, 1 the output could not be written, 2 a usage error.\n";
+}
+
+} // namespace glassmap

@@ -1,0 +1,48 @@
+// glassmap's command line: what the user asked for, and the one-line reason when the
+// command line cannot be used.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glassmap {
+
+// The largest client size accepted, per direction. The platform makes no bitmap wider or
+// taller than this, so neither the window render target nor any layer could exist beyond
+// it; the control itself lowers its layers' supersampling factor for clients above 4096.
+constexpr int kMaxClientSize = 16384;
+
+// Everything glassmap can set. An empty optional leaves the control's own value alone, so
+// that the default run shows the control exactly as it is constructed.
+struct Options {
+    std::string out = "glassmap.png";
+    int width = 600;
+    int height = 400;
+    std::optional<float> zoom;
+    bool reset = false;
+    std::optional<int> origin;
+    std::optional<int> mark;
+    std::optional<float> plateWidth, plateHeight;
+    std::optional<float> pitchX, pitchY;
+    std::optional<uint32_t> back;
+    bool view = false;
+    std::optional<long> frames; // --view only: stop after this many frames
+    bool outGiven = false;
+    bool help = false;
+    bool version = false;
+};
+
+// The outcome of parsing: either options, or a usage error with the line to print.
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the command line is usable
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string UsageText();
+
+} // namespace glassmap
