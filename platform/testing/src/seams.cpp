@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace platform::seam {
 
@@ -25,6 +26,9 @@ struct State {
     std::vector<testing::Call> journal;
     std::map<std::string, ArmedFault> faults;
     std::map<std::string, long> counts;
+    // Operation names are string literals: the cache finds a name's counter by the
+    // literal's address, without building a string, on the path every platform call takes.
+    std::unordered_map<const char*, long*> countByLiteral;
     std::map<std::string, long> live;
     long liveTotal = 0;
 };
@@ -41,7 +45,10 @@ State& state() {
 long Fault(const char* op) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    ++s.counts[op];
+    long*& counter = s.countByLiteral[op];
+    if (!counter)
+        counter = &s.counts[op];
+    ++*counter;
     if (g_faultsArmed.load(std::memory_order_relaxed) == 0)
         return 0;
     auto it = s.faults.find(op);
@@ -146,7 +153,9 @@ long CallCount(const char* operation) {
 void ResetCallCounts() {
     auto& s = seam::state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.counts.clear();
+    // Zeroed rather than erased, so that the cached counters stay valid.
+    for (auto& entry : s.counts)
+        entry.second = 0;
 }
 
 long LiveObjectCount() {

@@ -1,0 +1,95 @@
+// Frame capture: a window's last presented frame, shown at its current client size, with
+// its visible children composed on top at their positions, as the screen would show it.
+#include <platform/testing.h>
+
+#include "win32/win32_private.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::testing {
+
+namespace {
+
+// Paints `p` with its client origin at (x, y). A child covers its parent where it lies,
+// as child windows do; one that never presented covers it with transparent black.
+void Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, p.clientWidth, p.clientHeight);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (p.frame.empty() || p.frameWidth <= 0 || p.frameHeight <= 0) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+    } else {
+        cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.frameWidth, p.frameHeight);
+        cairo_surface_flush(frame);
+        unsigned char* dst = cairo_image_surface_get_data(frame);
+        int stride = cairo_image_surface_get_stride(frame);
+        for (int row = 0; row < p.frameHeight; ++row)
+            std::memcpy(dst + static_cast<ptrdiff_t>(row) * stride,
+                        p.frame.data() + static_cast<size_t>(row) * p.frameWidth * 4,
+                        static_cast<size_t>(p.frameWidth) * 4);
+        cairo_surface_mark_dirty(frame);
+        cairo_translate(cr, x, y);
+        bool same = p.frameWidth == p.clientWidth && p.frameHeight == p.clientHeight;
+        if (!same)
+            cairo_scale(cr, double(p.clientWidth) / p.frameWidth, double(p.clientHeight) / p.frameHeight);
+        cairo_set_source_surface(cr, frame, 0, 0);
+        cairo_pattern_t* pattern = cairo_get_source(cr);
+        // A stretched frame is filtered as a swap chain's scaling would; its edges repeat
+        // outward instead of fading into transparency.
+        cairo_pattern_set_filter(pattern, same ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+        cairo_surface_destroy(frame);
+    }
+    cairo_restore(cr);
+    for (const win32::WindowPicture& c : p.children) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, p.clientWidth, p.clientHeight);
+        cairo_clip(cr);
+        Compose(cr, c, x + c.x, y + c.y);
+        cairo_restore(cr);
+    }
+}
+
+uint32_t Unpremultiply(uint32_t px) {
+    uint32_t a = px >> 24;
+    if (a == 0)
+        return 0;
+    if (a == 255)
+        return px;
+    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    return (a << 24) | (un((px >> 16) & 0xFF) << 16) | (un((px >> 8) & 0xFF) << 8) | un(px & 0xFF);
+}
+
+} // namespace
+
+Image CaptureWindow(HWND hwnd) {
+    Image image;
+    win32::WindowPicture picture;
+    if (!win32::PictureOf(hwnd, picture) || picture.clientWidth <= 0 || picture.clientHeight <= 0)
+        return image;
+    image.width = picture.clientWidth;
+    image.height = picture.clientHeight;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    cairo_t* cr = cairo_create(surface);
+    Compose(cr, picture, 0, 0);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[static_cast<size_t>(y) * image.width + x] = Unpremultiply(row[x]);
+    }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+} // namespace platform::testing
