@@ -20,6 +20,9 @@ void RegisterFloorBenchmarks(const std::vector<ClientSize>& sizes);
 // False when this program was built without the control.
 bool HaveControl();
 void RegisterMapBenchmarks(const std::vector<ClientSize>& sizes);
+// Paints the default scene with the control and with cairo and notes how far apart the two
+// frames are, so that the report shows the floor draws the same scene.
+void CompareWithFloor();
 
 // Child-process modes. Each draws one scene once (first paint, then a zoom step and its
 // paint) and prints "peak_kb=N" with the peak resident set size of its own address space.

@@ -219,6 +219,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&benchArgc, rest.data());
     if (benchmark::ReportUnrecognizedArguments(benchArgc, rest.data()))
         return 2;
+    if (input.haveControl)
+        CompareWithFloor();
     RegisterFloorBenchmarks(input.sizes);
     if (input.haveControl)
         RegisterMapBenchmarks(input.sizes);

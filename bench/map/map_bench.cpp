@@ -5,12 +5,17 @@
 
 #include "GlassDefectMap.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "bench_util.h"
 #include "benches.h"
+#include "cairo_scene.h"
+
+#include <platform/testing.h>
 
 namespace gdm_bench {
 namespace {
@@ -305,6 +310,67 @@ void RegisterMapBenchmarks(const std::vector<ClientSize>& sizes)
                      s->map->EndRulers();
                  });
     }
+}
+
+void CompareWithFloor()
+{
+    const ClientSize size = SceneSizes().front();
+    DropCachedScenes(CacheOwner::None);
+    InitialiseMfc();
+    MapScene scene;
+    if (!scene.Create(size, 1, Glass()))
+        return;
+    scene.Paint();
+    const platform::testing::Image ours = platform::testing::CaptureWindow(scene.map->m_hWnd);
+
+    CairoText text;
+    cairo_surface_t* glass4x = BuildGlassLayer(size, Glass(), kZoomA, text);
+    cairo_surface_t* cell4x = BuildCellLayer(size, Glass(), MakeCells(1, Glass()), kZoomA);
+    cairo_surface_t* glass1x = DownscaleLayer(glass4x, size);
+    cairo_surface_t* cell1x = DownscaleLayer(cell4x, size);
+    cairo_surface_t* frame = NewSurface(size.width, size.height);
+    ComposeFrame(frame, glass1x, cell1x, 0xFFFFFF);
+    const uint8_t* data = cairo_image_surface_get_data(frame);
+    const int stride = cairo_image_surface_get_stride(frame);
+
+    // How far the floor's frame is from the control's: antialiased edges and glyphs may
+    // differ by rounding; anything larger would mean the floor draws another scene.
+    constexpr int kVisibleDifference = 32;
+    int worst = 0;
+    long visible = 0;
+    if (ours.width == size.width && ours.height == size.height) {
+        for (int y = 0; y < size.height; ++y) {
+            const uint32_t* row =
+                reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < size.width; ++x) {
+                const uint32_t a = ours.at(x, y);
+                const uint32_t b = row[x];
+                int d = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int da = static_cast<int>((a >> shift) & 0xFF);
+                    const int db = static_cast<int>((b >> shift) & 0xFF);
+                    d = std::max(d, std::abs(da - db));
+                }
+                worst = std::max(worst, d);
+                if (d > kVisibleDifference)
+                    ++visible;
+            }
+        }
+        char note[200];
+        std::snprintf(note, sizeof note,
+                      "largest channel difference %d of 255; %ld of %d pixels differ by more "
+                      "than %d",
+                      worst, visible, size.width * size.height, kVisibleDifference);
+        Notes()["cairo floor's frame against the control's at " + SizeName(size)] = note;
+    } else {
+        Notes()["cairo floor's frame against the control's at " + SizeName(size)] =
+            "no frame captured";
+    }
+    cairo_surface_destroy(frame);
+    cairo_surface_destroy(glass1x);
+    cairo_surface_destroy(cell1x);
+    cairo_surface_destroy(glass4x);
+    cairo_surface_destroy(cell4x);
 }
 
 int RunMapMemoryScene(const ClientSize& size, int cells)

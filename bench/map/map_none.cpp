@@ -14,6 +14,8 @@ void RegisterMapBenchmarks(const std::vector<ClientSize>&) {}
 
 void DropMapScene() {}
 
+void CompareWithFloor() {}
+
 int RunMapMemoryScene(const ClientSize&, int)
 {
     std::fprintf(stderr, "gdm_bench: built without the control\n");
