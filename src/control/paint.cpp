@@ -3,44 +3,51 @@
 
 void CGlassDefectMap::OnPaint()
 {
-    // The paint cycle runs on every path, so the update region is validated even when
-    // nothing can be drawn. Drawing goes through the render target, not this DC.
-    CPaintDC dc(this);
+    HRESULT hrPresent = S_OK;
+    {
+        // The paint cycle runs on every path, so the update region is validated even when
+        // nothing can be drawn. Drawing goes through the render target, not this DC.
+        CPaintDC dc(this);
 
-    if (m_pRenderTarget == NULL)
-        return;
+        if (m_pRenderTarget == NULL)
+            return;
 
-    CalTransformMatrix();
+        CalTransformMatrix();
 
-    m_pRenderTarget->BeginDraw();
-    m_pRenderTarget->SetTransform(D2D1::Matrix3x2F::Identity());
-    m_pRenderTarget->Clear(CDrawData::ConvertColor(m_nMapBackColor, 1.0f));
+        m_pRenderTarget->BeginDraw();
+        m_pRenderTarget->SetTransform(D2D1::Matrix3x2F::Identity());
+        m_pRenderTarget->Clear(CDrawData::ConvertColor(m_nMapBackColor, 1.0f));
 
-    // Kept as the control has always done it: a new target is in per-primitive mode, so
-    // this step changes nothing and the composition stays antialiased.
-    if (m_pRenderTarget->GetAntialiasMode() != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
-        m_pRenderTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+        // Kept as the control has always done it: a new target is in per-primitive mode,
+        // so this step changes nothing and the composition stays antialiased.
+        if (m_pRenderTarget->GetAntialiasMode() != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
+            m_pRenderTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
 
-    if (m_bShowGlassLayer)
-        DrawGlassLayer(m_pRenderTarget, &m_rcClient);
-    if (m_bShowCellLayer)
-        DrawCellLayer(m_pRenderTarget, &m_rcClient);
-    if (m_bShowDefectLayer)
-        DrawDefectLayer(m_pRenderTarget, &m_rcClient);
+        if (m_bShowGlassLayer)
+            DrawGlassLayer(m_pRenderTarget, &m_rcClient);
+        if (m_bShowCellLayer)
+            DrawCellLayer(m_pRenderTarget, &m_rcClient);
+        if (m_bShowDefectLayer)
+            DrawDefectLayer(m_pRenderTarget, &m_rcClient);
 
-    // The frame goes last, over the layers: a one-pixel dark grey line along the client.
-    const FLOAT fFrameGrey = 60.0f / 255.0f;
-    ID2D1SolidColorBrush* pFrameBrush = NULL;
-    if (m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(fFrameGrey, fFrameGrey, fFrameGrey, 1.0f),
-                                               &pFrameBrush) == S_OK) {
-        m_pRenderTarget->DrawRectangle(&m_rcClient, pFrameBrush, 1.0f, NULL);
+        // The frame goes last, over the layers: a one-pixel dark grey line along the
+        // client area.
+        const FLOAT fFrameGrey = 60.0f / 255.0f;
+        ID2D1SolidColorBrush* pFrameBrush = NULL;
+        if (m_pRenderTarget->CreateSolidColorBrush(
+                D2D1::ColorF(fFrameGrey, fFrameGrey, fFrameGrey, 1.0f), &pFrameBrush) == S_OK) {
+            m_pRenderTarget->DrawRectangle(&m_rcClient, pFrameBrush, 1.0f, NULL);
+        }
         SafeRelease(&pFrameBrush);
+
+        hrPresent = m_pRenderTarget->EndDraw();
     }
 
     // A lost device would otherwise leave a dead map for the rest of the control's life:
     // drop everything made with the old device, make the window target again for the size
-    // of the window's creation, and paint again, which rebuilds the layers.
-    if (m_pRenderTarget->EndDraw() == D2DERR_RECREATE_TARGET) {
+    // of the window's creation, and paint again, which rebuilds the layers. This happens
+    // after the paint cycle, so that the new invalidation is not validated by it.
+    if (hrPresent == D2DERR_RECREATE_TARGET) {
         SafeRelease(&m_pGlassLayer);
         SafeRelease(&m_pCellLayer);
         SafeRelease(&m_pDefectLayer);
