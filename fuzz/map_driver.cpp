@@ -1,0 +1,624 @@
+#include "map_driver.h"
+
+#include <GlassDefectMap.h>
+#include <platform/testing.h>
+
+#include <cfloat>
+#include <cstdarg>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace gdm_fuzz {
+namespace {
+
+namespace pt = platform::testing;
+
+// Bounds that keep one input cheap, so that the fuzzer tries many of them: a paint may
+// build two layers of sixteen times the client's pixels.
+constexpr int kMaxActions = 96;
+constexpr int kMaxPaints = 24;
+constexpr size_t kMaxCells = 48;
+constexpr int kMaxPumpRounds = 8;
+
+// The control with its protected members opened up, as a host's derived class would.
+class CFuzzMap : public CGlassDefectMap {
+public:
+    explicit CFuzzMap(CWnd* pParentWnd) : CGlassDefectMap(pParentWnd) {}
+
+    using CGlassDefectMap::CalCornerTransformMatrix;
+    using CGlassDefectMap::CalTransformMatrix;
+    using CGlassDefectMap::DrawCellLayer;
+    using CGlassDefectMap::DrawDefectLayer;
+    using CGlassDefectMap::DrawGlassLayer;
+    using CGlassDefectMap::InitGlassDefectMap;
+    using CGlassDefectMap::ReleaseAllLayers;
+    using CGlassDefectMap::UpdateCellLayer;
+    using CGlassDefectMap::UpdateDefectLayer;
+    using CGlassDefectMap::UpdateDrawData;
+    using CGlassDefectMap::UpdateGlassCorner;
+    using CGlassDefectMap::UpdateGlassLayer;
+    using CGlassDefectMap::UpdateGlassRuler;
+
+    using CGlassDefectMap::m_drawGlass;
+    using CGlassDefectMap::m_pD2DFactory;
+    using CGlassDefectMap::m_pRenderTarget;
+    using CGlassDefectMap::m_szScale;
+    using CGlassDefectMap::m_szTranslate;
+    using CGlassDefectMap::m_ptScaleCenter;
+    using CGlassDefectMap::m_szClient;
+    using CGlassDefectMap::m_vecCell;
+};
+
+// Values that sit on the edges of what the control computes with: zero, signs, NaN,
+// infinities, the float limits, values without a 32-bit integer, 16-bit limits, bitmap
+// limits and the record defaults.
+const float kFloats[] = {
+    0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.9f, 2.0f, 10.0f, 300.0f, 1500.0f, 1300.0f,
+    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX, FLT_MIN,
+    std::numeric_limits<float>::denorm_min(), 1e-6f, 1e6f, 1e30f, -1e30f, 2147483648.0f,
+    -2147483904.0f, 65536.0f, 16384.0f, 4097.0f, 1e-30f, 0.01f, -300.0f, 0.001f, 100.0f};
+constexpr unsigned kFloatCount = sizeof(kFloats) / sizeof(kFloats[0]);
+
+const int kInts[] = {0, 1, 2, 3, 4, -1, INT_MIN, INT_MAX, 32767, 32768, 65535, 65536, -32768, -32769, 5, 100};
+constexpr unsigned kIntCount = sizeof(kInts) / sizeof(kInts[0]);
+
+// Client sizes: empty, tiny, ordinary, and beyond what a fourfold layer (or any bitmap)
+// may hold. The wide ones are one or two pixels tall so that they stay small in memory.
+struct ClientSize {
+    int width;
+    int height;
+};
+const ClientSize kSizes[] = {{0, 0},     {1, 1},     {1, 0},    {0, 1},     {2, 2},      {3, 7},
+                             {16, 9},    {64, 48},   {100, 100}, {160, 120}, {300, 200},  {320, 240},
+                             {4097, 2},  {4100, 1},  {16384, 1}, {16385, 1}, {1, 16385},  {40000, 1}};
+constexpr unsigned kSizeCount = sizeof(kSizes) / sizeof(kSizes[0]);
+
+// Operations that fault injection can make fail: every fallible platform call the control
+// or its window makes.
+const char* const kFaultOps[] = {
+    "CoInitialize",          "CoCreateInstance",        "D2D1CreateFactory",   "DWriteCreateFactory",
+    "CreateHwndRenderTarget", "GetClientRect",           "CreateCompatibleRenderTarget",
+    "CreateSolidColorBrush", "CreateTextFormat",        "CreateTextLayout",    "SetTextAlignment",
+    "CreatePathGeometry",    "Open",                    "Close",               "EndDraw",
+    "GetBitmap",             "MultiByteToWideChar",     "BeginPaint",          "EndPaint",
+    "InvalidateRect",        "SendMessageA",            "CreateWindowExA",     "SetWindowsHookExA",
+    "CallWindowProcA",       "DefWindowProcA",          "UpdateWindow",        "DestroyWindow",
+    "PtInRect",              "SetWindowLongPtrA",       "CallNextHookEx",      "Resize"};
+constexpr unsigned kFaultOpCount = sizeof(kFaultOps) / sizeof(kFaultOps[0]);
+
+const long kFaultResults[] = {static_cast<long>(E_FAIL), static_cast<long>(E_OUTOFMEMORY),
+                              static_cast<long>(E_INVALIDARG),
+                              static_cast<long>(D2DERR_RECREATE_TARGET),
+                              static_cast<long>(RPC_E_CHANGED_MODE)};
+constexpr unsigned kFaultResultCount = sizeof(kFaultResults) / sizeof(kFaultResults[0]);
+
+const UINT kOtherMessages[] = {WM_SIZE,    WM_MOVE,         WM_ERASEBKGND, WM_SETFOCUS,
+                               WM_KILLFOCUS, WM_SHOWWINDOW, WM_MOUSEWHEEL, WM_RBUTTONDOWN,
+                               WM_LBUTTONDBLCLK, WM_CLOSE,  WM_NULL,       WM_TIMER,
+                               WM_KEYDOWN, WM_CHAR};
+constexpr unsigned kOtherMessageCount = sizeof(kOtherMessages) / sizeof(kOtherMessages[0]);
+
+// Reads the input front to back; past its end every read gives zero.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    bool Done() const { return m_pos >= m_size; }
+
+    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+
+    uint32_t U32()
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | Byte();
+        return value;
+    }
+
+    // One byte picks a special value; 0xFF says that four raw bytes follow (any float,
+    // signalling NaNs and payloads included).
+    float Float()
+    {
+        uint8_t pick = Byte();
+        if (pick != 0xFF)
+            return kFloats[pick % kFloatCount];
+        uint32_t bits = U32();
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        return value;
+    }
+
+    int Int()
+    {
+        uint8_t pick = Byte();
+        if (pick != 0xFF)
+            return kInts[pick % kIntCount];
+        return static_cast<int>(U32());
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+LRESULT CALLBACK HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc)
+{
+    WNDCLASSA wc = {};
+    if (!::GetClassInfoA(NULL, name, &wc)) {
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = name;
+        ::RegisterClassA(&wc);
+    }
+    return name;
+}
+
+HWND MakeTopLevel(int width, int height)
+{
+    return ::CreateWindowExA(0, RegisterOnce("GdmFuzzHost", HostProc), "host",
+                             WS_POPUP | WS_VISIBLE, 0, 0, width, height, NULL, NULL, NULL, NULL);
+}
+
+class Session {
+public:
+    Session(const uint8_t* data, size_t size, std::string* trace) : m_in(data, size), m_trace(trace) {}
+
+    void Play(RunResult& result)
+    {
+        SetUpParents();
+        m_map.reset(new CFuzzMap(m_hostWnd.m_hWnd ? &m_hostWnd : NULL));
+        while (!m_in.Done() && result.actions < kMaxActions) {
+            Step(m_in.Byte());
+            ++result.actions;
+        }
+        TearDown();
+    }
+
+private:
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (!m_trace)
+            return;
+        char line[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof(line), format, args);
+        va_end(args);
+        *m_trace += line;
+        *m_trace += '\n';
+    }
+
+    HWND MapWindow() const { return m_map ? m_map->GetSafeHwnd() : NULL; }
+
+    // Parents a host may hand to SetParentWnd: none, the host window, a second live
+    // window, a window object without a window, and one whose window is gone. The control
+    // itself is left out: forwarding to itself would recurse without end, on any platform.
+    void SetUpParents()
+    {
+        HWND host = MakeTopLevel(320, 240);
+        if (host)
+            m_hostWnd.Attach(host);
+        HWND other = MakeTopLevel(100, 80);
+        if (other)
+            m_otherWnd.Attach(other);
+        HWND dead = MakeTopLevel(10, 10);
+        if (dead) {
+            m_deadWnd.Attach(dead);
+            ::DestroyWindow(dead);
+        }
+    }
+
+    CWnd* Parent(uint8_t pick)
+    {
+        switch (pick % 5) {
+        case 0: return NULL;
+        case 1: return &m_hostWnd;
+        case 2: return &m_otherWnd;
+        case 3: return &m_emptyWnd;
+        default: return &m_deadWnd;
+        }
+    }
+
+    void DestroyMap(bool windowFirst)
+    {
+        if (!m_map)
+            return;
+        // Both orders are a host's: destroy the window and then the object, or let the
+        // object's destructor destroy the window it still owns.
+        if (windowFirst && m_map->GetSafeHwnd())
+            m_map->DestroyWindow();
+        m_map.reset();
+    }
+
+    void TearDown()
+    {
+        pt::ClearFaults();
+        DestroyMap(true);
+        if (m_hostWnd.m_hWnd) {
+            HWND hwnd = m_hostWnd.Detach();
+            ::DestroyWindow(hwnd);
+        }
+        if (m_otherWnd.m_hWnd) {
+            HWND hwnd = m_otherWnd.Detach();
+            ::DestroyWindow(hwnd);
+        }
+        m_deadWnd.Detach();
+        pt::StopJournal();
+        pt::ClearJournal();
+    }
+
+    void SetField(CDrawData& data, uint8_t field)
+    {
+        switch (field % 12) {
+        case 0: data.m_nID = m_in.Int(); break;
+        case 1: {
+            char name[33] = {};
+            size_t length = m_in.Byte() % 33;
+            for (size_t i = 0; i < length; ++i)
+                name[i] = static_cast<char>(m_in.Byte() | 1); // no terminator inside
+            data.m_strName = name;
+            break;
+        }
+        case 2: data.m_nLineColor = m_in.U32(); break;
+        case 3: data.m_nFillColor = m_in.U32(); break;
+        case 4: data.m_fLineWidth = m_in.Float(); break;
+        case 5: data.m_fLineOpacity = m_in.Float(); break;
+        case 6: data.m_fFillOpacity = m_in.Float(); break;
+        case 7: data.m_rcDraw.left = m_in.Float(); break;
+        case 8: data.m_rcDraw.top = m_in.Float(); break;
+        case 9: data.m_rcDraw.right = m_in.Float(); break;
+        case 10: data.m_rcDraw.bottom = m_in.Float(); break;
+        default: data = CDrawData(); break;
+        }
+    }
+
+    void SetGlassField(CDrawData_Glass& glass, uint8_t field)
+    {
+        switch (field % 21) {
+        case 11: glass.m_nOriginCorner = m_in.Int(); break;
+        case 12: glass.m_nMarkCorner = m_in.Int(); break;
+        case 13: glass.m_fGlassWidth = m_in.Float(); break;
+        case 14: glass.m_fGlassHeight = m_in.Float(); break;
+        case 15: glass.m_fRulerPitchX = m_in.Float(); break;
+        case 16: glass.m_fRulerPitchY = m_in.Float(); break;
+        case 17: glass.m_fRulerLineWidth = m_in.Float(); break;
+        case 18: glass.m_fMarkSize = m_in.Float(); break;
+        case 19: glass.m_nMarkColor = m_in.U32(); break;
+        case 20: glass = CDrawData_Glass(); break;
+        default: SetField(glass, field % 21); break;
+        }
+    }
+
+    D2D1_SIZE_F SizeArg()
+    {
+        float w = m_in.Float();
+        float h = m_in.Float();
+        return D2D1::SizeF(w, h);
+    }
+
+    void Paint(uint8_t how)
+    {
+        HWND hwnd = MapWindow();
+        if (!hwnd || m_paints >= kMaxPaints)
+            return;
+        ++m_paints;
+        switch (how % 6) {
+        case 0: Log("paint: UpdateWindow"); ::UpdateWindow(hwnd); break;
+        case 1:
+            Log("paint: InvalidateRect + UpdateWindow");
+            ::InvalidateRect(hwnd, NULL, FALSE);
+            ::UpdateWindow(hwnd);
+            break;
+        case 2: Log("paint: SendMessageA(WM_PAINT)"); ::SendMessageA(hwnd, WM_PAINT, 0, 0); break;
+        case 3:
+            Log("paint: RedrawWindow");
+            ::RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+            break;
+        case 4: {
+            Log("paint: message pump");
+            MSG msg;
+            for (int round = 0; round < kMaxPumpRounds && ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);
+                 ++round) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+            break;
+        }
+        default: Log("paint: OnPaint called directly"); m_map->OnPaint(); break;
+        }
+    }
+
+    // Protected drawing members, called the way their callers call them: on the window
+    // render target between BeginDraw and EndDraw, under a transform the input chooses.
+    void DrawDirect(uint8_t which)
+    {
+        ID2D1HwndRenderTarget* rt = m_map->m_pRenderTarget;
+        if (!rt || m_paints >= kMaxPaints)
+            return;
+        ++m_paints;
+        rt->BeginDraw();
+        if (m_in.Byte() & 1) {
+            D2D1_MATRIX_3X2_F m;
+            m._11 = m_in.Float();
+            m._12 = m_in.Float();
+            m._21 = m_in.Float();
+            m._22 = m_in.Float();
+            m._31 = m_in.Float();
+            m._32 = m_in.Float();
+            rt->SetTransform(m);
+        }
+        switch (which % 9) {
+        case 0: {
+            CDrawData data;
+            SetField(data, m_in.Byte());
+            SetField(data, m_in.Byte());
+            float scale = m_in.Float();
+            Log("UpdateDrawData scale %g", scale);
+            m_map->UpdateDrawData(rt, &data, scale);
+            break;
+        }
+        case 1: {
+            D2D1_SIZE_F scale = SizeArg();
+            Log("UpdateGlassRuler scale (%g, %g)", scale.width, scale.height);
+            m_map->UpdateGlassRuler(rt, &m_glass, scale);
+            break;
+        }
+        case 2: {
+            D2D1_SIZE_F scale = SizeArg();
+            Log("UpdateGlassCorner scale (%g, %g)", scale.width, scale.height);
+            // The mark is made with the Direct2D factory, which exists whenever a render
+            // target does; the member is not tested, as its one caller does not.
+            if (m_map->m_pD2DFactory)
+                m_map->UpdateGlassCorner(rt, &m_glass, scale);
+            break;
+        }
+        case 3: Log("UpdateGlassLayer"); m_map->UpdateGlassLayer(rt); break;
+        case 4: Log("UpdateCellLayer"); m_map->UpdateCellLayer(rt); break;
+        case 5: Log("UpdateDefectLayer"); m_map->UpdateDefectLayer(rt); break;
+        default: {
+            D2D1_RECT_F dest;
+            dest.left = m_in.Float();
+            dest.top = m_in.Float();
+            dest.right = m_in.Float();
+            dest.bottom = m_in.Float();
+            Log("Draw%sLayer", which % 9 == 6 ? "Glass" : which % 9 == 7 ? "Cell" : "Defect");
+            if (which % 9 == 6)
+                m_map->DrawGlassLayer(rt, &dest);
+            else if (which % 9 == 7)
+                m_map->DrawCellLayer(rt, &dest);
+            else
+                m_map->DrawDefectLayer(m_in.Byte() & 1 ? rt : NULL, &dest);
+            break;
+        }
+        }
+        rt->EndDraw();
+    }
+
+    void Cells(uint8_t how)
+    {
+        std::vector<CDrawData>& cells = m_map->m_vecCell;
+        switch (how % 5) {
+        case 0:
+            if (cells.size() < kMaxCells) {
+                CDrawData cell = cells.empty() ? CDrawData() : cells.back();
+                SetField(cell, m_in.Byte());
+                cells.push_back(cell);
+            }
+            Log("cells: add (%zu)", cells.size());
+            break;
+        case 1:
+            if (!cells.empty())
+                cells.pop_back();
+            Log("cells: remove last (%zu)", cells.size());
+            break;
+        case 2: cells.clear(); Log("cells: clear"); break;
+        case 3:
+            if (!cells.empty())
+                SetField(cells[m_in.Byte() % cells.size()], m_in.Byte());
+            Log("cells: change one");
+            break;
+        default:
+            // A host that changes the cells drops the layers so that the change shows.
+            Log("cells: release layers");
+            m_map->ReleaseAllLayers();
+            break;
+        }
+    }
+
+    void Step(uint8_t action)
+    {
+        HWND hwnd = MapWindow();
+        switch (action % 24) {
+        case 0: { // create the window: size pick, parent pick
+            ClientSize size = kSizes[m_in.Byte() % kSizeCount];
+            CWnd* parent = (m_in.Byte() & 1) ? &m_otherWnd : &m_hostWnd;
+            if (hwnd || !parent->m_hWnd)
+                return;
+            Log("create window %d x %d", size.width, size.height);
+            RECT rc = {0, 0, size.width, size.height};
+            m_map->Create(RegisterOnce("GdmFuzzControl", ::DefWindowProcA), "map",
+                          WS_CHILD | WS_VISIBLE, rc, parent, 1);
+            break;
+        }
+        case 1: Paint(m_in.Byte()); break;
+        case 2: {
+            float zoom = m_in.Float();
+            Log("SetMapZoomLevel %g", zoom);
+            m_map->SetMapZoomLevel(zoom);
+            break;
+        }
+        case 3: {
+            int x = m_in.Int();
+            int y = m_in.Int();
+            Log("SetMapCenterPoint %d, %d", x, y);
+            m_map->SetMapCenterPoint(CPoint(x, y));
+            break;
+        }
+        case 4: Log("SetMapDefaultValue"); m_map->SetMapDefaultValue(); break;
+        case 5: {
+            UINT color = m_in.U32();
+            Log("SetMapBackColor %08x", color);
+            m_map->SetMapBackColor(color);
+            break;
+        }
+        case 6: { // glass record: field pick, value
+            uint8_t field = m_in.Byte();
+            SetGlassField(m_glass, field);
+            Log("SetDrawData_Glass (field %d)", field % 21);
+            m_map->SetDrawData_Glass(m_glass);
+            break;
+        }
+        case 7: Log("ReleaseAllLayers"); m_map->ReleaseAllLayers(); break;
+        case 8: {
+            Log("CalTransformMatrix, CalCornerTransformMatrix");
+            m_map->CalTransformMatrix();
+            D2D1_SIZE_F scale = SizeArg();
+            D2D1_SIZE_F client = SizeArg();
+            D2D1_POINT_2F centre = D2D1::Point2F(m_in.Float(), m_in.Float());
+            D2D1_MATRIX_3X2_F corner;
+            m_map->CalCornerTransformMatrix(m_map->m_szTranslate, scale, centre, client, &m_glass,
+                                            corner);
+            break;
+        }
+        case 9: { // mouse message through the window: kind, wParam, lParam
+            static const UINT kMouse[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE};
+            UINT message = kMouse[m_in.Byte() % 3];
+            WPARAM flags = m_in.U32();
+            uint32_t position = m_in.U32();
+            // A 32-bit lParam, zero- or sign-extended as a 64-bit host may pass it.
+            LPARAM lParam = (m_in.Byte() & 1) ? static_cast<LPARAM>(static_cast<int32_t>(position))
+                                              : static_cast<LPARAM>(position);
+            Log("mouse message %04x at %08x", message, position);
+            if (hwnd)
+                ::SendMessageA(hwnd, message, flags, lParam);
+            break;
+        }
+        case 10: { // mouse handler called directly, with any point
+            uint8_t which = m_in.Byte();
+            UINT flags = m_in.U32();
+            int x = m_in.Int();
+            int y = m_in.Int();
+            Log("mouse handler %d at %d, %d", which % 3, x, y);
+            if (!hwnd)
+                return;
+            if (which % 3 == 0)
+                m_map->OnLButtonDown(flags, CPoint(x, y));
+            else if (which % 3 == 1)
+                m_map->OnLButtonUp(flags, CPoint(x, y));
+            else
+                m_map->OnMouseMove(flags, CPoint(x, y));
+            break;
+        }
+        case 11: {
+            uint8_t pick = m_in.Byte();
+            Log("SetParentWnd %d", pick % 5);
+            m_map->SetParentWnd(Parent(pick));
+            break;
+        }
+        case 12: { // resize the control's window (no handler: the control keeps its sizes)
+            ClientSize size = kSizes[m_in.Byte() % kSizeCount];
+            Log("resize to %d x %d", size.width, size.height);
+            if (hwnd)
+                ::SetWindowPos(hwnd, NULL, 0, 0, size.width, size.height, SWP_NOZORDER);
+            break;
+        }
+        case 13: Log("DestroyWindow"); if (hwnd) m_map->DestroyWindow(); break;
+        case 14: { // fault: operation, nth call (0 every call), result
+            const char* op = kFaultOps[m_in.Byte() % kFaultOpCount];
+            uint8_t nth = m_in.Byte() % 17;
+            long hr = kFaultResults[m_in.Byte() % kFaultResultCount];
+            Log("FailCall %s %d %08lx", op, nth, hr);
+            pt::FailCall(op, nth, hr);
+            break;
+        }
+        case 15: Log("ClearFaults"); pt::ClearFaults(); break;
+        case 16: Cells(m_in.Byte()); break;
+        case 17: DrawDirect(m_in.Byte()); break;
+        case 18: Log("InitGlassDefectMap"); m_map->InitGlassDefectMap(); break;
+        case 19: { // a new control object in place of the old one
+            if (++m_controls > 6)
+                return;
+            uint8_t pick = m_in.Byte();
+            Log("new control (parent %d)", pick % 5);
+            DestroyMap(pick & 0x80);
+            m_map.reset(new CFuzzMap(Parent(pick)));
+            break;
+        }
+        case 20: { // other window messages, with harmless parameters where they carry handles
+            UINT message = kOtherMessages[m_in.Byte() % kOtherMessageCount];
+            WPARAM wParam = message == WM_ERASEBKGND ? 0 : m_in.U32();
+            LPARAM lParam = static_cast<LPARAM>(m_in.U32());
+            Log("message %04x", message);
+            if (hwnd)
+                ::SendMessageA(hwnd, message, wParam, lParam);
+            break;
+        }
+        case 21: {
+            bool show = m_in.Byte() & 1;
+            Log("ShowWindow %d", show);
+            if (hwnd)
+                ::ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
+            break;
+        }
+        case 22:
+            if (m_in.Byte() & 1) {
+                Log("StartJournal");
+                pt::StartJournal();
+            } else {
+                Log("StopJournal");
+                pt::StopJournal();
+                pt::ClearJournal();
+            }
+            break;
+        default: { // a posted message, which the next message pump delivers
+            Log("PostMessage to the control");
+            if (hwnd)
+                ::PostMessageA(hwnd, WM_NULL, 0, 0);
+            break;
+        }
+        }
+    }
+
+    Input m_in;
+    std::string* m_trace;
+    std::unique_ptr<CFuzzMap> m_map;
+    CWnd m_hostWnd;
+    CWnd m_otherWnd;
+    CWnd m_emptyWnd;
+    CWnd m_deadWnd;
+    CDrawData_Glass m_glass;
+    int m_paints = 0;
+    int m_controls = 0;
+};
+
+} // namespace
+
+RunResult RunInput(const uint8_t* data, size_t size, std::string* trace)
+{
+    RunResult result;
+    pt::ClearFaults();
+    result.liveBefore = pt::LiveObjectCount();
+    result.comBefore = pt::ComInitCount();
+    {
+        Session session(data, size, trace);
+        session.Play(result);
+    }
+    // Temporary window objects that MFC made for handles without an object.
+    AfxDeleteTempMap();
+    result.liveAfter = pt::LiveObjectCount();
+    result.comAfter = pt::ComInitCount();
+    return result;
+}
+
+} // namespace gdm_fuzz

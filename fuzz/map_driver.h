@@ -1,0 +1,36 @@
+// The map fuzzer's driver: plays one input as a sequence of host actions on the control.
+//
+// Each action starts with one byte that picks it; the bytes after it give its arguments.
+// The actions are what a host can do: construct and destroy control objects, create,
+// resize and destroy the control's window, paint it in every way a window gets painted,
+// call the public setters and the protected members (through a derived class), hand it
+// glass records and cells with any field values, send it mouse and other window messages,
+// change the parent window, and make platform calls fail (fault injection). At the end
+// everything is destroyed and the platform's live objects and COM apartment count must be
+// back where they were.
+//
+// The byte layout is documented in map_driver.cpp next to each action; seeds.py writes
+// the seed corpus with the same layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace gdm_fuzz {
+
+struct RunResult {
+    long liveBefore = 0;
+    long liveAfter = 0;
+    int comBefore = 0;
+    int comAfter = 0;
+    int actions = 0; // actions played
+
+    bool Clean() const { return liveBefore == liveAfter && comBefore == comAfter; }
+};
+
+// Plays one input to its end (or to the action limit) and tears everything down. With a
+// trace, appends one line per action saying what was done.
+RunResult RunInput(const uint8_t* data, size_t size, std::string* trace = nullptr);
+
+} // namespace gdm_fuzz

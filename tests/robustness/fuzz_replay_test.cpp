@@ -1,0 +1,78 @@
+// The map fuzzer's inputs, replayed through its driver without libFuzzer: every seed of the
+// committed corpus, and every input that once made the fuzzer report a fault (kept in
+// fuzz/regressions, one file per finding, named after it). Under the sanitizer build this
+// is where a fixed finding stays fixed.
+#include "map_driver.h"
+
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> InputsIn(const char* folder)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.' &&
+            entry.path().extension() != ".md")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void ReplayAll(const char* folder)
+{
+    std::vector<fs::path> files = InputsIn(folder);
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        std::vector<uint8_t> bytes = ReadAll(path);
+        std::string trace;
+        gdm_fuzz::RunResult result = gdm_fuzz::RunInput(bytes.data(), bytes.size(), &trace);
+        EXPECT_TRUE(result.Clean()) << "live objects " << result.liveBefore << " -> "
+                                    << result.liveAfter << ", COM apartment " << result.comBefore
+                                    << " -> " << result.comAfter << "\nactions:\n"
+                                    << trace;
+    }
+    platform::testing::ClearFaults();
+}
+
+TEST(FuzzReplay, SeedCorpusRunsClean)
+{
+    ASSERT_FALSE(InputsIn(GDM_FUZZ_CORPUS_DIR).empty()) << "no seeds in " << GDM_FUZZ_CORPUS_DIR;
+    ReplayAll(GDM_FUZZ_CORPUS_DIR);
+}
+
+TEST(FuzzReplay, FormerFindingsRunClean) { ReplayAll(GDM_FUZZ_REGRESSION_DIR); }
+
+// Inputs cut short anywhere must play too: every read past the end gives zero.
+TEST(FuzzReplay, TruncatedSeedsRunClean)
+{
+    for (const fs::path& path : InputsIn(GDM_FUZZ_CORPUS_DIR)) {
+        std::vector<uint8_t> bytes = ReadAll(path);
+        for (size_t length : {size_t(1), bytes.size() / 3, bytes.size() / 2}) {
+            SCOPED_TRACE(path.filename().string() + " cut to " + std::to_string(length));
+            gdm_fuzz::RunResult result = gdm_fuzz::RunInput(bytes.data(), std::min(length, bytes.size()));
+            EXPECT_TRUE(result.Clean());
+        }
+    }
+}
+
+} // namespace
