@@ -4,6 +4,7 @@
 #pragma once
 
 #include "d2dbasetypes.h"
+#include "d2derr.h"
 #include "dcommon.h"
 #include "unknwn.h"
 #include "winerror.h"

@@ -1,0 +1,78 @@
+// Bitmap render targets: the compatible targets whose content is a bitmap.
+#include "d2d/d2d_private.h"
+
+#include <new>
+
+namespace platform::d2d {
+
+namespace {
+
+class BitmapRenderTarget final : public RenderTarget<ID2D1BitmapRenderTarget> {
+public:
+    explicit BitmapRenderTarget(const TargetSetup& setup)
+        : RenderTarget<ID2D1BitmapRenderTarget>("ID2D1BitmapRenderTarget", setup) {}
+
+    // Journal: "GetBitmap", no values. The bitmap is the target's own (the same object
+    // every time), with a reference for the caller; it stays drawable after the target
+    // is released.
+    STDMETHOD(GetBitmap)(ID2D1Bitmap** bitmap) override {
+        HRESULT hr = S_OK;
+        if (!bitmap) {
+            hr = E_POINTER;
+        } else if (long injected = seam::Fault("GetBitmap")) {
+            *bitmap = nullptr;
+            hr = injected;
+        } else {
+            *bitmap = ownBitmap();
+            (*bitmap)->AddRef();
+        }
+        Rec("GetBitmap", this, hr);
+        return hr;
+    }
+
+protected:
+    bool HasInterface(REFIID iid) const override {
+        return iid == IID_ID2D1BitmapRenderTarget || iid == IID_ID2D1RenderTarget || iid == IID_ID2D1Resource;
+    }
+};
+
+} // namespace
+
+HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 pixelWidth, UINT32 pixelHeight,
+                                 FLOAT dpiX, FLOAT dpiY, D2D1_ALPHA_MODE alphaMode,
+                                 ID2D1BitmapRenderTarget** target) {
+    *target = nullptr;
+    cairo_surface_t* surface = nullptr;
+    HRESULT hr = MakeSurface(pixelWidth, pixelHeight, &surface);
+    if (FAILED(hr))
+        return hr;
+    // The bitmap and the target each hold the surface.
+    Bitmap* bitmap = new (std::nothrow) Bitmap(factory, device, cairo_surface_reference(surface), dpiX, dpiY, alphaMode);
+    if (!bitmap) {
+        cairo_surface_destroy(surface);
+        cairo_surface_destroy(surface);
+        return E_OUTOFMEMORY;
+    }
+    TargetSetup setup;
+    setup.factory = factory;
+    setup.device = device;
+    setup.surface = surface;
+    setup.dpiX = dpiX;
+    setup.dpiY = dpiY;
+    setup.alphaMode = alphaMode;
+    setup.bitmap = bitmap;
+    BitmapRenderTarget* t = new (std::nothrow) BitmapRenderTarget(setup);
+    if (!t) {
+        bitmap->Release();
+        cairo_surface_destroy(surface);
+        return E_OUTOFMEMORY;
+    }
+    if (FAILED(hr = t->ContextStatus())) {
+        t->Release();
+        return hr;
+    }
+    *target = t;
+    return S_OK;
+}
+
+} // namespace platform::d2d

@@ -1,0 +1,121 @@
+// Window render targets: the client area's pixels at 96 DPI, presented as the window's
+// frame at every EndDraw.
+#include "d2d/d2d_private.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "win32/present.h"
+
+namespace platform::d2d {
+
+namespace {
+
+class HwndRenderTarget final : public RenderTarget<ID2D1HwndRenderTarget> {
+public:
+    // Every present option behaves alike here: presenting copies the pixels, so the target
+    // keeps its content (as D2D1_PRESENT_OPTIONS_RETAIN_CONTENTS asks) and never waits.
+    HwndRenderTarget(const TargetSetup& setup, HWND hwnd)
+        : RenderTarget<ID2D1HwndRenderTarget>("ID2D1HwndRenderTarget", setup), m_hwnd(hwnd) {}
+
+    STDMETHOD_(D2D1_WINDOW_STATE, CheckWindowState)() override {
+        return IsWindow(m_hwnd) && !IsWindowVisible(m_hwnd) ? D2D1_WINDOW_STATE_OCCLUDED : D2D1_WINDOW_STATE_NONE;
+    }
+
+    // Journal: "Resize", values pixelSize.width, pixelSize.height. The content is lost,
+    // as a swap chain's is; the DPI stays.
+    STDMETHOD(Resize)(const D2D1_SIZE_U* pixelSize) override {
+        HRESULT hr = S_OK;
+        cairo_surface_t* surface = nullptr;
+        if (!pixelSize)
+            hr = E_INVALIDARG;
+        else if (drawing())
+            hr = D2DERR_WRONG_STATE;
+        else if (SUCCEEDED(hr = MakeSurface(pixelSize->width, pixelSize->height, &surface)))
+            ReplaceSurface(surface);
+        if (pixelSize)
+            Rec("Resize", this, hr, {double(pixelSize->width), double(pixelSize->height)});
+        else
+            Rec("Resize", this, hr, {}, "pixelSize=null");
+        return hr;
+    }
+
+    STDMETHOD_(HWND, GetHwnd)() const override { return m_hwnd; }
+
+protected:
+    bool HasInterface(REFIID iid) const override {
+        return iid == IID_ID2D1HwndRenderTarget || iid == IID_ID2D1RenderTarget || iid == IID_ID2D1Resource;
+    }
+
+    HRESULT Present(HRESULT hr) override {
+        const int w = pixelWidth(), h = pixelHeight();
+        // A target without pixels (a minimised window) has nothing to show.
+        if (w == 0 || h == 0)
+            return hr;
+        uint8_t* pixels = cairo_image_surface_get_data(surface());
+        const int stride = cairo_image_surface_get_stride(surface());
+        if (alphaMode() == D2D1_ALPHA_MODE_IGNORE) {
+            // The window shows the colour channels as they are; the frame says so by being
+            // opaque. Premultiplied colours never exceed their alpha, so 255 keeps them valid.
+            for (int y = 0; y < h; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+                for (int x = 0; x < w; ++x)
+                    row[x] |= 0xFF000000u;
+            }
+            cairo_surface_mark_dirty(surface());
+        }
+        platform::win32::PresentFrame(m_hwnd, w, h, pixels, stride);
+        return hr;
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+} // namespace
+
+HRESULT CreateHwndRenderTarget(ID2D1Factory* factory, const D2D1_RENDER_TARGET_PROPERTIES& properties,
+                               const D2D1_HWND_RENDER_TARGET_PROPERTIES& hwndProperties,
+                               ID2D1HwndRenderTarget** target) {
+    *target = nullptr;
+    if (!IsWindow(hwndProperties.hwnd))
+        return HRESULT_FROM_WIN32(1400L); // ERROR_INVALID_WINDOW_HANDLE
+    // A window target's alpha defaults to ignored: the window shows no transparency.
+    D2D1_PIXEL_FORMAT format;
+    if (!ResolvePixelFormat(properties.pixelFormat, D2D1_ALPHA_MODE_IGNORE, &format))
+        return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
+    if (properties.type != D2D1_RENDER_TARGET_TYPE_DEFAULT && properties.type != D2D1_RENDER_TARGET_TYPE_SOFTWARE &&
+        properties.type != D2D1_RENDER_TARGET_TYPE_HARDWARE)
+        return E_INVALIDARG;
+    FLOAT dpiX = properties.dpiX, dpiY = properties.dpiY;
+    if (dpiX == 0.0f && dpiY == 0.0f) {
+        dpiX = dpiY = kDefaultDpi;
+    } else if (!(dpiX > 0.0f && dpiY > 0.0f && std::isfinite(dpiX) && std::isfinite(dpiY))) {
+        return E_INVALIDARG;
+    }
+    cairo_surface_t* surface = nullptr;
+    HRESULT hr = MakeSurface(hwndProperties.pixelSize.width, hwndProperties.pixelSize.height, &surface);
+    if (FAILED(hr))
+        return hr;
+    TargetSetup setup;
+    setup.factory = factory;
+    setup.device = NewDeviceId();
+    setup.surface = surface;
+    setup.dpiX = dpiX;
+    setup.dpiY = dpiY;
+    setup.alphaMode = format.alphaMode;
+    HwndRenderTarget* t = new (std::nothrow) HwndRenderTarget(setup, hwndProperties.hwnd);
+    if (!t) {
+        cairo_surface_destroy(surface);
+        return E_OUTOFMEMORY;
+    }
+    if (FAILED(hr = t->ContextStatus())) {
+        t->Release();
+        return hr;
+    }
+    *target = t;
+    return S_OK;
+}
+
+} // namespace platform::d2d
