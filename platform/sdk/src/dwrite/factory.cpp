@@ -1,0 +1,273 @@
+// DWriteCreateFactory and IDWriteFactory: the shared Pango state and the creation of text
+// formats and text layouts.
+#include "dwrite/dwrite_private.h"
+
+#include <cmath>
+
+namespace platform::dwrite {
+
+std::mutex& PangoLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+PangoFontMap* SharedFontMap() {
+    // Never released: fonts, fontconfig's configuration and Pango's caches stay with the
+    // process, so that only the first factory pays for loading them.
+    static PangoFontMap* map = [] {
+        PangoFontMap* m = pango_cairo_font_map_new();
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(m), 96.0);
+        return m;
+    }();
+    return map;
+}
+
+namespace {
+
+// One context per factory. Unhinted outlines and metrics and unrounded glyph positions, so
+// that sizes in DIPs come out exactly and text scales with any transform.
+PangoContext* NewContext() {
+    PangoContext* context = pango_font_map_create_context(SharedFontMap());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context, 96.0);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+    return context;
+}
+
+bool IsLength(FLOAT value) {
+    return value >= 0 && std::isfinite(value);
+}
+
+} // namespace
+
+Factory::Factory(PangoContext* context) : ComObject("IDWriteFactory"), m_context(context) {}
+
+Factory::~Factory() {
+    std::lock_guard<std::mutex> lock(PangoLock());
+    g_object_unref(m_context);
+}
+
+// Font collections, font files, font faces, rendering parameters, typography, GDI interop,
+// analyzers and number substitution are not part of this layer.
+HRESULT Factory::GetSystemFontCollection(IDWriteFontCollection** fontCollection, BOOL) {
+    if (fontCollection)
+        *fontCollection = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateCustomFontCollection(IDWriteFontCollectionLoader*, void const*, UINT32,
+                                            IDWriteFontCollection** fontCollection) {
+    if (fontCollection)
+        *fontCollection = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::RegisterFontCollectionLoader(IDWriteFontCollectionLoader*) {
+    return E_NOTIMPL;
+}
+HRESULT Factory::UnregisterFontCollectionLoader(IDWriteFontCollectionLoader*) {
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateFontFileReference(WCHAR const*, struct _FILETIME const*,
+                                         IDWriteFontFile** fontFile) {
+    if (fontFile)
+        *fontFile = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateCustomFontFileReference(void const*, UINT32, IDWriteFontFileLoader*,
+                                               IDWriteFontFile** fontFile) {
+    if (fontFile)
+        *fontFile = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateFontFace(DWRITE_FONT_FACE_TYPE, UINT32, IDWriteFontFile* const*, UINT32,
+                                DWRITE_FONT_SIMULATIONS, IDWriteFontFace** fontFace) {
+    if (fontFace)
+        *fontFace = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateRenderingParams(IDWriteRenderingParams** renderingParams) {
+    if (renderingParams)
+        *renderingParams = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateMonitorRenderingParams(HMONITOR__*,
+                                              IDWriteRenderingParams** renderingParams) {
+    if (renderingParams)
+        *renderingParams = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateCustomRenderingParams(FLOAT, FLOAT, FLOAT, DWRITE_PIXEL_GEOMETRY,
+                                             DWRITE_RENDERING_MODE,
+                                             IDWriteRenderingParams** renderingParams) {
+    if (renderingParams)
+        *renderingParams = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::RegisterFontFileLoader(IDWriteFontFileLoader*) {
+    return E_NOTIMPL;
+}
+HRESULT Factory::UnregisterFontFileLoader(IDWriteFontFileLoader*) {
+    return E_NOTIMPL;
+}
+
+// CreateTextFormat journals: values {fontWeight, fontStyle, fontStretch, fontSize}; text
+// "family=<name> locale=<name>", followed by " collection=null" when no collection was
+// passed (the system collection); result the HRESULT. Fault name "CreateTextFormat".
+HRESULT Factory::CreateTextFormat(WCHAR const* fontFamilyName,
+                                  IDWriteFontCollection* fontCollection,
+                                  DWRITE_FONT_WEIGHT fontWeight, DWRITE_FONT_STYLE fontStyle,
+                                  DWRITE_FONT_STRETCH fontStretch, FLOAT fontSize,
+                                  WCHAR const* localeName, IDWriteTextFormat** textFormat) {
+    if (textFormat)
+        *textFormat = nullptr;
+    HRESULT hr = seam::Fault("CreateTextFormat");
+    if (!hr && (!textFormat || !fontFamilyName || !localeName || !IsValidFontWeight(fontWeight) ||
+                !IsValidFontStyle(fontStyle) || !IsValidFontStretch(fontStretch) ||
+                !(fontSize > 0) || !std::isfinite(fontSize)))
+        hr = E_INVALIDARG;
+    if (!hr) {
+        FormatState state;
+        state.family = fontFamilyName;
+        state.locale = localeName;
+        state.weight = fontWeight;
+        state.style = fontStyle;
+        state.stretch = fontStretch;
+        state.size = fontSize;
+        state.collection = fontCollection;
+        if (fontCollection)
+            reinterpret_cast<IUnknown*>(fontCollection)->AddRef();
+        *textFormat = new TextFormat(state);
+    }
+    if (seam::JournalOn()) {
+        std::string text =
+            "family=" + ToUtf8String(fontFamilyName) + " locale=" + ToUtf8String(localeName);
+        if (!fontCollection)
+            text += " collection=null";
+        seam::Record("CreateTextFormat", this, hr,
+                     {static_cast<double>(fontWeight), static_cast<double>(fontStyle),
+                      static_cast<double>(fontStretch), fontSize},
+                     std::move(text));
+    }
+    return hr;
+}
+
+HRESULT Factory::CreateTypography(IDWriteTypography** typography) {
+    if (typography)
+        *typography = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::GetGdiInterop(IDWriteGdiInterop** gdiInterop) {
+    if (gdiInterop)
+        *gdiInterop = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT Factory::MakeLayout(WCHAR const* string, UINT32 stringLength, IDWriteTextFormat* textFormat,
+                            FLOAT maxWidth, FLOAT maxHeight, IDWriteTextLayout** textLayout) {
+    if (!textLayout || (!string && stringLength > 0) || !textFormat || !IsLength(maxWidth) ||
+        !IsLength(maxHeight))
+        return E_INVALIDARG;
+    // A format of another implementation carries nothing this layer can read.
+    auto* source = dynamic_cast<const FormatSource*>(textFormat);
+    if (!source)
+        return E_INVALIDARG;
+    Utf8Text text = ToUtf8(string, stringLength);
+    std::lock_guard<std::mutex> lock(PangoLock());
+    *textLayout = NewTextLayout(m_context, source->Format(), std::move(text), maxWidth, maxHeight);
+    return *textLayout ? S_OK : E_OUTOFMEMORY;
+}
+
+// CreateTextLayout journals: values {stringLength, maxWidth, maxHeight}; text
+// "text=<the text in UTF-8>", followed by " format=null" when no format was passed; result
+// the HRESULT. Fault name "CreateTextLayout".
+HRESULT Factory::CreateTextLayout(WCHAR const* string, UINT32 stringLength,
+                                  IDWriteTextFormat* textFormat, FLOAT maxWidth, FLOAT maxHeight,
+                                  IDWriteTextLayout** textLayout) {
+    if (textLayout)
+        *textLayout = nullptr;
+    HRESULT hr = seam::Fault("CreateTextLayout");
+    if (!hr)
+        hr = MakeLayout(string, stringLength, textFormat, maxWidth, maxHeight, textLayout);
+    if (seam::JournalOn()) {
+        std::string text = "text=" + (string ? ToUtf8(string, stringLength).bytes : std::string());
+        if (!textFormat)
+            text += " format=null";
+        seam::Record("CreateTextLayout", this, hr,
+                     {static_cast<double>(stringLength), maxWidth, maxHeight}, std::move(text));
+    }
+    return hr;
+}
+
+// Text is always laid out in natural (unhinted, subpixel) metrics here; a GDI-compatible
+// layout is the same layout, and the pixel density and transform it is told about do not
+// change it.
+HRESULT Factory::CreateGdiCompatibleTextLayout(WCHAR const* string, UINT32 stringLength,
+                                               IDWriteTextFormat* textFormat, FLOAT layoutWidth,
+                                               FLOAT layoutHeight, FLOAT pixelsPerDip,
+                                               DWRITE_MATRIX const*, BOOL,
+                                               IDWriteTextLayout** textLayout) {
+    if (textLayout)
+        *textLayout = nullptr;
+    if (!(pixelsPerDip > 0) || !std::isfinite(pixelsPerDip))
+        return E_INVALIDARG;
+    return MakeLayout(string, stringLength, textFormat, layoutWidth, layoutHeight, textLayout);
+}
+
+HRESULT Factory::CreateEllipsisTrimmingSign(IDWriteTextFormat*,
+                                            IDWriteInlineObject** trimmingSign) {
+    if (trimmingSign)
+        *trimmingSign = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateTextAnalyzer(IDWriteTextAnalyzer** textAnalyzer) {
+    if (textAnalyzer)
+        *textAnalyzer = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateNumberSubstitution(DWRITE_NUMBER_SUBSTITUTION_METHOD, WCHAR const*, BOOL,
+                                          IDWriteNumberSubstitution** numberSubstitution) {
+    if (numberSubstitution)
+        *numberSubstitution = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT Factory::CreateGlyphRunAnalysis(DWRITE_GLYPH_RUN const*, FLOAT, DWRITE_MATRIX const*,
+                                        DWRITE_RENDERING_MODE, DWRITE_MEASURING_MODE, FLOAT, FLOAT,
+                                        IDWriteGlyphRunAnalysis** glyphRunAnalysis) {
+    if (glyphRunAnalysis)
+        *glyphRunAnalysis = nullptr;
+    return E_NOTIMPL;
+}
+
+} // namespace platform::dwrite
+
+// DWriteCreateFactory journals: object null; values {factoryType}; text "iid=<the IID as
+// {XXXXXXXX-...}>"; result the HRESULT. Fault name "DWriteCreateFactory".
+extern "C" HRESULT WINAPI DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, REFIID iid,
+                                              IUnknown** factory) {
+    using namespace platform;
+    using namespace platform::dwrite;
+    if (factory)
+        *factory = nullptr;
+    HRESULT hr = seam::Fault("DWriteCreateFactory");
+    if (!hr && (!factory || factoryType < DWRITE_FACTORY_TYPE_SHARED ||
+                factoryType > DWRITE_FACTORY_TYPE_ISOLATED))
+        hr = E_INVALIDARG;
+    if (!hr && iid != IID_IDWriteFactory && iid != IID_IUnknown)
+        hr = E_NOINTERFACE;
+    if (!hr) {
+        PangoContext* context;
+        {
+            std::lock_guard<std::mutex> lock(PangoLock());
+            context = NewContext();
+        }
+        *factory = new Factory(context);
+    }
+    seam::Record("DWriteCreateFactory", nullptr, hr, {static_cast<double>(factoryType)},
+                 "iid=" + GuidString(iid));
+    return hr;
+}

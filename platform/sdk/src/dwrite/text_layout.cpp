@@ -1,0 +1,688 @@
+// IDWriteTextLayout over a Pango layout, and the drawing of a layout for Direct2D.
+//
+// Pango breaks and positions the text horizontally (shaping, wrapping, alignment within the
+// maximum width). The lines are then stacked the way DirectWrite stacks them: each line is
+// as tall as its fonts' ascent + descent + line gap taken from their OpenType tables, with
+// the baseline one ascent below its top. Pango's own line height (the horizontal header's
+// ascender and descender) is smaller for many fonts, Carlito among them.
+#include "dwrite/dwrite_draw.h"
+#include "dwrite/dwrite_private.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace platform::dwrite {
+
+namespace {
+
+constexpr double kPangoScale = PANGO_SCALE;
+// Pango keeps sizes and widths in ints of 1/1024 DIP, and FreeType fails on faces far larger
+// than 8192 pixels to the em: larger font sizes are clamped, and larger widths are laid out
+// without a Pango width (aligned by this layer instead).
+constexpr double kMaxPangoSize = 8192.0 * PANGO_SCALE;
+constexpr double kMaxPangoWidth = INT_MAX / 4;
+// The range of sizes, in pixels to the em, at which glyph outlines are asked of FreeType.
+constexpr double kMinOutlineEm = 1.0;
+constexpr double kMaxOutlineEm = 8192.0;
+
+// A context to build glyph paths on; it is never drawn to. Kept for the process, used
+// with PangoLock held.
+cairo_surface_t* ScratchSurface() {
+    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    return surface;
+}
+
+// Font-wide vertical metrics in ems, as DirectWrite derives them from a font's tables.
+struct EmMetrics {
+    double ascent = 0.8;
+    double descent = 0.2;
+    double lineGap = 0;
+};
+
+int BigS16(const char* p) {
+    return static_cast<int16_t>((static_cast<uint8_t>(p[0]) << 8) | static_cast<uint8_t>(p[1]));
+}
+unsigned BigU16(const char* p) {
+    return (static_cast<uint8_t>(p[0]) << 8) | static_cast<uint8_t>(p[1]);
+}
+
+// With the OS/2 table's "use typographic metrics" flag, the typographic ascender,
+// descender and line gap; otherwise the Windows ascent and descent, and as line gap
+// whatever the horizontal header's spacing adds beyond them.
+EmMetrics ReadEmMetrics(PangoFont* font) {
+    EmMetrics em;
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    if (!hb)
+        return em;
+    hb_face_t* face = hb_font_get_face(hb);
+    const double upem = hb_face_get_upem(face);
+    if (!(upem > 0))
+        return em;
+    hb_blob_t* os2 = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
+    hb_blob_t* hhea = hb_face_reference_table(face, HB_TAG('h', 'h', 'e', 'a'));
+    unsigned os2Size = 0, hheaSize = 0;
+    const char* o = hb_blob_get_data(os2, &os2Size);
+    const char* h = hb_blob_get_data(hhea, &hheaSize);
+    const bool haveHhea = h && hheaSize >= 10;
+    const double hheaAscent = haveHhea ? BigS16(h + 4) : 0;
+    const double hheaDescent = haveHhea ? -BigS16(h + 6) : 0;
+    const double hheaGap = haveHhea ? BigS16(h + 8) : 0;
+    if (o && os2Size >= 78) {
+        const bool useTypo = (BigU16(o + 62) & 0x80) != 0;
+        if (useTypo) {
+            em.ascent = BigS16(o + 68) / upem;
+            em.descent = -BigS16(o + 70) / upem;
+            em.lineGap = std::max(0, BigS16(o + 72)) / upem;
+        } else {
+            const double winAscent = BigU16(o + 74);
+            const double winDescent = BigU16(o + 76);
+            em.ascent = winAscent / upem;
+            em.descent = winDescent / upem;
+            em.lineGap =
+                std::max(0.0, hheaAscent + hheaDescent + hheaGap - winAscent - winDescent) / upem;
+        }
+    } else if (haveHhea) {
+        em.ascent = hheaAscent / upem;
+        em.descent = hheaDescent / upem;
+        em.lineGap = std::max(0.0, hheaGap) / upem;
+    }
+    hb_blob_destroy(os2);
+    hb_blob_destroy(hhea);
+    return em;
+}
+
+// Read once per font and kept on the font object, which Pango's font map caches.
+const EmMetrics& EmMetricsOf(PangoFont* font) {
+    static const char* const kKey = "glassdefectmap-dwrite-em-metrics";
+    auto* metrics = static_cast<EmMetrics*>(g_object_get_data(G_OBJECT(font), kKey));
+    if (!metrics) {
+        metrics = new EmMetrics(ReadEmMetrics(font));
+        g_object_set_data_full(G_OBJECT(font), kKey, metrics,
+                               [](gpointer p) { delete static_cast<EmMetrics*>(p); });
+    }
+    return *metrics;
+}
+
+PangoStyle ToPangoStyle(DWRITE_FONT_STYLE style) {
+    switch (style) {
+    case DWRITE_FONT_STYLE_OBLIQUE:
+        return PANGO_STYLE_OBLIQUE;
+    case DWRITE_FONT_STYLE_ITALIC:
+        return PANGO_STYLE_ITALIC;
+    default:
+        return PANGO_STYLE_NORMAL;
+    }
+}
+
+bool IsLength(FLOAT value) {
+    return value >= 0 && std::isfinite(value);
+}
+
+// Where a block of width `content` starts in a box of width `box` under an alignment.
+double AlignOffset(DWRITE_TEXT_ALIGNMENT alignment, bool rightToLeft, double box, double content) {
+    switch (alignment) {
+    case DWRITE_TEXT_ALIGNMENT_CENTER:
+        return (box - content) / 2;
+    case DWRITE_TEXT_ALIGNMENT_TRAILING:
+        return rightToLeft ? 0 : box - content;
+    default: // leading, and justified (a block without a width has nothing to justify)
+        return rightToLeft ? box - content : 0;
+    }
+}
+
+class TextLayout final : public FormatObject<IDWriteTextLayout> {
+public:
+    TextLayout(PangoLayout* layout, const FormatState& format, Utf8Text text, FLOAT maxWidth,
+               FLOAT maxHeight)
+        : FormatObject("IDWriteTextLayout", format), m_layout(layout), m_text(std::move(text)),
+          m_maxWidth(maxWidth), m_maxHeight(maxHeight) {}
+
+    ~TextLayout() override {
+        std::lock_guard<std::mutex> lock(PangoLock());
+        g_object_unref(m_layout);
+    }
+
+    using FormatObject::GetFontCollection;
+    using FormatObject::GetFontFamilyName;
+    using FormatObject::GetFontFamilyNameLength;
+    using FormatObject::GetFontSize;
+    using FormatObject::GetFontStretch;
+    using FormatObject::GetFontStyle;
+    using FormatObject::GetFontWeight;
+    using FormatObject::GetLocaleName;
+    using FormatObject::GetLocaleNameLength;
+
+    // SetMaxWidth and SetMaxHeight journal: values {the new value}; result the HRESULT.
+    HRESULT STDMETHODCALLTYPE SetMaxWidth(FLOAT maxWidth) override {
+        HRESULT hr = IsLength(maxWidth) ? S_OK : E_INVALIDARG;
+        if (!hr) {
+            m_maxWidth = maxWidth;
+            m_dirty = true;
+        }
+        seam::Record("SetMaxWidth", static_cast<IDWriteTextLayout*>(this), hr, {maxWidth});
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE SetMaxHeight(FLOAT maxHeight) override {
+        HRESULT hr = IsLength(maxHeight) ? S_OK : E_INVALIDARG;
+        if (!hr) {
+            m_maxHeight = maxHeight;
+            m_dirty = true;
+        }
+        seam::Record("SetMaxHeight", static_cast<IDWriteTextLayout*>(this), hr, {maxHeight});
+        return hr;
+    }
+
+    // Formatting of ranges is not part of this layer: the whole text keeps its format's
+    // font, and the getters below report that font for every position.
+    HRESULT STDMETHODCALLTYPE SetFontCollection(IDWriteFontCollection*,
+                                                DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetFontFamilyName(WCHAR const*, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetFontWeight(DWRITE_FONT_WEIGHT, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetFontStyle(DWRITE_FONT_STYLE, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetFontStretch(DWRITE_FONT_STRETCH, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetFontSize(FLOAT, DWRITE_TEXT_RANGE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetUnderline(BOOL, DWRITE_TEXT_RANGE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetStrikethrough(BOOL, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetDrawingEffect(IUnknown*, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetInlineObject(IDWriteInlineObject*, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetTypography(IDWriteTypography*, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetLocaleName(WCHAR const*, DWRITE_TEXT_RANGE) override {
+        return E_NOTIMPL;
+    }
+
+    FLOAT STDMETHODCALLTYPE GetMaxWidth() override { return m_maxWidth; }
+    FLOAT STDMETHODCALLTYPE GetMaxHeight() override { return m_maxHeight; }
+
+    HRESULT STDMETHODCALLTYPE GetFontCollection(UINT32, IDWriteFontCollection** fontCollection,
+                                                DWRITE_TEXT_RANGE* textRange) override {
+        WholeRange(textRange);
+        return GetFontCollection(fontCollection);
+    }
+    HRESULT STDMETHODCALLTYPE GetFontFamilyNameLength(UINT32, UINT32* nameLength,
+                                                      DWRITE_TEXT_RANGE* textRange) override {
+        return Report(nameLength, GetFontFamilyNameLength(), textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetFontFamilyName(UINT32, WCHAR* fontFamilyName, UINT32 nameSize,
+                                                DWRITE_TEXT_RANGE* textRange) override {
+        WholeRange(textRange);
+        return GetFontFamilyName(fontFamilyName, nameSize);
+    }
+    HRESULT STDMETHODCALLTYPE GetFontWeight(UINT32, DWRITE_FONT_WEIGHT* fontWeight,
+                                            DWRITE_TEXT_RANGE* textRange) override {
+        return Report(fontWeight, m_format.weight, textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetFontStyle(UINT32, DWRITE_FONT_STYLE* fontStyle,
+                                           DWRITE_TEXT_RANGE* textRange) override {
+        return Report(fontStyle, m_format.style, textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetFontStretch(UINT32, DWRITE_FONT_STRETCH* fontStretch,
+                                             DWRITE_TEXT_RANGE* textRange) override {
+        return Report(fontStretch, m_format.stretch, textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetFontSize(UINT32, FLOAT* fontSize,
+                                          DWRITE_TEXT_RANGE* textRange) override {
+        return Report(fontSize, m_format.size, textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetUnderline(UINT32, BOOL* hasUnderline,
+                                           DWRITE_TEXT_RANGE* textRange) override {
+        return Report(hasUnderline, FALSE, textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetStrikethrough(UINT32, BOOL* hasStrikethrough,
+                                               DWRITE_TEXT_RANGE* textRange) override {
+        return Report(hasStrikethrough, FALSE, textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetDrawingEffect(UINT32, IUnknown** drawingEffect,
+                                               DWRITE_TEXT_RANGE* textRange) override {
+        return Report(drawingEffect, static_cast<IUnknown*>(nullptr), textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetInlineObject(UINT32, IDWriteInlineObject** inlineObject,
+                                              DWRITE_TEXT_RANGE* textRange) override {
+        return Report(inlineObject, static_cast<IDWriteInlineObject*>(nullptr), textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypography(UINT32, IDWriteTypography** typography,
+                                            DWRITE_TEXT_RANGE* textRange) override {
+        return Report(typography, static_cast<IDWriteTypography*>(nullptr), textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetLocaleNameLength(UINT32, UINT32* nameLength,
+                                                  DWRITE_TEXT_RANGE* textRange) override {
+        return Report(nameLength, GetLocaleNameLength(), textRange);
+    }
+    HRESULT STDMETHODCALLTYPE GetLocaleName(UINT32, WCHAR* localeName, UINT32 nameSize,
+                                            DWRITE_TEXT_RANGE* textRange) override {
+        WholeRange(textRange);
+        return GetLocaleName(localeName, nameSize);
+    }
+
+    // Drawing goes through Direct2D's DrawTextLayout; custom renderers are not supported.
+    HRESULT STDMETHODCALLTYPE Draw(void*, IDWriteTextRenderer*, FLOAT, FLOAT) override {
+        return E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetLineMetrics(DWRITE_LINE_METRICS* lineMetrics, UINT32 maxLineCount,
+                                             UINT32* actualLineCount) override;
+    HRESULT STDMETHODCALLTYPE GetMetrics(DWRITE_TEXT_METRICS* textMetrics) override;
+    HRESULT STDMETHODCALLTYPE GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) override;
+    HRESULT STDMETHODCALLTYPE GetClusterMetrics(DWRITE_CLUSTER_METRICS*, UINT32,
+                                                UINT32* actualClusterCount) override {
+        if (actualClusterCount)
+            *actualClusterCount = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DetermineMinWidth(FLOAT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE HitTestPoint(FLOAT, FLOAT, BOOL*, BOOL*,
+                                           DWRITE_HIT_TEST_METRICS*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE HitTestTextPosition(UINT32, BOOL, FLOAT*, FLOAT*,
+                                                  DWRITE_HIT_TEST_METRICS*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE HitTestTextRange(UINT32, UINT32, FLOAT, FLOAT,
+                                               DWRITE_HIT_TEST_METRICS*, UINT32,
+                                               UINT32* actualHitTestMetricsCount) override {
+        if (actualHitTestMetricsCount)
+            *actualHitTestMetricsCount = 0;
+        return E_NOTIMPL;
+    }
+
+    // Fills the outlines of every line with the current source of `cr`, the top-left of
+    // the layout box at (x, y). Call with PangoLock held.
+    void DrawOutlines(cairo_t* cr, double x, double y);
+
+protected:
+    bool HasInterface(REFIID iid) const override {
+        return iid == IID_IDWriteTextLayout || iid == IID_IDWriteTextFormat;
+    }
+    // Setters run without the Pango lock; the Pango layout catches up at its next use.
+    void ParagraphChanged() override { m_dirty = true; }
+
+private:
+    // One line as laid out, in DIPs. x values are relative to the left of the layout box
+    // before the block offset; tops relative to the top of the text.
+    struct Line {
+        PangoLayoutLine* line; // owned by the Pango layout, valid until it changes
+        double originX;        // the line's origin, on its baseline
+        double top;
+        double height;
+        double baseline; // from the line's top
+        double left;     // the line's extent, trailing whitespace included
+        double width;
+        double contentLeft; // the same without trailing whitespace
+        double contentWidth;
+        PangoRectangle ink; // Pango units, relative to the origin on the baseline
+        int byteStart, byteEnd, byteTrailing;
+    };
+
+    void WholeRange(DWRITE_TEXT_RANGE* textRange) const {
+        if (textRange)
+            *textRange = DWRITE_TEXT_RANGE{0, m_text.u16Length};
+    }
+    template <class T, class V>
+    HRESULT Report(T* out, V value, DWRITE_TEXT_RANGE* textRange) const {
+        if (!out)
+            return E_INVALIDARG;
+        *out = value;
+        WholeRange(textRange);
+        return S_OK;
+    }
+
+    void Update(); // with PangoLock held
+    void ApplyParagraph();
+    void MeasureLines();
+    const EmMetrics& PrimaryMetrics();
+
+    PangoLayout* m_layout;
+    Utf8Text m_text;
+    FLOAT m_maxWidth;
+    FLOAT m_maxHeight;
+    bool m_dirty = true;
+    bool m_havePrimary = false;
+    EmMetrics m_primary;
+
+    std::vector<Line> m_lines;
+    double m_blockX = 0; // added to every line's x: alignment of a layout without a Pango width
+    double m_top = 0;    // paragraph alignment
+    double m_height = 0;
+    UINT32 m_bidiDepth = 1;
+};
+
+double FontSizeForPango(FLOAT size) {
+    return std::clamp(static_cast<double>(size) * kPangoScale, 1.0, kMaxPangoSize);
+}
+
+void TextLayout::Update() {
+    if (!m_dirty)
+        return;
+    ApplyParagraph();
+    MeasureLines();
+    m_dirty = false;
+}
+
+void TextLayout::ApplyParagraph() {
+    const bool rightToLeft = m_format.readingDirection == DWRITE_READING_DIRECTION_RIGHT_TO_LEFT;
+    const double width = static_cast<double>(m_maxWidth) * kPangoScale;
+    const bool wraps =
+        m_format.wordWrapping != DWRITE_WORD_WRAPPING_NO_WRAP && width < kMaxPangoWidth;
+    pango_layout_set_width(m_layout, wraps ? static_cast<int>(std::lround(width)) : -1);
+    switch (m_format.wordWrapping) {
+    case DWRITE_WORD_WRAPPING_WHOLE_WORD:
+        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD);
+        break;
+    case DWRITE_WORD_WRAPPING_CHARACTER:
+        pango_layout_set_wrap(m_layout, PANGO_WRAP_CHAR);
+        break;
+    default: // wrap at words, and inside a word that cannot fit on a line of its own
+        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
+        break;
+    }
+    PangoAlignment alignment = rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    if (m_format.textAlignment == DWRITE_TEXT_ALIGNMENT_CENTER)
+        alignment = PANGO_ALIGN_CENTER;
+    else if (m_format.textAlignment == DWRITE_TEXT_ALIGNMENT_TRAILING)
+        alignment = rightToLeft ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
+    pango_layout_set_alignment(m_layout, alignment);
+    pango_layout_set_justify(m_layout, m_format.textAlignment == DWRITE_TEXT_ALIGNMENT_JUSTIFIED);
+    if (m_text.bytes.find('\t') != std::string::npos) {
+        // One stop; Pango repeats the last interval for every further tab.
+        PangoTabArray* tabs = pango_tab_array_new_with_positions(
+            1, FALSE, PANGO_TAB_LEFT,
+            static_cast<int>(std::lround(std::min(
+                static_cast<double>(m_format.EffectiveTabStop()) * kPangoScale, kMaxPangoWidth))));
+        pango_layout_set_tabs(m_layout, tabs);
+        pango_tab_array_free(tabs);
+    }
+}
+
+const EmMetrics& TextLayout::PrimaryMetrics() {
+    if (!m_havePrimary) {
+        PangoFont* font = pango_context_load_font(pango_layout_get_context(m_layout),
+                                                  pango_layout_get_font_description(m_layout));
+        if (font) {
+            m_primary = EmMetricsOf(font);
+            g_object_unref(font);
+        }
+        m_havePrimary = true;
+    }
+    return m_primary;
+}
+
+void TextLayout::MeasureLines() {
+    const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
+    const char* text = m_text.bytes.c_str();
+    m_lines.clear();
+    int maxLevel = 0;
+    double top = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(m_layout);
+    do {
+        PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle inLayout, ink, logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &inLayout);
+        pango_layout_line_get_extents(pl, &ink, &logical);
+
+        Line line{};
+        line.line = pl;
+        line.ink = ink;
+        line.originX = (inLayout.x - logical.x) / kPangoScale;
+
+        double ascent = 0, below = 0;
+        bool anyRun = false;
+        for (GSList* r = pl->runs; r; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            maxLevel = std::max(maxLevel, static_cast<int>(run->item->analysis.level));
+            if (!run->item->analysis.font)
+                continue;
+            const EmMetrics& em = EmMetricsOf(run->item->analysis.font);
+            ascent = std::max(ascent, em.ascent * emSize);
+            below = std::max(below, (em.descent + em.lineGap) * emSize);
+            anyRun = true;
+        }
+        if (!anyRun) {
+            const EmMetrics& em = PrimaryMetrics();
+            ascent = em.ascent * emSize;
+            below = (em.descent + em.lineGap) * emSize;
+        }
+        line.top = top;
+        line.baseline = ascent;
+        line.height = ascent + below;
+        top += line.height;
+
+        // Trailing whitespace: the characters at the end of the line's text that are
+        // spaces, and the width of the glyphs that stand for them.
+        line.byteStart = pl->start_index;
+        line.byteEnd = pl->start_index + pl->length;
+        int trailing = line.byteEnd;
+        while (trailing > line.byteStart) {
+            const char* prev = g_utf8_find_prev_char(text + line.byteStart, text + trailing);
+            if (!prev || !g_unichar_isspace(g_utf8_get_char(prev)))
+                break;
+            trailing = static_cast<int>(prev - text);
+        }
+        line.byteTrailing = trailing;
+        double trailingWidth = 0;
+        if (trailing < line.byteEnd) {
+            for (GSList* r = pl->runs; r; r = r->next) {
+                auto* run = static_cast<PangoGlyphItem*>(r->data);
+                for (int g = 0; g < run->glyphs->num_glyphs; ++g)
+                    if (run->item->offset + run->glyphs->log_clusters[g] >= trailing)
+                        trailingWidth += run->glyphs->glyphs[g].geometry.width / kPangoScale;
+            }
+        }
+        line.left = line.originX + logical.x / kPangoScale;
+        line.width = logical.width / kPangoScale;
+        line.contentWidth = std::max(0.0, line.width - trailingWidth);
+        line.contentLeft =
+            pl->resolved_dir == PANGO_DIRECTION_RTL ? line.left + trailingWidth : line.left;
+        m_lines.push_back(line);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+
+    m_height = top;
+    m_bidiDepth = static_cast<UINT32>(maxLevel) + 1;
+
+    m_blockX = 0;
+    if (pango_layout_get_width(m_layout) < 0) {
+        PangoRectangle logical;
+        pango_layout_get_extents(m_layout, nullptr, &logical);
+        m_blockX = AlignOffset(m_format.textAlignment,
+                               m_format.readingDirection == DWRITE_READING_DIRECTION_RIGHT_TO_LEFT,
+                               m_maxWidth, logical.width / kPangoScale);
+    }
+    switch (m_format.paragraphAlignment) {
+    case DWRITE_PARAGRAPH_ALIGNMENT_FAR:
+        m_top = m_maxHeight - m_height;
+        break;
+    case DWRITE_PARAGRAPH_ALIGNMENT_CENTER:
+        m_top = (m_maxHeight - m_height) / 2;
+        break;
+    default:
+        m_top = 0;
+        break;
+    }
+}
+
+HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* textMetrics) {
+    if (!textMetrics)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    Update();
+    double left = HUGE_VAL, right = -HUGE_VAL, rightWithSpace = -HUGE_VAL;
+    for (const Line& line : m_lines) {
+        left = std::min(left, line.contentLeft);
+        right = std::max(right, line.contentLeft + line.contentWidth);
+        rightWithSpace = std::max(rightWithSpace, line.left + line.width);
+    }
+    textMetrics->left = static_cast<FLOAT>(m_blockX + left);
+    textMetrics->top = static_cast<FLOAT>(m_top);
+    textMetrics->width = static_cast<FLOAT>(right - left);
+    textMetrics->widthIncludingTrailingWhitespace =
+        static_cast<FLOAT>(std::max(right, rightWithSpace) - left);
+    textMetrics->height = static_cast<FLOAT>(m_height);
+    textMetrics->layoutWidth = m_maxWidth;
+    textMetrics->layoutHeight = m_maxHeight;
+    textMetrics->maxBidiReorderingDepth = m_bidiDepth;
+    textMetrics->lineCount = static_cast<UINT32>(m_lines.size());
+    return S_OK;
+}
+
+HRESULT TextLayout::GetLineMetrics(DWRITE_LINE_METRICS* lineMetrics, UINT32 maxLineCount,
+                                   UINT32* actualLineCount) {
+    if (!actualLineCount || (!lineMetrics && maxLineCount > 0))
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    Update();
+    const size_t count = m_lines.size();
+    *actualLineCount = static_cast<UINT32>(count);
+    for (size_t i = 0; i < count && i < maxLineCount; ++i) {
+        const Line& line = m_lines[i];
+        // A line owns its text up to where the next one starts, the paragraph separator
+        // that Pango leaves out of its lines included.
+        const UINT32 start = m_text.U16At(line.byteStart);
+        const UINT32 next =
+            i + 1 < count ? m_text.U16At(m_lines[i + 1].byteStart) : m_text.u16Length;
+        const UINT32 end = m_text.U16At(line.byteEnd);
+        const UINT32 trailing = m_text.U16At(line.byteTrailing);
+        DWRITE_LINE_METRICS& out = lineMetrics[i];
+        out.length = next - start;
+        out.newlineLength = next - end;
+        out.trailingWhitespaceLength = (end - trailing) + out.newlineLength;
+        out.height = static_cast<FLOAT>(line.height);
+        out.baseline = static_cast<FLOAT>(line.baseline);
+        out.isTrimmed = FALSE;
+    }
+    return count > maxLineCount ? HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) : S_OK;
+}
+
+HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
+    if (!overhangs)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    Update();
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const Line& line : m_lines) {
+        if (line.ink.width <= 0 || line.ink.height <= 0)
+            continue;
+        const double ox = m_blockX + line.originX, oy = m_top + line.top + line.baseline;
+        x0 = std::min(x0, ox + line.ink.x / kPangoScale);
+        y0 = std::min(y0, oy + line.ink.y / kPangoScale);
+        x1 = std::max(x1, ox + (line.ink.x + line.ink.width) / kPangoScale);
+        y1 = std::max(y1, oy + (line.ink.y + line.ink.height) / kPangoScale);
+    }
+    if (x0 > x1) { // no ink at all: an empty rectangle where the text starts
+        x0 = x1 = m_blockX + (m_lines.empty() ? 0 : m_lines.front().contentLeft);
+        y0 = y1 = m_top;
+    }
+    overhangs->left = static_cast<FLOAT>(-x0);
+    overhangs->top = static_cast<FLOAT>(-y0);
+    overhangs->right = static_cast<FLOAT>(x1 - m_maxWidth);
+    overhangs->bottom = static_cast<FLOAT>(y1 - m_maxHeight);
+    return S_OK;
+}
+
+// The glyph outlines are made on a scratch context and then added to the caller's path, so
+// that the caller's transform maps them like any other geometry. Outlines are taken at the
+// size the glyphs will have on the target, up to kMaxOutlineEm pixels to the em: FreeType
+// fails on faces scaled far beyond that, and a face that failed once stays broken for the
+// whole process. Above the cap the outlines are scaled up as vectors, which is exact for
+// unhinted glyphs.
+void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
+    Update();
+    if (m_lines.empty())
+        return;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    const double scale =
+        std::max(std::hypot(ctm.xx * sx, ctm.yx * sy), std::hypot(ctm.xy * sx, ctm.yy * sy));
+    const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
+    const double wanted = std::isfinite(scale) && scale > 0 ? scale : 1.0;
+    const double outlineScale = std::clamp(wanted, kMinOutlineEm / emSize, kMaxOutlineEm / emSize);
+
+    cairo_t* scratch = cairo_create(ScratchSurface());
+    cairo_scale(scratch, outlineScale, outlineScale);
+    for (const Line& line : m_lines) {
+        cairo_move_to(scratch, x + m_blockX + line.originX, y + m_top + line.top + line.baseline);
+        pango_cairo_layout_line_path(scratch, line.line);
+    }
+    cairo_path_t* path = cairo_copy_path(scratch);
+    cairo_destroy(scratch);
+
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (path->status == CAIRO_STATUS_SUCCESS)
+        cairo_append_path(cr, path);
+    // Glyph outlines overlap within a glyph and need the nonzero rule, whatever rule the
+    // caller's geometry uses; text is antialiased whatever the primitives' mode.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_path_destroy(path);
+}
+
+} // namespace
+
+IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& format, Utf8Text text,
+                                 FLOAT maxWidth, FLOAT maxHeight) {
+    PangoLayout* layout = pango_layout_new(context);
+    if (!layout)
+        return nullptr;
+    // The paragraph direction comes from the format, not from the first strong character.
+    pango_layout_set_auto_dir(layout, FALSE);
+
+    PangoFontDescription* desc = pango_font_description_new();
+    const std::string family =
+        ToUtf8(format.family.data(), static_cast<UINT32>(format.family.size())).bytes;
+    pango_font_description_set_family(desc, family.c_str());
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(format.weight));
+    pango_font_description_set_style(desc, ToPangoStyle(format.style));
+    // DirectWrite counts stretches from 1 (ultra-condensed), Pango from 0.
+    pango_font_description_set_stretch(desc, static_cast<PangoStretch>(format.stretch - 1));
+    pango_font_description_set_absolute_size(desc, FontSizeForPango(format.size));
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+
+    if (!format.locale.empty()) {
+        const std::string locale =
+            ToUtf8(format.locale.data(), static_cast<UINT32>(format.locale.size())).bytes;
+        PangoAttrList* attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs,
+                               pango_attr_language_new(pango_language_from_string(locale.c_str())));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    pango_layout_set_text(layout, text.bytes.data(), static_cast<int>(text.bytes.size()));
+    return new TextLayout(layout, format, std::move(text), maxWidth, maxHeight);
+}
+
+bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y) {
+    auto* ours = dynamic_cast<TextLayout*>(layout);
+    if (!ours || !cr)
+        return false;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    ours->DrawOutlines(cr, x, y);
+    return true;
+}
+
+} // namespace platform::dwrite
