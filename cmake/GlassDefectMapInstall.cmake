@@ -67,6 +67,7 @@ install(FILES
 # pkg-config: paths relative to the file's own folder, so that an installed tree can be
 # moved as a whole and `cmake --install --prefix` may choose another prefix.
 file(RELATIVE_PATH GDM_PC_TO_PREFIX /gdm-prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /gdm-prefix)
+string(REGEX REPLACE "/$" "" GDM_PC_TO_PREFIX "${GDM_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/glassdefectmap.pc.in
   ${PROJECT_BINARY_DIR}/cmake/glassdefectmap.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/cmake/glassdefectmap.pc

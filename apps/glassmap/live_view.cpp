@@ -186,7 +186,7 @@ void LiveView::Present() {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
-    bool painted = m_host.Paint() || invalid;
+    bool painted = m_host.Paint(m_presented == 0) || invalid;
     if (!m_window || (!painted && !m_needsBlit))
         return;
     Frame frame = m_host.Capture();

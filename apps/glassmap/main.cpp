@@ -80,7 +80,7 @@ int CGlassMapApp::WriteMap() {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
-    m_host->Paint();
+    m_host->Paint(true);
     glassmap::Frame frame = m_host->Capture();
     if (frame.width != m_options.width || frame.height != m_options.height) {
         std::fprintf(stderr, "glassmap: the control presented no %dx%d frame\n", m_options.width,

@@ -143,9 +143,13 @@ bool MapHost::Resize(int width, int height, std::string& error) {
     return true;
 }
 
-bool MapHost::Paint() {
+bool MapHost::Paint(bool force) {
     HWND hwnd = m_control->GetSafeHwnd();
-    if (!hwnd || !::GetUpdateRect(hwnd, NULL, FALSE))
+    if (!hwnd)
+        return false;
+    if (force)
+        ::InvalidateRect(hwnd, NULL, FALSE);
+    else if (!::GetUpdateRect(hwnd, NULL, FALSE))
         return false;
     ::UpdateWindow(hwnd);
     return true;

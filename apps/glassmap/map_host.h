@@ -67,8 +67,9 @@ public:
     // Makes the control's window again at a new client size (and the host's to match), so
     // that the map refits: the control measures its client area only when it is created.
     bool Resize(int width, int height, std::string& error);
-    // Lets the control paint if anything is invalid; returns whether it painted.
-    bool Paint();
+    // Lets the control paint if anything is invalid, or in any case when `force` is set;
+    // returns whether it painted.
+    bool Paint(bool force = false);
     // The control's last presented frame.
     Frame Capture() const;
 

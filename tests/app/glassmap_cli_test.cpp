@@ -1,0 +1,444 @@
+// glassmap's command line, run as a user runs it: a child process in a folder of its own,
+// its exit status, what it prints, and the PNG it writes (read back and probed where the
+// view-transform formulas put the plate, the cell, the corner mark and the frame).
+#include <gtest/gtest.h>
+#include <platform/testing.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "map_probes.h"
+#include "run_process.h"
+
+namespace fs = std::filesystem;
+using namespace apptest;
+
+namespace {
+
+// What a run of glassmap shows, for the probes: the control's defaults unless an option
+// changes them.
+struct Scene {
+    int width = 600, height = 400;
+    float glassWidth = 1500, glassHeight = 1300;
+    float zoom = 0.9f;
+    int origin = 0, mark = 3;
+    float pitchX = 300, pitchY = 300;
+    uint32_t back = kWhite;
+
+    View view() const { return FitView(width, height, glassWidth, glassHeight, zoom, origin); }
+};
+
+// A glass coordinate halfway between two ruler positions, near `fraction` of `size`, so
+// that no grid line passes through a probe there.
+float BetweenLines(float size, float pitch, float fraction) {
+    return (std::floor(size * fraction / pitch) + 0.5f) * pitch;
+}
+
+int Px(float client) {
+    return static_cast<int>(std::floor(client));
+}
+
+// The probes every scene with the whole plate in view must pass: background on each side,
+// the plate just inside and just outside each edge, the plate's interior, the default cell
+// inside and just outside its edge, the corner mark, and the frame.
+std::vector<Probe> SceneProbes(const Scene& s) {
+    const View v = s.view();
+    const float left = v.Left(s.glassWidth), right = v.Right(s.glassWidth);
+    const float top = v.Top(s.glassHeight), bottom = v.Bottom(s.glassHeight);
+    const int row = Px(v.Y(BetweenLines(s.glassHeight, s.pitchY, 0.8f)));
+    const int column = Px(v.X(BetweenLines(s.glassWidth, s.pitchX, 0.5f)));
+    const uint32_t frame = Mix(kFrame, s.back, 0.5f); // the frame's stroke covers half its pixel
+    std::vector<Probe> probes = {
+        {"plate interior", Px(v.X(BetweenLines(s.glassWidth, s.pitchX, 0.7f))), row, kPlate,
+         kFlatTolerance},
+        {"plate inside its left edge", Px(left + 2.5f), row, kPlate, kFlatTolerance},
+        {"plate inside its right edge", Px(right - 2.5f), row, kPlate, kFlatTolerance},
+        {"plate inside its top edge", column, Px(top + 2.5f), kPlate, kFlatTolerance},
+        {"plate inside its bottom edge", column, Px(bottom - 2.5f), kPlate, kFlatTolerance},
+    };
+    // Background and frame on each side where the plate leaves a margin wide enough for
+    // them (a plate that fills the client's height leaves none above or below).
+    const float kMargin = 6.0f;
+    if (left >= kMargin) {
+        probes.push_back(
+            {"background left of the plate", Px(left * 0.5f), row, s.back, kFlatTolerance});
+        probes.push_back(
+            {"outside the plate's left edge", Px(left - 2.5f), row, s.back, kFlatTolerance});
+        probes.push_back({"frame, left side", 0, row, frame, kEdgeTolerance});
+    }
+    if (right <= s.width - kMargin) {
+        probes.push_back({"background right of the plate", Px((right + s.width) * 0.5f), row,
+                          s.back, kFlatTolerance});
+        probes.push_back(
+            {"outside the plate's right edge", Px(right + 2.5f), row, s.back, kFlatTolerance});
+        probes.push_back({"frame, right side", s.width - 1, row, frame, kEdgeTolerance});
+    }
+    if (top >= kMargin) {
+        probes.push_back(
+            {"background above the plate", column, Px(top * 0.5f), s.back, kFlatTolerance});
+        probes.push_back(
+            {"outside the plate's top edge", column, Px(top - 2.5f), s.back, kFlatTolerance});
+        probes.push_back({"frame, top side", column, 0, frame, kEdgeTolerance});
+    }
+    if (bottom <= s.height - kMargin) {
+        probes.push_back({"background below the plate", column, Px((bottom + s.height) * 0.5f),
+                          s.back, kFlatTolerance});
+        probes.push_back(
+            {"outside the plate's bottom edge", column, Px(bottom + 2.5f), s.back, kFlatTolerance});
+        probes.push_back({"frame, bottom side", column, s.height - 1, frame, kEdgeTolerance});
+    }
+
+    // The default cell, (100, 100)-(400, 400) in glass units, drawn over the plate: its
+    // middle, and a point 2.5 pixels outside the edge at glass x = 100.
+    const float cellEdge = v.X(100.0f);
+    const float outward = v.sx > 0 ? -2.5f : 2.5f;
+    probes.push_back(
+        {"cell interior", Px(v.X(250.0f)), Px(v.Y(250.0f)), kCellFill, kFlatTolerance});
+    probes.push_back(
+        {"plate beside the cell", Px(cellEdge + outward), Px(v.Y(250.0f)), kPlate, kFlatTolerance});
+    probes.push_back({"cell inside its edge", Px(cellEdge - outward), Px(v.Y(250.0f)), kCellFill,
+                      kFlatTolerance});
+
+    // The corner mark: a right-angled triangle with 10-pixel legs in the plate corner, as
+    // shown, that the record names; 3.5 pixels in from both edges is well inside it.
+    const bool markRight = s.mark == 1 || s.mark == 3, markBottom = s.mark == 2 || s.mark == 3;
+    probes.push_back({"corner mark", Px(markRight ? right - 3.5f : left + 3.5f),
+                      Px(markBottom ? bottom - 3.5f : top + 3.5f), kMark, kFlatTolerance});
+    return probes;
+}
+
+class GlassmapCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        m_dir = fs::path(GDM_TEST_OUTPUT_DIR) / "cli" / name;
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+
+    // A fresh, empty folder for one run.
+    fs::path Fresh(const std::string& name) {
+        fs::path dir = m_dir / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
+    static ProcessResult Glassmap(const fs::path& cwd, std::vector<std::string> args) {
+        args.insert(args.begin(), GLASSMAP_EXE);
+        return RunProcess(args, cwd.string());
+    }
+
+    static std::vector<std::string> Listing(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+// The first thing a newcomer runs: no arguments, a 600 x 400 map in glassmap.png, its path
+// printed, nothing else left in the folder.
+TEST_F(GlassmapCommandLine, DefaultRunWritesTheDefaultMap) {
+    fs::path dir = Fresh("default");
+    ProcessResult run = Glassmap(dir, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "glassmap.png\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"glassmap.png"});
+
+    platform::testing::Image image;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+    ASSERT_EQ(image.width, 600);
+    ASSERT_EQ(image.height, 400);
+    for (const Probe& probe : SceneProbes(Scene{}))
+        ExpectProbe(image, probe);
+
+    // The formulas' own numbers for this scene, so that a mistake shared by the probes and
+    // the formulas above cannot pass unseen: the plate spans (92.31, 20.0)-(507.69, 380.0).
+    View v = Scene{}.view();
+    EXPECT_NEAR(v.Left(1500), 92.31f, 0.01f);
+    EXPECT_NEAR(v.Top(1300), 20.0f, 0.01f);
+    EXPECT_NEAR(v.Right(1500), 507.69f, 0.01f);
+    EXPECT_NEAR(v.Bottom(1300), 380.0f, 0.01f);
+}
+
+// Each option, with the probes of the scene it should give and a probe or two of its own
+// where it changes something the scene probes do not see.
+TEST_F(GlassmapCommandLine, EachOptionChangesWhatItShould) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        Scene scene;
+        std::function<std::vector<Probe>(const Scene&)> extra;
+    };
+    auto scene = [](auto change) {
+        Scene s;
+        change(s);
+        return s;
+    };
+    const Scene defaults;
+    const View d = defaults.view();
+    const std::vector<Case> cases = {
+        {"size",
+         {"--size", "300x200"},
+         scene([](Scene& s) { s.width = 300, s.height = 200; }),
+         nullptr},
+        {"size, tall",
+         {"--size", "200x500"},
+         scene([](Scene& s) { s.width = 200, s.height = 500; }),
+         nullptr},
+        {"zoom", {"--zoom", "0.6"}, scene([](Scene& s) { s.zoom = 0.6f; }), nullptr},
+        {"reset",
+         {"--reset"},
+         scene([](Scene& s) { s.zoom = 1.0f; }),
+         [&](const Scene&) {
+             // Where the default view shows background, the reset view shows the plate.
+             return std::vector<Probe>{{"plate where the default shows background",
+                                        Px(d.Left(1500) - 8), 310, kPlate, kFlatTolerance}};
+         }},
+        {"reset, then the zoom given", {"--zoom", "0.9", "--reset"}, defaults, nullptr},
+        {"origin 1", {"--origin", "1"}, scene([](Scene& s) { s.origin = 1; }), nullptr},
+        {"origin 2", {"--origin", "2"}, scene([](Scene& s) { s.origin = 2; }), nullptr},
+        {"origin 3",
+         {"--origin", "3"},
+         scene([](Scene& s) { s.origin = 3; }),
+         [&](const Scene&) {
+             return std::vector<Probe>{{"plate where the default shows the cell", Px(d.X(250)),
+                                        Px(d.Y(250)), kPlate, kFlatTolerance}};
+         }},
+        {"mark 0",
+         {"--mark", "0"},
+         scene([](Scene& s) { s.mark = 0; }),
+         [&](const Scene&) {
+             return std::vector<Probe>{{"plate where the default shows the mark",
+                                        Px(d.Right(1500) - 3.5f), Px(d.Bottom(1300) - 3.5f), kPlate,
+                                        kFlatTolerance}};
+         }},
+        {"mark 1", {"--mark", "1"}, scene([](Scene& s) { s.mark = 1; }), nullptr},
+        {"mark 2", {"--mark", "2"}, scene([](Scene& s) { s.mark = 2; }), nullptr},
+        {"mark 0 with origin 3",
+         {"--mark", "0", "--origin", "3"},
+         scene([](Scene& s) { s.mark = 0, s.origin = 3; }),
+         nullptr},
+        {"plate",
+         {"--plate", "3000,1000"},
+         scene([](Scene& s) { s.glassWidth = 3000, s.glassHeight = 1000; }),
+         nullptr},
+        {"plate, small",
+         {"--plate", "900,1200"},
+         scene([](Scene& s) { s.glassWidth = 900, s.glassHeight = 1200; }),
+         nullptr},
+        {"pitch",
+         {"--pitch", "500,400"},
+         scene([](Scene& s) { s.pitchX = 500, s.pitchY = 400; }),
+         [&](const Scene& s) {
+             // A grid line where the new pitch puts one, none where the default put one.
+             const View v = s.view();
+             const float newX = v.X(500), oldX = d.X(300), newY = v.Y(800);
+             const int row = Px(v.Y(1100)), column = Px(v.X(750));
+             return std::vector<Probe>{
+                 {"grid line at x = 500", LinePixel(newX), row,
+                  Mix(kOutline, kPlate, LineCoverage(newX, LinePixel(newX))), kEdgeTolerance},
+                 {"no grid line at x = 300", LinePixel(oldX), row, kPlate, kFlatTolerance},
+                 {"grid line at y = 800", column, LinePixel(newY),
+                  Mix(kOutline, kPlate, LineCoverage(newY, LinePixel(newY))), kEdgeTolerance},
+             };
+         }},
+        {"back", {"--back", "204060"}, scene([](Scene& s) { s.back = 0x204060; }), nullptr},
+        {"back with a hash",
+         {"--back", "#A0FF10"},
+         scene([](Scene& s) { s.back = 0xA0FF10; }),
+         nullptr},
+        {"everything",
+         {"--size", "500x500", "--zoom", "0.8", "--origin", "2", "--mark", "1", "--back", "FFEEDD"},
+         scene([](Scene& s) {
+             s.width = 500, s.height = 500, s.zoom = 0.8f, s.origin = 2, s.mark = 1,
+             s.back = 0xFFEEDD;
+         }),
+         nullptr},
+    };
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.name);
+        fs::path dir = Fresh("case" + std::to_string(i));
+        ProcessResult run = Glassmap(dir, c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        platform::testing::Image image;
+        ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+        ASSERT_EQ(image.width, c.scene.width);
+        ASSERT_EQ(image.height, c.scene.height);
+        std::vector<Probe> probes = SceneProbes(c.scene);
+        if (c.extra) {
+            std::vector<Probe> more = c.extra(c.scene);
+            probes.insert(probes.end(), more.begin(), more.end());
+        }
+        for (const Probe& probe : probes)
+            ExpectProbe(image, probe);
+    }
+}
+
+// A zoom that makes the plate overflow the client: the plate fills every probe that the
+// default shows as background, and the cell moves out with the zoom about the centre.
+TEST_F(GlassmapCommandLine, ZoomBeyondTheClientFillsItWithThePlate) {
+    fs::path dir = Fresh("zoom");
+    ProcessResult run = Glassmap(dir, {"--zoom", "1.8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    platform::testing::Image image;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+    Scene s;
+    s.zoom = 1.8f;
+    const View v = s.view();
+    const Probe probes[] = {
+        {"plate at the left", Px(v.X(BetweenLines(1500, 300, 0.2f))), Px(v.Y(750)), kPlate,
+         kFlatTolerance},
+        {"plate at the right", Px(v.X(BetweenLines(1500, 300, 0.6f))), Px(v.Y(750)), kPlate,
+         kFlatTolerance},
+        {"cell, near the top left", Px(v.X(250)), Px(v.Y(350)), kCellFill, kFlatTolerance},
+        {"frame over the plate", 0, Px(v.Y(750)), Mix(kFrame, kPlate, 0.5f), kEdgeTolerance},
+    };
+    for (const Probe& probe : probes)
+        ExpectProbe(image, probe);
+}
+
+TEST_F(GlassmapCommandLine, OutWritesTheNamedFileAndReplacesAnOldOne) {
+    fs::path dir = Fresh("out");
+    fs::create_directories(dir / "maps");
+    std::ofstream(dir / "maps" / "plate.png") << "not a png";
+    ProcessResult run = Glassmap(dir, {"--out", "maps/plate.png", "--size", "64x48"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "maps/plate.png\n");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"maps"});
+    EXPECT_EQ(Listing(dir / "maps"), std::vector<std::string>{"plate.png"})
+        << "a temporary file was left behind";
+    platform::testing::Image image;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "maps" / "plate.png").c_str(), image));
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+}
+
+// Usage errors: status 2, one line on stderr naming the option and the value, no file.
+TEST_F(GlassmapCommandLine, UsageErrorsNameTheOptionAndWriteNothing) {
+    static const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions; // what the one line must contain
+    } cases[] = {
+        {{"--bogus"}, {"--bogus"}},
+        {{"-x"}, {"-x"}},
+        {{"stray"}, {"stray"}},
+        {{"--zoom"}, {"--zoom", "value"}},
+        {{"--zoom", "abc"}, {"--zoom", "abc"}},
+        {{"--zoom", "1.5x"}, {"--zoom", "1.5x"}},
+        {{"--zoom", ""}, {"--zoom"}},
+        {{"--zoom", "nan"}, {"--zoom", "nan"}},
+        {{"--zoom", "inf"}, {"--zoom", "inf"}},
+        {{"--zoom", "-infinity"}, {"--zoom", "-infinity"}},
+        {{"--zoom", "1e39"}, {"--zoom", "1e39"}},
+        {{"--size", "0x400"}, {"--size", "0x400"}},
+        {{"--size", "600x0"}, {"--size", "600x0"}},
+        {{"--size", "16385x400"}, {"--size", "16385x400", "16384"}},
+        {{"--size", "600x99999"}, {"--size", "600x99999"}},
+        {{"--size", "600"}, {"--size", "600"}},
+        {{"--size", "-6x4"}, {"--size", "-6x4"}},
+        {{"--size", "6.5x4"}, {"--size", "6.5x4"}},
+        {{"--size", "600x400x2"}, {"--size", "600x400x2"}},
+        {{"--origin", "4"}, {"--origin", "4", "0 to 3"}},
+        {{"--origin", "-1"}, {"--origin", "-1", "0 to 3"}},
+        {{"--origin", "1.0"}, {"--origin", "1.0"}},
+        {{"--mark", "7"}, {"--mark", "7", "0 to 3"}},
+        {{"--mark", "two"}, {"--mark", "two"}},
+        {{"--plate", "1500"}, {"--plate", "1500"}},
+        {{"--plate", "1500,nan"}, {"--plate", "1500,nan"}},
+        {{"--plate", "1500,1300,1"}, {"--plate", "1500,1300,1"}},
+        {{"--pitch", "a,b"}, {"--pitch", "a,b"}},
+        {{"--pitch", "300,inf"}, {"--pitch", "300,inf"}},
+        {{"--back", "GGGGGG"}, {"--back", "GGGGGG"}},
+        {{"--back", "12345"}, {"--back", "12345"}},
+        {{"--back", "1234567"}, {"--back", "1234567"}},
+        {{"--frames", "3"}, {"--frames", "3", "--view"}},
+        {{"--view", "--frames", "0"}, {"--frames", "0"}},
+        {{"--reset=yes"}, {"--reset", "yes"}},
+        {{"--size", "300x200", "--zoom", "x"}, {"--zoom", "x"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a + "]";
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << shown);
+        fs::path dir = Fresh("usage" + std::to_string(i));
+        ProcessResult run = Glassmap(dir, c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(run.err.find(m), std::string::npos)
+                << "'" << m << "' missing from: " << run.err;
+        EXPECT_TRUE(Listing(dir).empty()) << "a file was written";
+    }
+}
+
+// An output that cannot be written: status 1, one line naming it, nothing left behind.
+TEST_F(GlassmapCommandLine, AnUnwritableOutputFailsWithStatusOne) {
+    fs::path dir = Fresh("unwritable");
+    fs::create_directories(dir / "taken");
+    static const struct {
+        const char* out;
+        std::vector<std::string> left; // the folder's contents afterwards
+    } cases[] = {
+        {"missing-folder/map.png", {"taken"}},
+        {"taken", {"taken"}}, // a folder of that name is in the way
+        {"", {"taken"}},      // an empty name is a usage error, below
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": --out '" << cases[i].out << "'");
+        ProcessResult run = Glassmap(dir, {"--out", cases[i].out});
+        const bool empty = cases[i].out[0] == '\0';
+        EXPECT_EQ(run.status, empty ? 2 : 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_NE(run.err.find(std::string("'") + cases[i].out + "'"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(Listing(dir), cases[i].left);
+        EXPECT_TRUE(Listing(dir / "taken").empty());
+    }
+}
+
+TEST_F(GlassmapCommandLine, HelpAndVersion) {
+    fs::path dir = Fresh("help");
+    ProcessResult help = Glassmap(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option :
+         {"--out", "--size", "--zoom", "--reset", "--origin", "--mark", "--plate", "--pitch",
+          "--back", "--view", "--frames", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing from the usage";
+    ProcessResult version = Glassmap(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("glassmap ") + GLASSMAP_VERSION + "\n");
+    EXPECT_TRUE(Listing(dir).empty());
+}
+
+// The live window under SDL's dummy video driver, as CI runs it: a bounded number of
+// frames, then a clean exit, and no file.
+TEST_F(GlassmapCommandLine, LiveWindowRunsUnderTheDummyDriver) {
+    fs::path dir = Fresh("view");
+    ProcessResult run = RunProcess({GLASSMAP_EXE, "--view", "--frames", "3", "--size", "320x240"},
+                                   dir.string(), {"SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(Listing(dir).empty());
+}
+
+} // namespace
