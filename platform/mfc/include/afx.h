@@ -125,6 +125,19 @@ private:
 AFX_EXT_API void AFXAPI AfxClassInit(CRuntimeClass* pNewClass);
 AFX_EXT_API CRuntimeClass* AFXAPI AfxClassForName(LPCSTR lpszClassName);
 
+// The virtual functions that the class macros declare carry no `override`, as hosts
+// written for MFC expect; clang's warning about a class that marks only some of its
+// overrides is silenced for those declarations alone.
+#ifdef __clang__
+#define AFX_MACRO_OVERRIDES_BEGIN                                                                  \
+    _Pragma("clang diagnostic push")                                                               \
+    _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
+#define AFX_MACRO_OVERRIDES_END _Pragma("clang diagnostic pop")
+#else
+#define AFX_MACRO_OVERRIDES_BEGIN
+#define AFX_MACRO_OVERRIDES_END
+#endif
+
 #define _RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
@@ -137,7 +150,9 @@ protected:                                                                      
 public:                                                                                            \
     static CRuntimeClass class##class_name;                                                        \
     static CRuntimeClass* PASCAL GetThisClass();                                                   \
-    virtual CRuntimeClass* GetRuntimeClass() const;
+    AFX_MACRO_OVERRIDES_BEGIN                                                                      \
+    virtual CRuntimeClass* GetRuntimeClass() const;                                                \
+    AFX_MACRO_OVERRIDES_END
 
 #define DECLARE_DYNCREATE(class_name)                                                              \
     DECLARE_DYNAMIC(class_name)                                                                    \

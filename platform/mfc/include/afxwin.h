@@ -260,7 +260,9 @@ struct AFX_MSGMAP {
 #define DECLARE_MESSAGE_MAP()                                                                      \
 protected:                                                                                         \
     static const AFX_MSGMAP* PASCAL GetThisMessageMap();                                           \
-    virtual const AFX_MSGMAP* GetMessageMap() const;
+    AFX_MACRO_OVERRIDES_BEGIN                                                                      \
+    virtual const AFX_MSGMAP* GetMessageMap() const;                                               \
+    AFX_MACRO_OVERRIDES_END
 
 // The entries convert member-function pointers to one common type; the compiler's
 // warning about such casts is expected here and silenced for the map only.
