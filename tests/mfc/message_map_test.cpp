@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "base_wnd_dll.h"
 #include "test_window.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr UINT kRawMessage = WM_APP + 1;
 constexpr UINT kNestedMessage = WM_APP + 2;
+constexpr UINT kThreadProbeMessage = WM_APP + 3;
 
 // Records what every handler received as one line of text.
 class CRecorderWnd : public CWnd {
@@ -81,6 +84,12 @@ public:
         return m_defaultResult + 1;
     }
     afx_msg LRESULT OnNested(WPARAM, LPARAM) { return 0; }
+    DWORD m_probeThread = 0;
+    afx_msg LRESULT OnThreadProbe(WPARAM wParam, LPARAM)
+    {
+        m_probeThread = ::GetCurrentThreadId();
+        return static_cast<LRESULT>(wParam) * 2;
+    }
 };
 
 BEGIN_MESSAGE_MAP(CRecorderWnd, CWnd)
@@ -99,6 +108,7 @@ BEGIN_MESSAGE_MAP(CRecorderWnd, CWnd)
     ON_MESSAGE(kRawMessage, OnRaw)
     ON_MESSAGE(kProbeMessage, OnProbe)
     ON_MESSAGE(kNestedMessage, OnNested)
+    ON_MESSAGE(kThreadProbeMessage, OnThreadProbe)
 END_MESSAGE_MAP()
 
 class MessageMapTest : public testing::Test {
@@ -199,6 +209,25 @@ TEST_F(MessageMapTest, UnmappedMessagesReachTheClassProcedure)
     ASSERT_EQ(1, ClassCallCount(m_wnd.m_hWnd, kUnmappedMessage));
     EXPECT_EQ(3u, ClassCalls().back().wParam);
     EXPECT_EQ(4, ClassCalls().back().lParam);
+}
+
+// A message sent from another thread is handled through the map on the thread that owns
+// the window, and its result goes back to the sender.
+TEST_F(MessageMapTest, MessageFromAnotherThreadRunsOnTheOwningThread)
+{
+    std::atomic<bool> done{false};
+    LRESULT result = 0;
+    HWND hWnd = m_wnd.m_hWnd;
+    std::thread sender([&] {
+        result = ::SendMessageA(hWnd, kThreadProbeMessage, 21, 0);
+        done = true;
+    });
+    MSG msg;
+    while (!done)
+        ::PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE);
+    sender.join();
+    EXPECT_EQ(42, result);
+    EXPECT_EQ(::GetCurrentThreadId(), m_wnd.m_probeThread);
 }
 
 // CWnd's own handlers perform the default processing: a class that maps a message to a

@@ -244,6 +244,8 @@ public:
     char operator[](int iChar) const { return GetAt(iChar); }
 
     // printf-style formatting into this string (Format) or onto its end (AppendFormat).
+    // A CString argument is passed as its characters (GetString() or a cast to LPCSTR):
+    // C++ compilers other than Microsoft's do not pass class objects through "...".
     void AFX_CDECL Format(LPCSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void AFX_CDECL AppendFormat(LPCSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(LPCSTR pszFormat, va_list args);
