@@ -94,11 +94,13 @@ protected:
     bool HasInterface(REFIID iid) const override { return iid == IID_IWICImagingFactory; }
 };
 
+// The interface is checked before the object is made, so that a creation shows in the
+// journal as one "Create" and nothing else.
 HRESULT CreateImagingFactory(REFIID iid, void** ppv) {
-    auto* factory = new ImagingFactory;
-    HRESULT hr = factory->QueryInterface(iid, ppv);
-    factory->Release();
-    return hr;
+    if (iid != IID_IUnknown && iid != IID_IWICImagingFactory)
+        return E_NOINTERFACE;
+    *ppv = static_cast<IWICImagingFactory*>(new ImagingFactory);
+    return S_OK;
 }
 
 // Both class identifiers make the same factory, as the second version of the factory
