@@ -17,15 +17,14 @@ constexpr UINT kFinishMessage = WM_APP + 7;
 
 class CLoopWnd : public CWnd {
 public:
-    int m_quitCode = -1;  // >= 0: post WM_QUIT with it; -1: destroy the window instead
+    int m_quitCode = -1; // >= 0: post WM_QUIT with it; -1: destroy the window instead
     size_t m_tempObjectsAtFinish = 99;
 
 protected:
     DECLARE_MESSAGE_MAP()
 
 public:
-    afx_msg LRESULT OnFinish(WPARAM, LPARAM)
-    {
+    afx_msg LRESULT OnFinish(WPARAM, LPARAM) {
         m_tempObjectsAtFinish = mfc::TempMapSize();
         if (m_quitCode >= 0)
             AfxPostQuitMessage(m_quitCode);
@@ -36,7 +35,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CLoopWnd, CWnd)
-    ON_MESSAGE(kFinishMessage, OnFinish)
+ON_MESSAGE(kFinishMessage, OnFinish)
 END_MESSAGE_MAP()
 
 class CTestApp : public CWinApp {
@@ -49,8 +48,7 @@ public:
     bool m_posted = false;
     int m_exitCalls = 0;
 
-    BOOL InitInstance() override
-    {
+    BOOL InitInstance() override {
         m_cmdLine = m_lpCmdLine != NULL ? m_lpCmdLine : "(null)";
         if (!m_wnd.CreateEx(0, RecordingClass(), "main", WS_OVERLAPPED, 0, 0, 64, 48, NULL, NULL))
             return FALSE;
@@ -59,14 +57,12 @@ public:
         CWnd::FromHandle(GetDesktopWindowForTest());
         return m_initResult;
     }
-    int ExitInstance() override
-    {
+    int ExitInstance() override {
         ++m_exitCalls;
         return CWinApp::ExitInstance();
     }
     // Once the loop has gone idle (which deletes temporary objects), ask it to finish.
-    BOOL OnIdle(LONG lCount) override
-    {
+    BOOL OnIdle(LONG lCount) override {
         const BOOL bMore = CWinApp::OnIdle(lCount);
         if (!bMore && !m_posted) {
             m_posted = true;
@@ -75,8 +71,7 @@ public:
         return bMore;
     }
 
-    static HWND GetDesktopWindowForTest()
-    {
+    static HWND GetDesktopWindowForTest() {
         static HWND hRaw = CreateRawWindow();
         return hRaw;
     }
@@ -84,15 +79,13 @@ public:
 
 // Destroying a main window posts WM_QUIT; a test takes what it left off the queue, so that
 // the next loop does not end at once.
-void DrainQueue()
-{
+void DrainQueue() {
     MSG msg;
     while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
     }
 }
 
-TEST(WinApp, RunsTheLoopUntilQuitAndReturnsExitInstance)
-{
+TEST(WinApp, RunsTheLoopUntilQuitAndReturnsExitInstance) {
     static const struct {
         const char* what;
         int quitCode;
@@ -130,8 +123,7 @@ TEST(WinApp, RunsTheLoopUntilQuitAndReturnsExitInstance)
     EXPECT_EQ(nullptr, AfxGetApp());
 }
 
-TEST(WinApp, FailedInitInstanceDestroysTheMainWindowAndSkipsTheLoop)
-{
+TEST(WinApp, FailedInitInstanceDestroysTheMainWindowAndSkipsTheLoop) {
     CTestApp app;
     app.m_initResult = FALSE;
     char arg0[] = "host";

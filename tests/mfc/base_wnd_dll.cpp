@@ -9,20 +9,18 @@
 IMPLEMENT_DYNAMIC(CBaseLibWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CBaseLibWnd, CWnd)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
-void CBaseLibWnd::OnLButtonDown(UINT nFlags, CPoint point)
-{
+void CBaseLibWnd::OnLButtonDown(UINT nFlags, CPoint point) {
     m_log += "base:L";
     m_lastFlags = nFlags;
     m_lastPoint = point;
     CWnd::OnLButtonDown(nFlags, point);
 }
 
-void CBaseLibWnd::OnRButtonDown(UINT nFlags, CPoint point)
-{
+void CBaseLibWnd::OnRButtonDown(UINT nFlags, CPoint point) {
     m_log += "base:R";
     m_lastFlags = nFlags;
     m_lastPoint = point;
@@ -31,8 +29,7 @@ void CBaseLibWnd::OnRButtonDown(UINT nFlags, CPoint point)
 
 static AFX_EXTENSION_MODULE g_baseDll = {FALSE, NULL, NULL, NULL, NULL};
 
-extern "C" int APIENTRY DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
-{
+extern "C" int APIENTRY DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
     if (dwReason == DLL_PROCESS_ATTACH) {
         if (!AfxInitExtensionModule(g_baseDll, hInstance))
             return 0;

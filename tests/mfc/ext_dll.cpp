@@ -19,8 +19,7 @@ static AFX_EXTENSION_MODULE g_extDll = {FALSE, NULL, NULL, NULL, NULL};
 static const CLSID kFactoryClsid = {0x0bd1a0c1, 0x1d2e, 0x4f30, {1, 2, 3, 4, 5, 6, 7, 8}};
 static COleObjectFactory g_factory(kFactoryClsid, RUNTIME_CLASS(EXT_DLL_CLASS), FALSE, "Ext.Test");
 
-extern "C" AFX_EXT_API int ExtDllState(int what)
-{
+extern "C" AFX_EXT_API int ExtDllState(int what) {
     switch (what) {
     case 0:
         return g_extDll.bInitialized;
@@ -37,8 +36,7 @@ extern "C" AFX_EXT_API int ExtDllState(int what)
     }
 }
 
-extern "C" int APIENTRY DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
-{
+extern "C" int APIENTRY DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
     if (dwReason == DLL_PROCESS_ATTACH) {
         if (EXT_DLL_FAIL == 1)
             return 0;

@@ -17,14 +17,12 @@ struct ModuleSnapshot {
     bool pending;
 };
 
-ModuleSnapshot Snapshot()
-{
+ModuleSnapshot Snapshot() {
     AFX_MODULE_STATE* s = AfxGetModuleState();
     return {s->m_classList, s->m_factoryList, s->m_libraryList, mfc::ClassInitPending(s)};
 }
 
-void ExpectUnchanged(const ModuleSnapshot& before)
-{
+void ExpectUnchanged(const ModuleSnapshot& before) {
     const ModuleSnapshot now = Snapshot();
     EXPECT_EQ(before.classHead, now.classHead);
     EXPECT_EQ(before.factoryHead, now.factoryHead);
@@ -34,8 +32,7 @@ void ExpectUnchanged(const ModuleSnapshot& before)
 
 typedef int (*ExtDllStateFn)(int);
 
-TEST(ExtensionModule, LoadedLibraryEntersTheChainAndLeavesItOnFree)
-{
+TEST(ExtensionModule, LoadedLibraryEntersTheChainAndLeavesItOnFree) {
     ASSERT_EQ(nullptr, CRuntimeClass::FromName("CExtTestWnd"));
     const ModuleSnapshot before = Snapshot();
 
@@ -78,8 +75,7 @@ TEST(ExtensionModule, LoadedLibraryEntersTheChainAndLeavesItOnFree)
     EXPECT_NE(nullptr, CRuntimeClass::FromName("CWnd"));
 }
 
-TEST(ExtensionModule, LibraryWhoseEntryPointFailsDoesNotLoad)
-{
+TEST(ExtensionModule, LibraryWhoseEntryPointFailsDoesNotLoad) {
     static const struct {
         const char* what;
         const char* path;
@@ -106,8 +102,7 @@ TEST(ExtensionModule, LibraryWhoseEntryPointFailsDoesNotLoad)
     EXPECT_TRUE(AfxFreeLibrary(hLib));
 }
 
-TEST(ExtensionModule, InitAndTermOnARecordDirectly)
-{
+TEST(ExtensionModule, InitAndTermOnARecordDirectly) {
     // A record initialised twice keeps its first handle; Term removes only its own
     // libraries from the chain.
     AFX_EXTENSION_MODULE a = {FALSE, NULL, NULL, NULL, NULL};

@@ -29,26 +29,22 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
 
-    void Note(const char* name, UINT flags, CPoint pt)
-    {
-        m_last = std::string(name) + " flags=" + std::to_string(flags) + " x=" +
-                 std::to_string(pt.x) + " y=" + std::to_string(pt.y);
+    void Note(const char* name, UINT flags, CPoint pt) {
+        m_last = std::string(name) + " flags=" + std::to_string(flags) +
+                 " x=" + std::to_string(pt.x) + " y=" + std::to_string(pt.y);
     }
 
 public:
-    afx_msg void OnPaint()
-    {
+    afx_msg void OnPaint() {
         CPaintDC dc(this);
         m_last = dc.m_hDC == dc.m_ps.hdc ? "Paint" : "Paint with a foreign DC";
     }
     afx_msg void OnClose() { m_last = "Close"; }
-    afx_msg void OnSize(UINT nType, int cx, int cy)
-    {
+    afx_msg void OnSize(UINT nType, int cx, int cy) {
         m_last = "Size type=" + std::to_string(nType) + " cx=" + std::to_string(cx) +
                  " cy=" + std::to_string(cy);
     }
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC)
-    {
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC) {
         m_last = "EraseBkgnd hdc=" + std::to_string(reinterpret_cast<uintptr_t>(pDC->m_hDC));
         return TRUE;
     }
@@ -58,26 +54,22 @@ public:
     afx_msg void OnLButtonDblClk(UINT f, CPoint p) { Note("LButtonDblClk", f, p); }
     afx_msg void OnRButtonDown(UINT f, CPoint p) { Note("RButtonDown", f, p); }
     afx_msg void OnRButtonUp(UINT f, CPoint p) { Note("RButtonUp", f, p); }
-    afx_msg BOOL OnMouseWheel(UINT f, short delta, CPoint p)
-    {
+    afx_msg BOOL OnMouseWheel(UINT f, short delta, CPoint p) {
         Note("MouseWheel", f, p);
         m_last += " delta=" + std::to_string(delta);
         return TRUE;
     }
-    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
-    {
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         m_last = "KeyDown char=" + std::to_string(nChar) + " rep=" + std::to_string(nRepCnt) +
                  " flags=" + std::to_string(nFlags);
     }
-    afx_msg LRESULT OnRaw(WPARAM wParam, LPARAM lParam)
-    {
+    afx_msg LRESULT OnRaw(WPARAM wParam, LPARAM lParam) {
         m_last = "Raw w=" + std::to_string(wParam) + " l=" + std::to_string(lParam);
         return static_cast<LRESULT>(wParam) ^ lParam;
     }
     // Default passes the message being handled, also after a nested message was handled
     // in between.
-    afx_msg LRESULT OnProbe(WPARAM wParam, LPARAM)
-    {
+    afx_msg LRESULT OnProbe(WPARAM wParam, LPARAM) {
         if (wParam == 100)
             SendMessage(kNestedMessage, 1, 2);
         m_defaultResult = Default();
@@ -85,36 +77,34 @@ public:
     }
     afx_msg LRESULT OnNested(WPARAM, LPARAM) { return 0; }
     DWORD m_probeThread = 0;
-    afx_msg LRESULT OnThreadProbe(WPARAM wParam, LPARAM)
-    {
+    afx_msg LRESULT OnThreadProbe(WPARAM wParam, LPARAM) {
         m_probeThread = ::GetCurrentThreadId();
         return static_cast<LRESULT>(wParam) * 2;
     }
 };
 
 BEGIN_MESSAGE_MAP(CRecorderWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_CLOSE()
-    ON_WM_SIZE()
-    ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_RBUTTONUP()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KEYDOWN()
-    ON_MESSAGE(kRawMessage, OnRaw)
-    ON_MESSAGE(kProbeMessage, OnProbe)
-    ON_MESSAGE(kNestedMessage, OnNested)
-    ON_MESSAGE(kThreadProbeMessage, OnThreadProbe)
+ON_WM_PAINT()
+ON_WM_CLOSE()
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_MESSAGE(kRawMessage, OnRaw)
+ON_MESSAGE(kProbeMessage, OnProbe)
+ON_MESSAGE(kNestedMessage, OnNested)
+ON_MESSAGE(kThreadProbeMessage, OnThreadProbe)
 END_MESSAGE_MAP()
 
 class MessageMapTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_wnd.CreateEx(0, RecordingClass(), "recorder", WS_OVERLAPPED, 0, 0, 200, 100,
                                    NULL, NULL));
         ClearClassCalls();
@@ -124,8 +114,7 @@ protected:
     CRecorderWnd m_wnd;
 };
 
-TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries)
-{
+TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries) {
     static const struct {
         UINT message;
         WPARAM wParam;
@@ -141,7 +130,8 @@ TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries)
         {WM_RBUTTONDOWN, MK_RBUTTON | MK_MBUTTON, MAKELPARAM(-300, 7),
          "RButtonDown flags=18 x=-300 y=7", 0},
         {WM_RBUTTONUP, 0, MAKELPARAM(32767, -1), "RButtonUp flags=0 x=32767 y=-1", 0},
-        {WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(-1, -1), "MouseMove flags=3 x=-1 y=-1", 0},
+        {WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(-1, -1), "MouseMove flags=3 x=-1 y=-1",
+         0},
         // Only the low 32 bits of lParam carry the position.
         {WM_MOUSEMOVE, 0, static_cast<LPARAM>(0x7F0000000000LL) | MAKELPARAM(6, 9),
          "MouseMove flags=0 x=6 y=9", 0},
@@ -154,8 +144,8 @@ TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries)
         {WM_KEYDOWN, VK_LEFT, 0x014B0001, "KeyDown char=37 rep=1 flags=331", 0},
         {WM_ERASEBKGND, 0x4321, 0, "EraseBkgnd hdc=17185", TRUE},
         {WM_CLOSE, 0, 0, "Close", 0},
-        {kRawMessage, static_cast<WPARAM>(0xFFFFFFFFFFFFull), -7,
-         "Raw w=281474976710655 l=-7", static_cast<LRESULT>(0xFFFFFFFFFFFFull) ^ -7},
+        {kRawMessage, static_cast<WPARAM>(0xFFFFFFFFFFFFull), -7, "Raw w=281474976710655 l=-7",
+         static_cast<LRESULT>(0xFFFFFFFFFFFFull) ^ -7},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].expected);
@@ -170,8 +160,7 @@ TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries)
     }
 }
 
-TEST_F(MessageMapTest, PaintHandlerValidatesThroughCPaintDC)
-{
+TEST_F(MessageMapTest, PaintHandlerValidatesThroughCPaintDC) {
     ::InvalidateRect(m_wnd.m_hWnd, NULL, FALSE);
     ::UpdateWindow(m_wnd.m_hWnd);
     EXPECT_EQ("Paint", m_wnd.m_last);
@@ -179,8 +168,7 @@ TEST_F(MessageMapTest, PaintHandlerValidatesThroughCPaintDC)
     EXPECT_FALSE(::GetUpdateRect(m_wnd.m_hWnd, &rc, FALSE));
 }
 
-TEST_F(MessageMapTest, DefaultCallsTheClassProcedureWithTheCurrentMessage)
-{
+TEST_F(MessageMapTest, DefaultCallsTheClassProcedureWithTheCurrentMessage) {
     static const struct {
         WPARAM wParam;
         LPARAM lParam;
@@ -203,8 +191,7 @@ TEST_F(MessageMapTest, DefaultCallsTheClassProcedureWithTheCurrentMessage)
     }
 }
 
-TEST_F(MessageMapTest, UnmappedMessagesReachTheClassProcedure)
-{
+TEST_F(MessageMapTest, UnmappedMessagesReachTheClassProcedure) {
     EXPECT_EQ(kUnmappedAnswer, ::SendMessageA(m_wnd.m_hWnd, kUnmappedMessage, 3, 4));
     ASSERT_EQ(1, ClassCallCount(m_wnd.m_hWnd, kUnmappedMessage));
     EXPECT_EQ(3u, ClassCalls().back().wParam);
@@ -213,8 +200,7 @@ TEST_F(MessageMapTest, UnmappedMessagesReachTheClassProcedure)
 
 // A message sent from another thread is handled through the map on the thread that owns
 // the window, and its result goes back to the sender.
-TEST_F(MessageMapTest, MessageFromAnotherThreadRunsOnTheOwningThread)
-{
+TEST_F(MessageMapTest, MessageFromAnotherThreadRunsOnTheOwningThread) {
     std::atomic<bool> done{false};
     LRESULT result = 0;
     HWND hWnd = m_wnd.m_hWnd;
@@ -238,14 +224,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CInheritsHandlersWnd, CWnd)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KEYDOWN()
-    ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-TEST(MessageMapDefaults, BaseHandlersCallTheClassProcedure)
-{
+TEST(MessageMapDefaults, BaseHandlersCallTheClassProcedure) {
     CInheritsHandlersWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, RecordingClass(), "", WS_OVERLAPPED, 0, 0, 50, 50, NULL, NULL));
     static const struct {
@@ -276,8 +261,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 public:
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point)
-    {
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point) {
         m_log += "host:L,";
         CBaseLibWnd::OnLButtonDown(nFlags, point);
     }
@@ -285,12 +269,11 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CHostWnd, CBaseLibWnd)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
-TEST(MessageMapChain, DerivedMapChainsToTheBaseMapOfAnotherLibrary)
-{
+TEST(MessageMapChain, DerivedMapChainsToTheBaseMapOfAnotherLibrary) {
     static const struct {
         UINT message;
         WPARAM wParam;

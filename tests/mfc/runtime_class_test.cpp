@@ -21,8 +21,7 @@ class CTestCircle : public CTestShape {
 };
 IMPLEMENT_DYNAMIC(CTestCircle, CTestShape)
 
-bool ListHolds(CRuntimeClass* pHead, const CRuntimeClass* pClass)
-{
+bool ListHolds(CRuntimeClass* pHead, const CRuntimeClass* pClass) {
     for (CRuntimeClass* p = pHead; p != NULL; p = p->m_pNextClass) {
         if (p == pClass)
             return true;
@@ -30,8 +29,7 @@ bool ListHolds(CRuntimeClass* pHead, const CRuntimeClass* pClass)
     return false;
 }
 
-TEST(RuntimeClass, RecordsHoldNameSchemaCreatorAndBase)
-{
+TEST(RuntimeClass, RecordsHoldNameSchemaCreatorAndBase) {
     const CRuntimeClass* rc = RUNTIME_CLASS(CTestCircle);
     EXPECT_EQ(&CTestCircle::classCTestCircle, rc);
     EXPECT_STREQ("CTestCircle", rc->m_lpszClassName);
@@ -48,8 +46,7 @@ TEST(RuntimeClass, RecordsHoldNameSchemaCreatorAndBase)
     EXPECT_EQ(rc, asObject.GetRuntimeClass());
 }
 
-TEST(RuntimeClass, IsDerivedFromFollowsTheBaseChain)
-{
+TEST(RuntimeClass, IsDerivedFromFollowsTheBaseChain) {
     static const struct {
         const CRuntimeClass* cls;
         const CRuntimeClass* base;
@@ -80,8 +77,7 @@ TEST(RuntimeClass, IsDerivedFromFollowsTheBaseChain)
     EXPECT_TRUE(wnd.IsKindOf(RUNTIME_CLASS(CWnd)));
 }
 
-TEST(RuntimeClass, FromNameFindsClassesOfEveryModule)
-{
+TEST(RuntimeClass, FromNameFindsClassesOfEveryModule) {
     static const struct {
         const char* name;
         const CRuntimeClass* expected;
@@ -104,8 +100,7 @@ TEST(RuntimeClass, FromNameFindsClassesOfEveryModule)
     EXPECT_EQ(nullptr, CRuntimeClass::FromName(NULL));
 }
 
-TEST(RuntimeClass, CreateObjectMakesOnlyCreatableClasses)
-{
+TEST(RuntimeClass, CreateObjectMakesOnlyCreatableClasses) {
     std::unique_ptr<CObject> shape(CRuntimeClass::CreateObject("CTestShape"));
     ASSERT_NE(nullptr, shape);
     EXPECT_EQ(RUNTIME_CLASS(CTestShape), shape->GetRuntimeClass());
@@ -121,8 +116,7 @@ TEST(RuntimeClass, CreateObjectMakesOnlyCreatableClasses)
 // The library linked at build time went through the extension-library path: its class is
 // in its CDynLinkLibrary's list, not mixed into the host's own list, and the host's list
 // came back whole after the raw entry hook had set it aside.
-TEST(RuntimeClass, BuildTimeLinkedLibraryKeepsItsClassesInItsOwnList)
-{
+TEST(RuntimeClass, BuildTimeLinkedLibraryKeepsItsClassesInItsOwnList) {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     EXPECT_TRUE(ListHolds(pState->m_classList, RUNTIME_CLASS(CWnd)));
     EXPECT_TRUE(ListHolds(pState->m_classList, RUNTIME_CLASS(CTestShape)));

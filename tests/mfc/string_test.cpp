@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(CStringFormat, FollowsPrintfAtTheLimitsOfItsArguments)
-{
+TEST(CStringFormat, FollowsPrintfAtTheLimitsOfItsArguments) {
     static const struct {
         const char* format;
         long long value;
@@ -45,8 +44,7 @@ TEST(CStringFormat, FollowsPrintfAtTheLimitsOfItsArguments)
     }
 }
 
-TEST(CStringFormat, WritesLongOutputWhole)
-{
+TEST(CStringFormat, WritesLongOutputWhole) {
     const std::string big(10000, 'q');
     CString s;
     s.Format("[%s|%d]", big.c_str(), INT_MIN);
@@ -59,8 +57,7 @@ TEST(CStringFormat, WritesLongOutputWhole)
     EXPECT_STREQ("3.142 0.5", s);
 }
 
-TEST(CStringFormat, AppendFormatKeepsWhatIsThere)
-{
+TEST(CStringFormat, AppendFormatKeepsWhatIsThere) {
     CString s("n=");
     s.AppendFormat("%d", INT_MAX);
     s.AppendFormat(",%s", "end");
@@ -68,8 +65,7 @@ TEST(CStringFormat, AppendFormatKeepsWhatIsThere)
 }
 
 // An argument that points into the string being formatted must still be read intact.
-TEST(CStringFormat, AcceptsItsOwnCharactersAsArgument)
-{
+TEST(CStringFormat, AcceptsItsOwnCharactersAsArgument) {
     CString s("abc");
     s.Format("%s-%s", s.GetString(), s.GetString());
     EXPECT_STREQ("abc-abc", s);
@@ -77,8 +73,7 @@ TEST(CStringFormat, AcceptsItsOwnCharactersAsArgument)
     EXPECT_STREQ("abc-abc+abc-abc", s);
 }
 
-TEST(CStringCopy, CopiesAreIndependent)
-{
+TEST(CStringCopy, CopiesAreIndependent) {
     CString original("glass");
     CString copied(original);
     CString assigned;
@@ -95,8 +90,7 @@ TEST(CStringCopy, CopiesAreIndependent)
     EXPECT_STREQ("glass plate", assigned);
 }
 
-TEST(CStringCopy, SelfAssignmentAndSelfAppendKeepTheValue)
-{
+TEST(CStringCopy, SelfAssignmentAndSelfAppendKeepTheValue) {
     CString s("ab");
     CString& alias = s;
     s = alias;
@@ -112,8 +106,7 @@ TEST(CStringCopy, SelfAssignmentAndSelfAppendKeepTheValue)
     EXPECT_STREQ("abababab", s);
 }
 
-TEST(CStringCopy, MovedFromStringIsEmptyAndUsable)
-{
+TEST(CStringCopy, MovedFromStringIsEmptyAndUsable) {
     CString a("value");
     CString b(std::move(a));
     EXPECT_STREQ("value", b);
@@ -122,8 +115,7 @@ TEST(CStringCopy, MovedFromStringIsEmptyAndUsable)
     EXPECT_STREQ("again", a);
 }
 
-TEST(CStringBuffer, ReleaseBufferTakesTheLengthGivenOrUpToTheFirstZero)
-{
+TEST(CStringBuffer, ReleaseBufferTakesTheLengthGivenOrUpToTheFirstZero) {
     static const struct {
         const char* written;
         int release;
@@ -146,8 +138,7 @@ TEST(CStringBuffer, ReleaseBufferTakesTheLengthGivenOrUpToTheFirstZero)
     }
 }
 
-TEST(CStringBuffer, GetBufferKeepsTheContentsAndGrows)
-{
+TEST(CStringBuffer, GetBufferKeepsTheContentsAndGrows) {
     CString s("12345");
     char* p = s.GetBuffer();
     EXPECT_STREQ("12345", p);
@@ -164,8 +155,7 @@ TEST(CStringBuffer, GetBufferKeepsTheContentsAndGrows)
     EXPECT_STREQ("xyz", t);
 }
 
-TEST(CStringCompare, OrdersAndComparesLikeStrcmp)
-{
+TEST(CStringCompare, OrdersAndComparesLikeStrcmp) {
     const CString abc("abc");
     EXPECT_TRUE(abc == "abc");
     EXPECT_TRUE("abc" == abc);
@@ -179,8 +169,7 @@ TEST(CStringCompare, OrdersAndComparesLikeStrcmp)
     EXPECT_TRUE(CString(static_cast<const char*>(NULL)).IsEmpty());
 }
 
-TEST(CStringParts, LeftMidRightClampToTheString)
-{
+TEST(CStringParts, LeftMidRightClampToTheString) {
     const CString s("defect");
     EXPECT_STREQ("def", s.Left(3));
     EXPECT_STREQ("defect", s.Left(99));
@@ -196,8 +185,7 @@ TEST(CStringParts, LeftMidRightClampToTheString)
     EXPECT_EQ(-1, s.Find('z'));
 }
 
-TEST(CStringConcat, PlusBuildsNewValues)
-{
+TEST(CStringConcat, PlusBuildsNewValues) {
     const CString a("map");
     EXPECT_STREQ("map-1", a + "-1");
     EXPECT_STREQ("1-map", "1-" + a);

@@ -22,23 +22,21 @@ class CTraceWnd : public CWnd {
 public:
     std::vector<UINT> m_seen;
     HWND m_hWndAtNcCreate = NULL;
-    int m_createResult = 0;       // what OnCreate returns (when bDefaultFirst is false)
-    bool m_defaultFirst = false;  // OnCreate returns CWnd::OnCreate's result
+    int m_createResult = 0;      // what OnCreate returns (when bDefaultFirst is false)
+    bool m_defaultFirst = false; // OnCreate returns CWnd::OnCreate's result
     int* m_pPostNcDestroyCount = nullptr;
     bool m_deleteSelf = false;
 
 protected:
     DECLARE_MESSAGE_MAP()
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         m_seen.push_back(message);
         if (message == WM_NCCREATE)
             m_hWndAtNcCreate = m_hWnd;
         return CWnd::WindowProc(message, wParam, lParam);
     }
-    void PostNcDestroy() override
-    {
+    void PostNcDestroy() override {
         if (m_pPostNcDestroyCount != nullptr)
             ++*m_pPostNcDestroyCount;
         if (m_deleteSelf)
@@ -46,8 +44,7 @@ protected:
     }
 
 public:
-    afx_msg int OnCreate(LPCREATESTRUCT lpcs)
-    {
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
         if (m_defaultFirst)
             return CWnd::OnCreate(lpcs);
         return m_createResult;
@@ -55,11 +52,10 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CTraceWnd, CWnd)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-size_t Index(const std::vector<UINT>& v, UINT message)
-{
+size_t Index(const std::vector<UINT>& v, UINT message) {
     for (size_t i = 0; i < v.size(); ++i) {
         if (v[i] == message)
             return i;
@@ -69,15 +65,13 @@ size_t Index(const std::vector<UINT>& v, UINT message)
 
 class WndTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RecordingClass();
         FailCreateClass();
         m_mapStart = mfc::PermanentMapSize();
         pt::ClearFaults();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pt::ClearFaults();
         AfxDeleteTempMap();
         EXPECT_EQ(m_mapStart, mfc::PermanentMapSize()) << "permanent map entries left behind";
@@ -86,8 +80,7 @@ protected:
     size_t m_mapStart = 0;
 };
 
-TEST_F(WndTest, CreationAttachesBeforeTheFirstMessage)
-{
+TEST_F(WndTest, CreationAttachesBeforeTheFirstMessage) {
     CTraceWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, RecordingClass(), "t", WS_OVERLAPPED, 5, 6, 120, 90, NULL, NULL));
     ASSERT_NE(nullptr, wnd.m_hWnd);
@@ -123,12 +116,11 @@ TEST_F(WndTest, CreationAttachesBeforeTheFirstMessage)
     EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(hWnd));
 }
 
-TEST_F(WndTest, CreationFailsWhenOnCreateReturnsMinusOne)
-{
+TEST_F(WndTest, CreationFailsWhenOnCreateReturnsMinusOne) {
     static const struct {
         const char* what;
-        bool defaultFirst;   // OnCreate returns the class procedure's answer
-        int createResult;    // otherwise OnCreate's own answer
+        bool defaultFirst; // OnCreate returns the class procedure's answer
+        int createResult;  // otherwise OnCreate's own answer
         LPCSTR (*windowClass)();
         BOOL created;
     } cases[] = {
@@ -145,8 +137,8 @@ TEST_F(WndTest, CreationFailsWhenOnCreateReturnsMinusOne)
         wnd.m_createResult = cases[i].createResult;
         wnd.m_pPostNcDestroyCount = &postNcDestroys;
         ClearClassCalls();
-        const BOOL created = wnd.CreateEx(0, cases[i].windowClass(), "", WS_OVERLAPPED, 0, 0, 30,
-                                          30, NULL, NULL);
+        const BOOL created =
+            wnd.CreateEx(0, cases[i].windowClass(), "", WS_OVERLAPPED, 0, 0, 30, 30, NULL, NULL);
         EXPECT_EQ(cases[i].created, created);
         if (!created) {
             EXPECT_EQ(nullptr, wnd.m_hWnd);
@@ -164,12 +156,12 @@ TEST_F(WndTest, CreationFailsWhenOnCreateReturnsMinusOne)
 
 // A creation that fails before the window exists (here: an unknown class) reports FALSE,
 // still calls PostNcDestroy once, and leaves no hook behind.
-TEST_F(WndTest, CreationFailingBeforeTheWindowExistsCleansUp)
-{
+TEST_F(WndTest, CreationFailingBeforeTheWindowExistsCleansUp) {
     int postNcDestroys = 0;
     CTraceWnd wnd;
     wnd.m_pPostNcDestroyCount = &postNcDestroys;
-    EXPECT_FALSE(wnd.CreateEx(0, "MfcTestNoSuchClass", "", WS_OVERLAPPED, 0, 0, 30, 30, NULL, NULL));
+    EXPECT_FALSE(
+        wnd.CreateEx(0, "MfcTestNoSuchClass", "", WS_OVERLAPPED, 0, 0, 30, 30, NULL, NULL));
     EXPECT_EQ(nullptr, wnd.m_hWnd);
     EXPECT_EQ(1, postNcDestroys);
     EXPECT_TRUE(wnd.m_seen.empty());
@@ -196,25 +188,23 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 public:
-    afx_msg int OnCreate(LPCREATESTRUCT lpcs)
-    {
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
         if (CWnd::OnCreate(lpcs) == -1)
             return -1;
-        m_childCreated = m_child.Create(RecordingClass(), "child", WS_VISIBLE, CRect(1, 2, 41, 32),
-                                        this, 77);
+        m_childCreated =
+            m_child.Create(RecordingClass(), "child", WS_VISIBLE, CRect(1, 2, 41, 32), this, 77);
         return 0;
     }
 };
 
 BEGIN_MESSAGE_MAP(CParentWnd, CWnd)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-TEST_F(WndTest, NestedCreationAttachesEachWindowToItsObject)
-{
+TEST_F(WndTest, NestedCreationAttachesEachWindowToItsObject) {
     CParentWnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, RecordingClass(), "parent", WS_OVERLAPPED, 0, 0, 200, 150, NULL,
-                                NULL));
+    ASSERT_TRUE(
+        parent.CreateEx(0, RecordingClass(), "parent", WS_OVERLAPPED, 0, 0, 200, 150, NULL, NULL));
     ASSERT_TRUE(parent.m_childCreated);
     HWND hChild = parent.m_child.m_hWnd;
     ASSERT_NE(nullptr, hChild);
@@ -238,8 +228,7 @@ TEST_F(WndTest, NestedCreationAttachesEachWindowToItsObject)
     EXPECT_FALSE(::IsWindow(hChild));
 }
 
-TEST_F(WndTest, MapsAreEmptiedOnEveryWayAWindowGoes)
-{
+TEST_F(WndTest, MapsAreEmptiedOnEveryWayAWindowGoes) {
     static const struct {
         const char* what;
         int way; // 0 DestroyWindow, 1 ::DestroyWindow, 2 object destructor, 3 parent destroyed
@@ -283,8 +272,7 @@ TEST_F(WndTest, MapsAreEmptiedOnEveryWayAWindowGoes)
     }
 }
 
-TEST_F(WndTest, FromHandleGivesTemporaryObjectsUntilIdle)
-{
+TEST_F(WndTest, FromHandleGivesTemporaryObjectsUntilIdle) {
     HWND hRaw = CreateRawWindow();
     ASSERT_NE(nullptr, hRaw);
     EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(hRaw));
@@ -303,8 +291,7 @@ TEST_F(WndTest, FromHandleGivesTemporaryObjectsUntilIdle)
     ::DestroyWindow(hRaw);
 }
 
-TEST_F(WndTest, SubclassWindowTakesOverAndUnsubclassGivesBack)
-{
+TEST_F(WndTest, SubclassWindowTakesOverAndUnsubclassGivesBack) {
     HWND hRaw = CreateRawWindow();
     ASSERT_NE(nullptr, hRaw);
     const LONG_PTR classProc = ::GetWindowLongPtrA(hRaw, GWLP_WNDPROC);
@@ -335,8 +322,7 @@ TEST_F(WndTest, SubclassWindowTakesOverAndUnsubclassGivesBack)
     ::DestroyWindow(hRaw);
 }
 
-TEST_F(WndTest, AttachWithoutSubclassingAndDetach)
-{
+TEST_F(WndTest, AttachWithoutSubclassingAndDetach) {
     HWND hRaw = CreateRawWindow();
     ASSERT_NE(nullptr, hRaw);
     CWnd wnd;
@@ -356,15 +342,13 @@ TEST_F(WndTest, AttachWithoutSubclassingAndDetach)
     EXPECT_FALSE(::IsWindow(hRaw));
 }
 
-TEST_F(WndTest, AnObjectWithoutWindowHasNoHandle)
-{
+TEST_F(WndTest, AnObjectWithoutWindowHasNoHandle) {
     CWnd empty;
     EXPECT_EQ(nullptr, empty.GetSafeHwnd());
     EXPECT_FALSE(empty.DestroyWindow());
 }
 
-TEST_F(WndTest, RegisteredWindowClassesAreReused)
-{
+TEST_F(WndTest, RegisteredWindowClassesAreReused) {
     LPCTSTR a = AfxRegisterWndClass(CS_DBLCLKS);
     LPCTSTR b = AfxRegisterWndClass(CS_DBLCLKS);
     LPCTSTR c = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW);
@@ -376,7 +360,8 @@ TEST_F(WndTest, RegisteredWindowClassesAreReused)
     // Without a class name, creation uses a registered default class.
     CTraceWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, NULL, "", WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL));
-    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&AfxWndProc), ::GetWindowLongPtrA(wnd.m_hWnd, GWLP_WNDPROC));
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&AfxWndProc),
+              ::GetWindowLongPtrA(wnd.m_hWnd, GWLP_WNDPROC));
     wnd.DestroyWindow();
 }
 

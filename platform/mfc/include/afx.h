@@ -91,9 +91,9 @@ struct AFX_CLASSINIT;
 struct AFX_EXT_CLASS CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema; // 0xFFFF for classes that cannot be serialized
-    CObject* (PASCAL* m_pfnCreateObject)(); // null when the class is not dynamically creatable
-    CRuntimeClass* (PASCAL* m_pfnGetBaseClass)();
+    UINT m_wSchema;                        // 0xFFFF for classes that cannot be serialized
+    CObject*(PASCAL* m_pfnCreateObject)(); // null when the class is not dynamically creatable
+    CRuntimeClass*(PASCAL* m_pfnGetBaseClass)();
     CRuntimeClass* m_pNextClass;
     const AFX_CLASSINIT* m_pClassInit;
 
@@ -131,7 +131,7 @@ AFX_EXT_API CRuntimeClass* AFXAPI AfxClassForName(LPCSTR lpszClassName);
 #ifdef __clang__
 #define AFX_MACRO_OVERRIDES_BEGIN                                                                  \
     _Pragma("clang diagnostic push")                                                               \
-    _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
+        _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
 #define AFX_MACRO_OVERRIDES_END _Pragma("clang diagnostic pop")
 #else
 #define AFX_MACRO_OVERRIDES_BEGIN
@@ -161,23 +161,33 @@ public:                                                                         
 #define DECLARE_SERIAL(class_name) DECLARE_DYNCREATE(class_name)
 
 #define IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew, class_init)           \
-    CRuntimeClass* PASCAL class_name::_GetBaseClass() { return RUNTIME_CLASS(base_class_name); }   \
+    CRuntimeClass* PASCAL class_name::_GetBaseClass() {                                            \
+        return RUNTIME_CLASS(base_class_name);                                                     \
+    }                                                                                              \
     AFX_COMDAT CRuntimeClass class_name::class##class_name = {                                     \
         #class_name, sizeof(class class_name), wSchema, pfnNew, &class_name::_GetBaseClass, NULL,  \
         class_init};                                                                               \
-    CRuntimeClass* PASCAL class_name::GetThisClass() { return _RUNTIME_CLASS(class_name); }        \
-    CRuntimeClass* class_name::GetRuntimeClass() const { return _RUNTIME_CLASS(class_name); }      \
+    CRuntimeClass* PASCAL class_name::GetThisClass() {                                             \
+        return _RUNTIME_CLASS(class_name);                                                         \
+    }                                                                                              \
+    CRuntimeClass* class_name::GetRuntimeClass() const {                                           \
+        return _RUNTIME_CLASS(class_name);                                                         \
+    }                                                                                              \
     static AFX_CLASSINIT _init_##class_name(_RUNTIME_CLASS(class_name));
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                             \
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, NULL, NULL)
 
 #define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                           \
-    CObject* PASCAL class_name::CreateObject() { return new class_name; }                          \
+    CObject* PASCAL class_name::CreateObject() {                                                   \
+        return new class_name;                                                                     \
+    }                                                                                              \
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject, NULL)
 
 #define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                     \
-    CObject* PASCAL class_name::CreateObject() { return new class_name; }                          \
+    CObject* PASCAL class_name::CreateObject() {                                                   \
+        return new class_name;                                                                     \
+    }                                                                                              \
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject, NULL)
 
 // ---------------------------------------------------------------------------------------
@@ -304,19 +314,47 @@ private:
     PXSTR m_pszData;
 };
 
-inline bool operator==(const CString& a, const CString& b) { return a.Compare(b) == 0; }
-inline bool operator==(const CString& a, LPCSTR b) { return a.Compare(b) == 0; }
-inline bool operator==(LPCSTR a, const CString& b) { return b.Compare(a) == 0; }
-inline bool operator!=(const CString& a, const CString& b) { return a.Compare(b) != 0; }
-inline bool operator!=(const CString& a, LPCSTR b) { return a.Compare(b) != 0; }
-inline bool operator!=(LPCSTR a, const CString& b) { return b.Compare(a) != 0; }
-inline bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
-inline bool operator<(const CString& a, LPCSTR b) { return a.Compare(b) < 0; }
-inline bool operator<(LPCSTR a, const CString& b) { return b.Compare(a) > 0; }
-inline bool operator>(const CString& a, const CString& b) { return a.Compare(b) > 0; }
-inline bool operator>(const CString& a, LPCSTR b) { return a.Compare(b) > 0; }
-inline bool operator>(LPCSTR a, const CString& b) { return b.Compare(a) < 0; }
-inline bool operator<=(const CString& a, const CString& b) { return a.Compare(b) <= 0; }
-inline bool operator>=(const CString& a, const CString& b) { return a.Compare(b) >= 0; }
+inline bool operator==(const CString& a, const CString& b) {
+    return a.Compare(b) == 0;
+}
+inline bool operator==(const CString& a, LPCSTR b) {
+    return a.Compare(b) == 0;
+}
+inline bool operator==(LPCSTR a, const CString& b) {
+    return b.Compare(a) == 0;
+}
+inline bool operator!=(const CString& a, const CString& b) {
+    return a.Compare(b) != 0;
+}
+inline bool operator!=(const CString& a, LPCSTR b) {
+    return a.Compare(b) != 0;
+}
+inline bool operator!=(LPCSTR a, const CString& b) {
+    return b.Compare(a) != 0;
+}
+inline bool operator<(const CString& a, const CString& b) {
+    return a.Compare(b) < 0;
+}
+inline bool operator<(const CString& a, LPCSTR b) {
+    return a.Compare(b) < 0;
+}
+inline bool operator<(LPCSTR a, const CString& b) {
+    return b.Compare(a) > 0;
+}
+inline bool operator>(const CString& a, const CString& b) {
+    return a.Compare(b) > 0;
+}
+inline bool operator>(const CString& a, LPCSTR b) {
+    return a.Compare(b) > 0;
+}
+inline bool operator>(LPCSTR a, const CString& b) {
+    return b.Compare(a) < 0;
+}
+inline bool operator<=(const CString& a, const CString& b) {
+    return a.Compare(b) <= 0;
+}
+inline bool operator>=(const CString& a, const CString& b) {
+    return a.Compare(b) >= 0;
+}
 
 typedef CString CStringA;

@@ -12,8 +12,7 @@
 
 #include "afxwin.h"
 
-static BOOL WINAPI ExtRawDllMain(HANDLE, DWORD dwReason, LPVOID)
-{
+static BOOL WINAPI ExtRawDllMain(HANDLE, DWORD dwReason, LPVOID) {
     if (dwReason == DLL_PROCESS_ATTACH) {
         AFX_MODULE_STATE* pModuleState = AfxGetModuleState();
         pModuleState->m_pClassInit = pModuleState->m_classList;
@@ -26,6 +25,5 @@ static BOOL WINAPI ExtRawDllMain(HANDLE, DWORD dwReason, LPVOID)
 
 // Hidden, so that the entry glue of each library finds its own library's hook even when
 // the host or another loaded library defines one too.
-extern "C" __attribute__((visibility("hidden"))) BOOL(WINAPI* const _pRawDllMain)(HANDLE, DWORD,
-                                                                                  LPVOID) =
-    &ExtRawDllMain;
+extern "C" __attribute__((visibility("hidden")))
+BOOL(WINAPI* const _pRawDllMain)(HANDLE, DWORD, LPVOID) = &ExtRawDllMain;

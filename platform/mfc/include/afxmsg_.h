@@ -22,29 +22,59 @@ enum AfxSig : UINT_PTR {
 #define AFX_MSG_ENTRY_(msg, sig, type, memberFxn)                                                  \
     {msg, 0, 0, 0, sig, (AFX_PMSG)(AFX_PMSGW)(static_cast<type>(&ThisClass::memberFxn))},
 
-#define ON_WM_CREATE() AFX_MSG_ENTRY_(WM_CREATE, AfxSig_is, int (AFX_MSG_CALL CWnd::*)(LPCREATESTRUCT), OnCreate)
-#define ON_WM_DESTROY() AFX_MSG_ENTRY_(WM_DESTROY, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnDestroy)
-#define ON_WM_NCDESTROY() AFX_MSG_ENTRY_(WM_NCDESTROY, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnNcDestroy)
-#define ON_WM_PAINT() AFX_MSG_ENTRY_(WM_PAINT, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnPaint)
-#define ON_WM_CLOSE() AFX_MSG_ENTRY_(WM_CLOSE, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnClose)
-#define ON_WM_SIZE() AFX_MSG_ENTRY_(WM_SIZE, AfxSig_vwii, void (AFX_MSG_CALL CWnd::*)(UINT, int, int), OnSize)
-#define ON_WM_ERASEBKGND() AFX_MSG_ENTRY_(WM_ERASEBKGND, AfxSig_bD, BOOL (AFX_MSG_CALL CWnd::*)(CDC*), OnEraseBkgnd)
-#define ON_WM_MOUSEMOVE() AFX_MSG_ENTRY_(WM_MOUSEMOVE, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnMouseMove)
-#define ON_WM_LBUTTONDOWN() AFX_MSG_ENTRY_(WM_LBUTTONDOWN, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnLButtonDown)
-#define ON_WM_LBUTTONUP() AFX_MSG_ENTRY_(WM_LBUTTONUP, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnLButtonUp)
-#define ON_WM_LBUTTONDBLCLK() AFX_MSG_ENTRY_(WM_LBUTTONDBLCLK, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnLButtonDblClk)
-#define ON_WM_RBUTTONDOWN() AFX_MSG_ENTRY_(WM_RBUTTONDOWN, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnRButtonDown)
-#define ON_WM_RBUTTONUP() AFX_MSG_ENTRY_(WM_RBUTTONUP, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnRButtonUp)
-#define ON_WM_RBUTTONDBLCLK() AFX_MSG_ENTRY_(WM_RBUTTONDBLCLK, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnRButtonDblClk)
-#define ON_WM_MBUTTONDOWN() AFX_MSG_ENTRY_(WM_MBUTTONDOWN, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnMButtonDown)
-#define ON_WM_MBUTTONUP() AFX_MSG_ENTRY_(WM_MBUTTONUP, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnMButtonUp)
-#define ON_WM_MOUSEWHEEL() AFX_MSG_ENTRY_(WM_MOUSEWHEEL, AfxSig_bwsp, BOOL (AFX_MSG_CALL CWnd::*)(UINT, short, CPoint), OnMouseWheel)
-#define ON_WM_KEYDOWN() AFX_MSG_ENTRY_(WM_KEYDOWN, AfxSig_vwww, void (AFX_MSG_CALL CWnd::*)(UINT, UINT, UINT), OnKeyDown)
-#define ON_WM_KEYUP() AFX_MSG_ENTRY_(WM_KEYUP, AfxSig_vwww, void (AFX_MSG_CALL CWnd::*)(UINT, UINT, UINT), OnKeyUp)
+#define ON_WM_CREATE()                                                                             \
+    AFX_MSG_ENTRY_(WM_CREATE, AfxSig_is, int (AFX_MSG_CALL CWnd::*)(LPCREATESTRUCT), OnCreate)
+#define ON_WM_DESTROY()                                                                            \
+    AFX_MSG_ENTRY_(WM_DESTROY, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnDestroy)
+#define ON_WM_NCDESTROY()                                                                          \
+    AFX_MSG_ENTRY_(WM_NCDESTROY, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnNcDestroy)
+#define ON_WM_PAINT()                                                                              \
+    AFX_MSG_ENTRY_(WM_PAINT, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnPaint)
+#define ON_WM_CLOSE()                                                                              \
+    AFX_MSG_ENTRY_(WM_CLOSE, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnClose)
+#define ON_WM_SIZE()                                                                               \
+    AFX_MSG_ENTRY_(WM_SIZE, AfxSig_vwii, void (AFX_MSG_CALL CWnd::*)(UINT, int, int), OnSize)
+#define ON_WM_ERASEBKGND()                                                                         \
+    AFX_MSG_ENTRY_(WM_ERASEBKGND, AfxSig_bD, BOOL (AFX_MSG_CALL CWnd::*)(CDC*), OnEraseBkgnd)
+#define ON_WM_MOUSEMOVE()                                                                          \
+    AFX_MSG_ENTRY_(WM_MOUSEMOVE, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnMouseMove)
+#define ON_WM_LBUTTONDOWN()                                                                        \
+    AFX_MSG_ENTRY_(WM_LBUTTONDOWN, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint),          \
+                   OnLButtonDown)
+#define ON_WM_LBUTTONUP()                                                                          \
+    AFX_MSG_ENTRY_(WM_LBUTTONUP, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK()                                                                      \
+    AFX_MSG_ENTRY_(WM_LBUTTONDBLCLK, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint),        \
+                   OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN()                                                                        \
+    AFX_MSG_ENTRY_(WM_RBUTTONDOWN, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint),          \
+                   OnRButtonDown)
+#define ON_WM_RBUTTONUP()                                                                          \
+    AFX_MSG_ENTRY_(WM_RBUTTONUP, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnRButtonUp)
+#define ON_WM_RBUTTONDBLCLK()                                                                      \
+    AFX_MSG_ENTRY_(WM_RBUTTONDBLCLK, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint),        \
+                   OnRButtonDblClk)
+#define ON_WM_MBUTTONDOWN()                                                                        \
+    AFX_MSG_ENTRY_(WM_MBUTTONDOWN, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint),          \
+                   OnMButtonDown)
+#define ON_WM_MBUTTONUP()                                                                          \
+    AFX_MSG_ENTRY_(WM_MBUTTONUP, AfxSig_vwp, void (AFX_MSG_CALL CWnd::*)(UINT, CPoint), OnMButtonUp)
+#define ON_WM_MOUSEWHEEL()                                                                         \
+    AFX_MSG_ENTRY_(WM_MOUSEWHEEL, AfxSig_bwsp, BOOL (AFX_MSG_CALL CWnd::*)(UINT, short, CPoint),   \
+                   OnMouseWheel)
+#define ON_WM_KEYDOWN()                                                                            \
+    AFX_MSG_ENTRY_(WM_KEYDOWN, AfxSig_vwww, void (AFX_MSG_CALL CWnd::*)(UINT, UINT, UINT),         \
+                   OnKeyDown)
+#define ON_WM_KEYUP()                                                                              \
+    AFX_MSG_ENTRY_(WM_KEYUP, AfxSig_vwww, void (AFX_MSG_CALL CWnd::*)(UINT, UINT, UINT), OnKeyUp)
 
 // A handler of any message, user-defined ones included: it gets wParam and lParam
 // unchanged and its result is the message's result.
 #define ON_MESSAGE(message, memberFxn)                                                             \
-    {message, 0, 0, 0, AfxSig_lwl,                                                                 \
+    {message,                                                                                      \
+     0,                                                                                            \
+     0,                                                                                            \
+     0,                                                                                            \
+     AfxSig_lwl,                                                                                   \
      (AFX_PMSG)(AFX_PMSGW)(static_cast<LRESULT (AFX_MSG_CALL CWnd::*)(WPARAM, LPARAM)>(            \
          &ThisClass::memberFxn))},

@@ -37,17 +37,41 @@ struct CCreateContext;
 
 class CSize : public tagSIZE {
 public:
-    CSize() noexcept { cx = 0; cy = 0; }
-    CSize(int initCX, int initCY) noexcept { cx = initCX; cy = initCY; }
-    CSize(SIZE initSize) noexcept { cx = initSize.cx; cy = initSize.cy; }
-    CSize(POINT initPt) noexcept { cx = initPt.x; cy = initPt.y; }
-    explicit CSize(DWORD dwSize) noexcept { cx = (short)LOWORD(dwSize); cy = (short)HIWORD(dwSize); }
+    CSize() noexcept {
+        cx = 0;
+        cy = 0;
+    }
+    CSize(int initCX, int initCY) noexcept {
+        cx = initCX;
+        cy = initCY;
+    }
+    CSize(SIZE initSize) noexcept {
+        cx = initSize.cx;
+        cy = initSize.cy;
+    }
+    CSize(POINT initPt) noexcept {
+        cx = initPt.x;
+        cy = initPt.y;
+    }
+    explicit CSize(DWORD dwSize) noexcept {
+        cx = (short)LOWORD(dwSize);
+        cy = (short)HIWORD(dwSize);
+    }
 
     BOOL operator==(SIZE size) const noexcept { return cx == size.cx && cy == size.cy; }
     BOOL operator!=(SIZE size) const noexcept { return !(*this == size); }
-    void operator+=(SIZE size) noexcept { cx += size.cx; cy += size.cy; }
-    void operator-=(SIZE size) noexcept { cx -= size.cx; cy -= size.cy; }
-    void SetSize(int CX, int CY) noexcept { cx = CX; cy = CY; }
+    void operator+=(SIZE size) noexcept {
+        cx += size.cx;
+        cy += size.cy;
+    }
+    void operator-=(SIZE size) noexcept {
+        cx -= size.cx;
+        cy -= size.cy;
+    }
+    void SetSize(int CX, int CY) noexcept {
+        cx = CX;
+        cy = CY;
+    }
     CSize operator+(SIZE size) const noexcept { return CSize(cx + size.cx, cy + size.cy); }
     CSize operator-(SIZE size) const noexcept { return CSize(cx - size.cx, cy - size.cy); }
     CSize operator-() const noexcept { return CSize(-cx, -cy); }
@@ -55,28 +79,57 @@ public:
 
 class CPoint : public tagPOINT {
 public:
-    CPoint() noexcept { x = 0; y = 0; }
-    CPoint(int initX, int initY) noexcept { x = initX; y = initY; }
-    CPoint(POINT initPt) noexcept { x = initPt.x; y = initPt.y; }
-    CPoint(SIZE initSize) noexcept { x = initSize.cx; y = initSize.cy; }
+    CPoint() noexcept {
+        x = 0;
+        y = 0;
+    }
+    CPoint(int initX, int initY) noexcept {
+        x = initX;
+        y = initY;
+    }
+    CPoint(POINT initPt) noexcept {
+        x = initPt.x;
+        y = initPt.y;
+    }
+    CPoint(SIZE initSize) noexcept {
+        x = initSize.cx;
+        y = initSize.cy;
+    }
     // A position packed into a message's lParam: x in the low word, y in the high word,
     // each a signed 16-bit value.
-    CPoint(LPARAM dwPoint) noexcept
-    {
+    CPoint(LPARAM dwPoint) noexcept {
         x = (short)LOWORD(dwPoint);
         y = (short)HIWORD(dwPoint);
     }
 
-    void Offset(int xOffset, int yOffset) noexcept { x += xOffset; y += yOffset; }
+    void Offset(int xOffset, int yOffset) noexcept {
+        x += xOffset;
+        y += yOffset;
+    }
     void Offset(POINT point) noexcept { Offset(point.x, point.y); }
     void Offset(SIZE size) noexcept { Offset(size.cx, size.cy); }
-    void SetPoint(int X, int Y) noexcept { x = X; y = Y; }
+    void SetPoint(int X, int Y) noexcept {
+        x = X;
+        y = Y;
+    }
     BOOL operator==(POINT point) const noexcept { return x == point.x && y == point.y; }
     BOOL operator!=(POINT point) const noexcept { return !(*this == point); }
-    void operator+=(SIZE size) noexcept { x += size.cx; y += size.cy; }
-    void operator-=(SIZE size) noexcept { x -= size.cx; y -= size.cy; }
-    void operator+=(POINT point) noexcept { x += point.x; y += point.y; }
-    void operator-=(POINT point) noexcept { x -= point.x; y -= point.y; }
+    void operator+=(SIZE size) noexcept {
+        x += size.cx;
+        y += size.cy;
+    }
+    void operator-=(SIZE size) noexcept {
+        x -= size.cx;
+        y -= size.cy;
+    }
+    void operator+=(POINT point) noexcept {
+        x += point.x;
+        y += point.y;
+    }
+    void operator-=(POINT point) noexcept {
+        x -= point.x;
+        y -= point.y;
+    }
     CPoint operator+(SIZE size) const noexcept { return CPoint(x + size.cx, y + size.cy); }
     CPoint operator-(SIZE size) const noexcept { return CPoint(x - size.cx, y - size.cy); }
     CPoint operator-() const noexcept { return CPoint(-x, -y); }
@@ -87,18 +140,21 @@ public:
 class CRect : public tagRECT {
 public:
     CRect() noexcept { left = top = right = bottom = 0; }
-    CRect(int l, int t, int r, int b) noexcept { left = l; top = t; right = r; bottom = b; }
+    CRect(int l, int t, int r, int b) noexcept {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     CRect(const RECT& srcRect) noexcept { CopyRect(&srcRect); }
     CRect(LPCRECT lpSrcRect) noexcept { CopyRect(lpSrcRect); }
-    CRect(POINT point, SIZE size) noexcept
-    {
+    CRect(POINT point, SIZE size) noexcept {
         left = point.x;
         top = point.y;
         right = point.x + size.cx;
         bottom = point.y + size.cy;
     }
-    CRect(POINT topLeft, POINT bottomRight) noexcept
-    {
+    CRect(POINT topLeft, POINT bottomRight) noexcept {
         left = topLeft.x;
         top = topLeft.y;
         right = bottomRight.x;
@@ -121,35 +177,54 @@ public:
     BOOL IsRectEmpty() const noexcept { return left >= right || top >= bottom; }
     BOOL IsRectNull() const noexcept { return left == 0 && right == 0 && top == 0 && bottom == 0; }
     // Inside when left <= x < right and top <= y < bottom.
-    BOOL PtInRect(POINT point) const noexcept
-    {
+    BOOL PtInRect(POINT point) const noexcept {
         return point.x >= left && point.x < right && point.y >= top && point.y < bottom;
     }
 
-    void SetRect(int x1, int y1, int x2, int y2) noexcept { left = x1; top = y1; right = x2; bottom = y2; }
+    void SetRect(int x1, int y1, int x2, int y2) noexcept {
+        left = x1;
+        top = y1;
+        right = x2;
+        bottom = y2;
+    }
     void SetRectEmpty() noexcept { left = top = right = bottom = 0; }
-    void CopyRect(LPCRECT lpSrcRect) noexcept
-    {
+    void CopyRect(LPCRECT lpSrcRect) noexcept {
         left = lpSrcRect->left;
         top = lpSrcRect->top;
         right = lpSrcRect->right;
         bottom = lpSrcRect->bottom;
     }
-    BOOL EqualRect(LPCRECT lpRect) const noexcept
-    {
+    BOOL EqualRect(LPCRECT lpRect) const noexcept {
         return left == lpRect->left && top == lpRect->top && right == lpRect->right &&
                bottom == lpRect->bottom;
     }
-    void InflateRect(int x, int y) noexcept { left -= x; top -= y; right += x; bottom += y; }
+    void InflateRect(int x, int y) noexcept {
+        left -= x;
+        top -= y;
+        right += x;
+        bottom += y;
+    }
     void DeflateRect(int x, int y) noexcept { InflateRect(-x, -y); }
-    void OffsetRect(int x, int y) noexcept { left += x; right += x; top += y; bottom += y; }
+    void OffsetRect(int x, int y) noexcept {
+        left += x;
+        right += x;
+        top += y;
+        bottom += y;
+    }
     void OffsetRect(POINT point) noexcept { OffsetRect(point.x, point.y); }
     void OffsetRect(SIZE size) noexcept { OffsetRect(size.cx, size.cy); }
     void MoveToXY(int x, int y) noexcept { OffsetRect(x - left, y - top); }
-    void NormalizeRect() noexcept
-    {
-        if (left > right) { LONG t = left; left = right; right = t; }
-        if (top > bottom) { LONG t = top; top = bottom; bottom = t; }
+    void NormalizeRect() noexcept {
+        if (left > right) {
+            LONG t = left;
+            left = right;
+            right = t;
+        }
+        if (top > bottom) {
+            LONG t = top;
+            top = bottom;
+            bottom = t;
+        }
     }
     BOOL IntersectRect(LPCRECT lpRect1, LPCRECT lpRect2) noexcept;
     BOOL UnionRect(LPCRECT lpRect1, LPCRECT lpRect2) noexcept;
@@ -159,12 +234,19 @@ public:
     BOOL operator!=(const RECT& rect) const noexcept { return !EqualRect(&rect); }
     void operator+=(POINT point) noexcept { OffsetRect(point); }
     void operator-=(POINT point) noexcept { OffsetRect(-point.x, -point.y); }
-    CRect operator+(POINT point) const noexcept { CRect r(*this); r.OffsetRect(point); return r; }
-    CRect operator-(POINT point) const noexcept { CRect r(*this); r.OffsetRect(-point.x, -point.y); return r; }
+    CRect operator+(POINT point) const noexcept {
+        CRect r(*this);
+        r.OffsetRect(point);
+        return r;
+    }
+    CRect operator-(POINT point) const noexcept {
+        CRect r(*this);
+        r.OffsetRect(-point.x, -point.y);
+        return r;
+    }
 };
 
-inline BOOL CRect::IntersectRect(LPCRECT a, LPCRECT b) noexcept
-{
+inline BOOL CRect::IntersectRect(LPCRECT a, LPCRECT b) noexcept {
     left = a->left > b->left ? a->left : b->left;
     top = a->top > b->top ? a->top : b->top;
     right = a->right < b->right ? a->right : b->right;
@@ -176,11 +258,16 @@ inline BOOL CRect::IntersectRect(LPCRECT a, LPCRECT b) noexcept
     return TRUE;
 }
 
-inline BOOL CRect::UnionRect(LPCRECT a, LPCRECT b) noexcept
-{
+inline BOOL CRect::UnionRect(LPCRECT a, LPCRECT b) noexcept {
     const CRect ra(a), rb(b);
-    if (ra.IsRectEmpty()) { *this = rb; return !IsRectEmpty(); }
-    if (rb.IsRectEmpty()) { *this = ra; return TRUE; }
+    if (ra.IsRectEmpty()) {
+        *this = rb;
+        return !IsRectEmpty();
+    }
+    if (rb.IsRectEmpty()) {
+        *this = ra;
+        return TRUE;
+    }
     left = ra.left < rb.left ? ra.left : rb.left;
     top = ra.top < rb.top ? ra.top : rb.top;
     right = ra.right > rb.right ? ra.right : rb.right;
@@ -242,18 +329,18 @@ typedef void (AFX_MSG_CALL CCmdTarget::*AFX_PMSG)(void);
 typedef void (AFX_MSG_CALL CWnd::*AFX_PMSGW)(void);
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;  // the window message
-    UINT nCode;     // control code or WM_NOTIFY code; 0 for window messages
-    UINT nID;       // control ID; 0 for window messages
-    UINT nLastID;   // last control ID of a range
-    UINT_PTR nSig;  // the handler's signature, an AfxSig value
-    AFX_PMSG pfn;   // the handler
+    UINT nMessage; // the window message
+    UINT nCode;    // control code or WM_NOTIFY code; 0 for window messages
+    UINT nID;      // control ID; 0 for window messages
+    UINT nLastID;  // last control ID of a range
+    UINT_PTR nSig; // the handler's signature, an AfxSig value
+    AFX_PMSG pfn;  // the handler
 };
 
 // A message map: its entries and the function that yields the base class's map, so
 // that a derived class's map ends where its base's begins, across shared libraries too.
 struct AFX_MSGMAP {
-    const AFX_MSGMAP* (PASCAL* pfnGetBaseMap)();
+    const AFX_MSGMAP*(PASCAL* pfnGetBaseMap)();
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
@@ -267,17 +354,20 @@ protected:                                                                      
 // The entries convert member-function pointers to one common type; the compiler's
 // warning about such casts is expected here and silenced for the map only.
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
-    _Pragma("GCC diagnostic push")                                                                 \
-    _Pragma("GCC diagnostic ignored \"-Wcast-function-type\"")                                     \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }             \
-    const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap()                                         \
-    {                                                                                              \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wcast-function-type\"")      \
+        const AFX_MSGMAP*                                                                          \
+        theClass::GetMessageMap() const {                                                          \
+        return GetThisMessageMap();                                                                \
+    }                                                                                              \
+    const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap() {                                       \
         typedef theClass ThisClass;                                                                \
         typedef baseClass TheBaseClass;                                                            \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
 #define END_MESSAGE_MAP()                                                                          \
-    {0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0}};                                                        \
+    { 0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0 }                                                        \
+    }                                                                                              \
+    ;                                                                                              \
     static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};  \
     return &messageMap;                                                                            \
     }                                                                                              \
@@ -437,7 +527,7 @@ public:
     CWinThread() noexcept;
     virtual ~CWinThread();
 
-    CWnd* m_pMainWnd;   // destroying this window posts WM_QUIT to the thread
+    CWnd* m_pMainWnd; // destroying this window posts WM_QUIT to the thread
     CWnd* m_pActiveWnd;
     BOOL m_bAutoDelete;
     HANDLE m_hThread;
@@ -504,14 +594,12 @@ template <class T, T* T::*pNext> struct CTypedSimpleList {
     T* GetHead() const noexcept { return m_pHead; }
     static T* GetNext(T* p) noexcept { return p->*pNext; }
     BOOL IsEmpty() const noexcept { return m_pHead == NULL; }
-    void AddHead(T* p) noexcept
-    {
+    void AddHead(T* p) noexcept {
         p->*pNext = m_pHead;
         m_pHead = p;
     }
     // Unlinks p; FALSE when p is not in the list.
-    BOOL Remove(T* p) noexcept
-    {
+    BOOL Remove(T* p) noexcept {
         for (T** pp = &m_pHead; *pp != NULL; pp = &((*pp)->*pNext)) {
             if (*pp == p) {
                 *pp = p->*pNext;
@@ -547,7 +635,8 @@ protected:
 };
 
 typedef CTypedSimpleList<CRuntimeClass, &CRuntimeClass::m_pNextClass> CRuntimeClassList;
-typedef CTypedSimpleList<COleObjectFactory, &COleObjectFactory::m_pNextFactory> COleObjectFactoryList;
+typedef CTypedSimpleList<COleObjectFactory, &COleObjectFactory::m_pNextFactory>
+    COleObjectFactoryList;
 
 // The record of one extension library, a static of that library, zero at first.
 struct AFX_EXTENSION_MODULE {

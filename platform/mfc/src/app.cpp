@@ -14,33 +14,35 @@ IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 CWinThread::CWinThread() noexcept
     : m_pMainWnd(NULL), m_pActiveWnd(NULL), m_bAutoDelete(FALSE), m_hThread(NULL),
-      m_nThreadID(::GetCurrentThreadId()), m_msgCur()
-{
+      m_nThreadID(::GetCurrentThreadId()), m_msgCur() {
     mfc::ThreadState& ts = mfc::GetThreadState();
     if (ts.pCurrentThread == NULL)
         ts.pCurrentThread = this;
 }
 
-CWinThread::~CWinThread()
-{
+CWinThread::~CWinThread() {
     mfc::ThreadState& ts = mfc::GetThreadState();
     if (ts.pCurrentThread == this)
         ts.pCurrentThread = NULL;
 }
 
-BOOL CWinThread::InitInstance() { return FALSE; }
-int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
-BOOL CWinThread::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
+int CWinThread::ExitInstance() {
+    return static_cast<int>(m_msgCur.wParam);
+}
+BOOL CWinThread::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
 
-BOOL CWinThread::OnIdle(LONG lCount)
-{
+BOOL CWinThread::OnIdle(LONG lCount) {
     if (lCount >= 1)
         AfxDeleteTempMap();
     return lCount < 1;
 }
 
-BOOL CWinThread::PumpMessage()
-{
+BOOL CWinThread::PumpMessage() {
     // GetMessageA gives 0 for WM_QUIT and -1 on failure; both end the loop.
     if (::GetMessageA(&m_msgCur, NULL, 0, 0) <= 0)
         return FALSE;
@@ -52,13 +54,11 @@ BOOL CWinThread::PumpMessage()
 }
 
 // Painting leaves the idle state as it was: a repaint is not user activity.
-static BOOL IsIdleMessage(const MSG* pMsg)
-{
+static BOOL IsIdleMessage(const MSG* pMsg) {
     return pMsg->message != WM_PAINT && pMsg->message != 0x0118;
 }
 
-int CWinThread::Run()
-{
+int CWinThread::Run() {
     BOOL bIdle = TRUE;
     LONG lIdleCount = 0;
     for (;;) {
@@ -80,65 +80,72 @@ int CWinThread::Run()
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) noexcept
     : m_hInstance(NULL), m_hPrevInstance(NULL), m_lpCmdLine(NULL), m_nCmdShow(SW_SHOWNORMAL),
-      m_pszAppName(lpszAppName), m_pszExeName(NULL)
-{
+      m_pszAppName(lpszAppName), m_pszExeName(NULL) {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     pState->m_pCurrentWinApp = this;
     pState->m_lpszCurrentAppName = lpszAppName;
 }
 
-CWinApp::~CWinApp()
-{
+CWinApp::~CWinApp() {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     if (pState->m_pCurrentWinApp == this)
         pState->m_pCurrentWinApp = NULL;
 }
 
-BOOL CWinApp::InitApplication() { return TRUE; }
-BOOL CWinApp::InitInstance() { return TRUE; }
-int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
-int CWinApp::Run() { return CWinThread::Run(); }
+BOOL CWinApp::InitApplication() {
+    return TRUE;
+}
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+int CWinApp::ExitInstance() {
+    return static_cast<int>(m_msgCur.wParam);
+}
+int CWinApp::Run() {
+    return CWinThread::Run();
+}
 
-CWinApp* AFXAPI AfxGetApp() { return AfxGetModuleState()->m_pCurrentWinApp; }
+CWinApp* AFXAPI AfxGetApp() {
+    return AfxGetModuleState()->m_pCurrentWinApp;
+}
 
-CWinThread* AFXAPI AfxGetThread()
-{
+CWinThread* AFXAPI AfxGetThread() {
     CWinThread* pThread = mfc::GetThreadState().pCurrentThread;
     return pThread != NULL ? pThread : NULL;
 }
 
-CWnd* AFXAPI AfxGetMainWnd()
-{
+CWnd* AFXAPI AfxGetMainWnd() {
     CWinThread* pThread = AfxGetThread();
     return pThread != NULL ? pThread->GetMainWnd() : NULL;
 }
 
-HINSTANCE AFXAPI AfxGetInstanceHandle()
-{
+HINSTANCE AFXAPI AfxGetInstanceHandle() {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     if (pState->m_hCurrentInstanceHandle == NULL)
         pState->m_hCurrentInstanceHandle = ::GetModuleHandleA(NULL);
     return pState->m_hCurrentInstanceHandle;
 }
 
-HINSTANCE AFXAPI AfxGetResourceHandle()
-{
+HINSTANCE AFXAPI AfxGetResourceHandle() {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     return pState->m_hCurrentResourceHandle != NULL ? pState->m_hCurrentResourceHandle
                                                     : AfxGetInstanceHandle();
 }
 
-void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource)
-{
+void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource) {
     AfxGetModuleState()->m_hCurrentResourceHandle = hInstResource;
 }
 
-LPCTSTR AFXAPI AfxGetAppName() { return AfxGetModuleState()->m_lpszCurrentAppName; }
+LPCTSTR AFXAPI AfxGetAppName() {
+    return AfxGetModuleState()->m_lpszCurrentAppName;
+}
 
-void AFXAPI AfxPostQuitMessage(int nExitCode) { ::PostQuitMessage(nExitCode); }
+void AFXAPI AfxPostQuitMessage(int nExitCode) {
+    ::PostQuitMessage(nExitCode);
+}
 
-BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow)
-{
+BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine,
+                       int nCmdShow) {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     pState->m_hCurrentInstanceHandle = hInstance;
     pState->m_hCurrentResourceHandle = hInstance;
@@ -151,8 +158,8 @@ BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCm
     return TRUE;
 }
 
-int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow)
-{
+int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine,
+                      int nCmdShow) {
     CWinApp* pApp = AfxGetApp();
     if (pApp == NULL || !AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow))
         return -1;
@@ -166,8 +173,7 @@ int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmd
     return pApp->Run();
 }
 
-int AFXAPI AfxWinMain(int argc, char* argv[])
-{
+int AFXAPI AfxWinMain(int argc, char* argv[]) {
     __argc = argc;
     __argv = argv;
 

@@ -11,10 +11,11 @@ IMPLEMENT_DYNAMIC(CClientDC, CDC)
 CDC::CDC() noexcept : m_hDC(NULL), m_hAttribDC(NULL) {}
 
 // The handle belongs to whoever made it (BeginPaint, GetDC or the caller of Attach).
-CDC::~CDC() { Detach(); }
+CDC::~CDC() {
+    Detach();
+}
 
-BOOL CDC::Attach(HDC hDC)
-{
+BOOL CDC::Attach(HDC hDC) {
     if (m_hDC != NULL || hDC == NULL)
         return FALSE;
     m_hDC = hDC;
@@ -22,33 +23,28 @@ BOOL CDC::Attach(HDC hDC)
     return TRUE;
 }
 
-HDC CDC::Detach()
-{
+HDC CDC::Detach() {
     HDC hDC = m_hDC;
     m_hDC = NULL;
     m_hAttribDC = NULL;
     return hDC;
 }
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd != NULL ? pWnd->m_hWnd : NULL)
-{
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd != NULL ? pWnd->m_hWnd : NULL) {
     std::memset(&m_ps, 0, sizeof(m_ps));
     Attach(::BeginPaint(m_hWnd, &m_ps));
 }
 
-CPaintDC::~CPaintDC()
-{
+CPaintDC::~CPaintDC() {
     ::EndPaint(m_hWnd, &m_ps);
     Detach();
 }
 
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd != NULL ? pWnd->m_hWnd : NULL)
-{
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd != NULL ? pWnd->m_hWnd : NULL) {
     Attach(::GetDC(m_hWnd));
 }
 
-CClientDC::~CClientDC()
-{
+CClientDC::~CClientDC() {
     HDC hDC = Detach();
     if (hDC != NULL)
         ::ReleaseDC(m_hWnd, hDC);

@@ -17,10 +17,10 @@ struct ThreadState {
     ThreadState(const ThreadState&) = delete;
     ThreadState& operator=(const ThreadState&) = delete;
 
-    CWnd* pWndInit = nullptr;   // the object waiting for HCBT_CREATEWND
-    HHOOK hHookCbt = nullptr;   // this thread's creation hook while a creation runs
-    int nHookDepth = 0;         // nested CWnd::CreateEx calls on this thread
-    MSG lastSentMsg = {};       // the message being handled, for CWnd::Default
+    CWnd* pWndInit = nullptr; // the object waiting for HCBT_CREATEWND
+    HHOOK hHookCbt = nullptr; // this thread's creation hook while a creation runs
+    int nHookDepth = 0;       // nested CWnd::CreateEx calls on this thread
+    MSG lastSentMsg = {};     // the message being handled, for CWnd::Default
     CWinThread* pCurrentThread = nullptr;
     std::unordered_map<HWND, CWnd*> tempMap; // FromHandle's temporary objects
 };

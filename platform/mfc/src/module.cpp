@@ -6,13 +6,11 @@ namespace mfc {
 
 CRuntimeClass g_noClassInit = {"", 0, 0xFFFF, NULL, NULL, NULL, NULL};
 
-bool ClassInitPending(const AFX_MODULE_STATE* pState)
-{
+bool ClassInitPending(const AFX_MODULE_STATE* pState) {
     return pState->m_pClassInit != &g_noClassInit;
 }
 
-void RestorePendingLists(AFX_MODULE_STATE* pState)
-{
+void RestorePendingLists(AFX_MODULE_STATE* pState) {
     if (!ClassInitPending(pState))
         return;
     pState->m_classList.m_pHead = pState->m_pClassInit;
@@ -28,12 +26,17 @@ void RestorePendingLists(AFX_MODULE_STATE* pState)
 static AFX_MODULE_STATE g_moduleState = {
     NULL, NULL, NULL, NULL, FALSE, FALSE, {NULL}, {NULL}, &mfc::g_noClassInit, NULL, {NULL}};
 
-AFX_MODULE_STATE* AFXAPI AfxGetModuleState() { return &g_moduleState; }
-AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState() { return &g_moduleState; }
-AFX_MODULE_STATE* AFXAPI AfxGetStaticModuleState() { return &g_moduleState; }
+AFX_MODULE_STATE* AFXAPI AfxGetModuleState() {
+    return &g_moduleState;
+}
+AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState() {
+    return &g_moduleState;
+}
+AFX_MODULE_STATE* AFXAPI AfxGetStaticModuleState() {
+    return &g_moduleState;
+}
 
-BOOL AFXAPI AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE hModule)
-{
+BOOL AFXAPI AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE hModule) {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     // What was registered since the raw entry hook belongs to the library. Without a hook
     // (a library that did not include afxdllx.h) nothing can be told apart, and the
@@ -58,8 +61,7 @@ BOOL AFXAPI AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE hModule)
     return TRUE;
 }
 
-void AFXAPI AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll)
-{
+void AFXAPI AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll) {
     if (!bAll && !state.bInitialized)
         return;
     AFX_MODULE_STATE* pState = AfxGetModuleState();
@@ -78,24 +80,22 @@ void AFXAPI AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll)
 IMPLEMENT_DYNAMIC(CDynLinkLibrary, CCmdTarget)
 
 CDynLinkLibrary::CDynLinkLibrary(AFX_EXTENSION_MODULE& state, BOOL bSystem)
-    : m_hModule(state.hModule), m_hResource(state.hResource),
-      m_classList{state.pFirstSharedClass}, m_factoryList{state.pFirstSharedFactory},
-      m_bSystem(bSystem), m_pNextDLL(NULL)
-{
+    : m_hModule(state.hModule), m_hResource(state.hResource), m_classList{state.pFirstSharedClass},
+      m_factoryList{state.pFirstSharedFactory}, m_bSystem(bSystem), m_pNextDLL(NULL) {
     AfxGetModuleState()->m_libraryList.AddHead(this);
 }
 
 CDynLinkLibrary::CDynLinkLibrary(HINSTANCE hModule, HINSTANCE hResource)
     : m_hModule(hModule), m_hResource(hResource), m_classList{NULL}, m_factoryList{NULL},
-      m_bSystem(FALSE), m_pNextDLL(NULL)
-{
+      m_bSystem(FALSE), m_pNextDLL(NULL) {
     AfxGetModuleState()->m_libraryList.AddHead(this);
 }
 
-CDynLinkLibrary::~CDynLinkLibrary() { AfxGetModuleState()->m_libraryList.Remove(this); }
+CDynLinkLibrary::~CDynLinkLibrary() {
+    AfxGetModuleState()->m_libraryList.Remove(this);
+}
 
-HINSTANCE AFXAPI AfxLoadLibrary(LPCTSTR lpszModuleName)
-{
+HINSTANCE AFXAPI AfxLoadLibrary(LPCTSTR lpszModuleName) {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     CDynLinkLibrary* pChainBefore = pState->m_libraryList;
     HINSTANCE hInst = ::LoadLibraryA(lpszModuleName);
@@ -111,20 +111,20 @@ HINSTANCE AFXAPI AfxLoadLibrary(LPCTSTR lpszModuleName)
     return hInst;
 }
 
-BOOL AFXAPI AfxFreeLibrary(HINSTANCE hInstLib) { return ::FreeLibrary(hInstLib); }
+BOOL AFXAPI AfxFreeLibrary(HINSTANCE hInstLib) {
+    return ::FreeLibrary(hInstLib);
+}
 
 IMPLEMENT_DYNAMIC(COleObjectFactory, CCmdTarget)
 
 COleObjectFactory::COleObjectFactory(REFCLSID clsid, CRuntimeClass* pRuntimeClass,
                                      BOOL bMultiInstance, LPCTSTR lpszProgID)
     : m_pNextFactory(NULL), m_clsid(clsid), m_pRuntimeClass(pRuntimeClass),
-      m_bMultiInstance(bMultiInstance), m_lpszProgID(lpszProgID)
-{
+      m_bMultiInstance(bMultiInstance), m_lpszProgID(lpszProgID) {
     AfxGetModuleState()->m_factoryList.AddHead(this);
 }
 
-COleObjectFactory::~COleObjectFactory()
-{
+COleObjectFactory::~COleObjectFactory() {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     if (pState->m_factoryList.Remove(this))
         return;

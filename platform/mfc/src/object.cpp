@@ -4,34 +4,39 @@
 
 #include <cstring>
 
-CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, NULL,
-                                       &CObject::_GetBaseClass, NULL, NULL};
+CRuntimeClass CObject::classCObject = {
+    "CObject", sizeof(CObject), 0xFFFF, NULL, &CObject::_GetBaseClass, NULL, NULL};
 static AFX_CLASSINIT _init_CObject(&CObject::classCObject);
 
-CRuntimeClass* PASCAL CObject::_GetBaseClass() { return NULL; }
-CRuntimeClass* PASCAL CObject::GetThisClass() { return &CObject::classCObject; }
-CRuntimeClass* CObject::GetRuntimeClass() const { return &CObject::classCObject; }
+CRuntimeClass* PASCAL CObject::_GetBaseClass() {
+    return NULL;
+}
+CRuntimeClass* PASCAL CObject::GetThisClass() {
+    return &CObject::classCObject;
+}
+CRuntimeClass* CObject::GetRuntimeClass() const {
+    return &CObject::classCObject;
+}
 
 void CObject::Serialize(CArchive&) {}
 void CObject::AssertValid() const {}
 void CObject::Dump(CDumpContext&) const {}
 
-BOOL CObject::IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0xFFFF; }
+BOOL CObject::IsSerializable() const {
+    return GetRuntimeClass()->m_wSchema != 0xFFFF;
+}
 
-BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const
-{
+BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const {
     return GetRuntimeClass()->IsDerivedFrom(pClass);
 }
 
-CObject* CRuntimeClass::CreateObject()
-{
+CObject* CRuntimeClass::CreateObject() {
     if (m_pfnCreateObject == NULL)
         return NULL;
     return (*m_pfnCreateObject)();
 }
 
-BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
-{
+BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const {
     if (pBaseClass == NULL)
         return FALSE;
     for (const CRuntimeClass* p = this; p != NULL;
@@ -42,8 +47,7 @@ BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
     return FALSE;
 }
 
-static CRuntimeClass* FindInList(CRuntimeClass* pHead, LPCSTR lpszClassName)
-{
+static CRuntimeClass* FindInList(CRuntimeClass* pHead, LPCSTR lpszClassName) {
     for (CRuntimeClass* p = pHead; p != NULL; p = p->m_pNextClass) {
         if (std::strcmp(p->m_lpszClassName, lpszClassName) == 0)
             return p;
@@ -51,8 +55,7 @@ static CRuntimeClass* FindInList(CRuntimeClass* pHead, LPCSTR lpszClassName)
     return NULL;
 }
 
-CRuntimeClass* PASCAL CRuntimeClass::FromName(LPCSTR lpszClassName)
-{
+CRuntimeClass* PASCAL CRuntimeClass::FromName(LPCSTR lpszClassName) {
     if (lpszClassName == NULL)
         return NULL;
     AFX_MODULE_STATE* pState = AfxGetModuleState();
@@ -71,31 +74,26 @@ CRuntimeClass* PASCAL CRuntimeClass::FromName(LPCSTR lpszClassName)
     return NULL;
 }
 
-CObject* PASCAL CRuntimeClass::CreateObject(LPCSTR lpszClassName)
-{
+CObject* PASCAL CRuntimeClass::CreateObject(LPCSTR lpszClassName) {
     CRuntimeClass* pClass = FromName(lpszClassName);
     return pClass != NULL ? pClass->CreateObject() : NULL;
 }
 
-CRuntimeClass* AFXAPI AfxClassForName(LPCSTR lpszClassName)
-{
+CRuntimeClass* AFXAPI AfxClassForName(LPCSTR lpszClassName) {
     return CRuntimeClass::FromName(lpszClassName);
 }
 
-void AFXAPI AfxClassInit(CRuntimeClass* pNewClass)
-{
+void AFXAPI AfxClassInit(CRuntimeClass* pNewClass) {
     AfxGetModuleState()->m_classList.AddHead(pNewClass);
 }
 
-AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) : m_pClass(pNewClass)
-{
+AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) : m_pClass(pNewClass) {
     AfxClassInit(pNewClass);
 }
 
 // The record goes away with its module; it must not stay reachable from any list, whether
 // the module unloads through the extension-library path or not.
-AFX_CLASSINIT::~AFX_CLASSINIT()
-{
+AFX_CLASSINIT::~AFX_CLASSINIT() {
     AFX_MODULE_STATE* pState = AfxGetModuleState();
     if (pState->m_classList.Remove(m_pClass))
         return;

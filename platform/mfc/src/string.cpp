@@ -20,7 +20,9 @@ struct NilBlock {
 };
 NilBlock g_nil = {0, 0, {'\0'}};
 
-char* NilChars() { return g_nil.chars; }
+char* NilChars() {
+    return g_nil.chars;
+}
 
 } // namespace
 
@@ -30,8 +32,7 @@ char* NilChars() { return g_nil.chars; }
 // Makes the buffer this object's own with room for nLength characters and a terminating
 // zero. With bKeep the characters are kept (up to the new capacity); the length is left
 // as it was, or clipped to the capacity.
-void CString::Reserve(int nLength, bool bKeep)
-{
+void CString::Reserve(int nLength, bool bKeep) {
     Data* pOld = GetData();
     const bool bNil = m_pszData == NilChars();
     if (!bNil && pOld->nAllocLength >= nLength)
@@ -60,16 +61,14 @@ void CString::Reserve(int nLength, bool bKeep)
     m_pszData = pNew->chars();
 }
 
-void CString::SetLength(int nLength)
-{
+void CString::SetLength(int nLength) {
     if (m_pszData == NilChars())
         return;
     GetData()->nDataLength = nLength;
     m_pszData[nLength] = '\0';
 }
 
-void CString::Assign(LPCSTR pch, int nLength)
-{
+void CString::Assign(LPCSTR pch, int nLength) {
     if (nLength <= 0) {
         SetLength(0);
         return;
@@ -92,31 +91,31 @@ void CString::Assign(LPCSTR pch, int nLength)
 
 CString::CString() noexcept : m_pszData(NilChars()) {}
 
-CString::CString(const CString& str) : m_pszData(NilChars())
-{
+CString::CString(const CString& str) : m_pszData(NilChars()) {
     Assign(str.m_pszData, str.GetLength());
 }
 
-CString::CString(CString&& str) noexcept : m_pszData(str.m_pszData) { str.m_pszData = NilChars(); }
+CString::CString(CString&& str) noexcept : m_pszData(str.m_pszData) {
+    str.m_pszData = NilChars();
+}
 
 // A null pointer, or a small integer cast to a pointer (a resource identifier, which this
 // subset has no string table for), gives the empty string.
-static bool IsRealString(LPCSTR psz) { return reinterpret_cast<uintptr_t>(psz) > 0xFFFF; }
+static bool IsRealString(LPCSTR psz) {
+    return reinterpret_cast<uintptr_t>(psz) > 0xFFFF;
+}
 
-CString::CString(LPCSTR psz) : m_pszData(NilChars())
-{
+CString::CString(LPCSTR psz) : m_pszData(NilChars()) {
     if (IsRealString(psz))
         Assign(psz, static_cast<int>(std::strlen(psz)));
 }
 
-CString::CString(LPCSTR pch, int nLength) : m_pszData(NilChars())
-{
+CString::CString(LPCSTR pch, int nLength) : m_pszData(NilChars()) {
     if (pch != NULL && nLength > 0)
         Assign(pch, nLength);
 }
 
-CString::CString(char ch, int nRepeat) : m_pszData(NilChars())
-{
+CString::CString(char ch, int nRepeat) : m_pszData(NilChars()) {
     if (nRepeat > 0) {
         Reserve(nRepeat, false);
         std::memset(m_pszData, ch, static_cast<size_t>(nRepeat));
@@ -124,27 +123,23 @@ CString::CString(char ch, int nRepeat) : m_pszData(NilChars())
     }
 }
 
-CString::~CString()
-{
+CString::~CString() {
     if (m_pszData != NilChars())
         std::free(GetData());
 }
 
-CString& CString::operator=(const CString& str)
-{
+CString& CString::operator=(const CString& str) {
     if (this != &str)
         Assign(str.m_pszData, str.GetLength());
     return *this;
 }
 
-CString& CString::operator=(CString&& str) noexcept
-{
+CString& CString::operator=(CString&& str) noexcept {
     std::swap(m_pszData, str.m_pszData);
     return *this;
 }
 
-CString& CString::operator=(LPCSTR psz)
-{
+CString& CString::operator=(LPCSTR psz) {
     if (IsRealString(psz))
         Assign(psz, static_cast<int>(std::strlen(psz)));
     else
@@ -152,8 +147,7 @@ CString& CString::operator=(LPCSTR psz)
     return *this;
 }
 
-CString& CString::operator=(char ch)
-{
+CString& CString::operator=(char ch) {
     Assign(&ch, 1);
     return *this;
 }
@@ -161,8 +155,7 @@ CString& CString::operator=(char ch)
 // ---------------------------------------------------------------------------------------
 // Appending.
 
-void CString::Append(LPCSTR psz, int nLength)
-{
+void CString::Append(LPCSTR psz, int nLength) {
     if (psz == NULL || nLength <= 0)
         return;
     const int nOld = GetLength();
@@ -178,62 +171,55 @@ void CString::Append(LPCSTR psz, int nLength)
     SetLength(nOld + nLength);
 }
 
-void CString::Append(LPCSTR psz)
-{
+void CString::Append(LPCSTR psz) {
     if (IsRealString(psz))
         Append(psz, static_cast<int>(std::strlen(psz)));
 }
 
-void CString::AppendChar(char ch) { Append(&ch, 1); }
+void CString::AppendChar(char ch) {
+    Append(&ch, 1);
+}
 
-CString& CString::operator+=(const CString& str)
-{
+CString& CString::operator+=(const CString& str) {
     Append(str.m_pszData, str.GetLength());
     return *this;
 }
 
-CString& CString::operator+=(LPCSTR psz)
-{
+CString& CString::operator+=(LPCSTR psz) {
     Append(psz);
     return *this;
 }
 
-CString& CString::operator+=(char ch)
-{
+CString& CString::operator+=(char ch) {
     AppendChar(ch);
     return *this;
 }
 
-CString operator+(const CString& str1, const CString& str2)
-{
+CString operator+(const CString& str1, const CString& str2) {
     CString s(str1);
     s += str2;
     return s;
 }
 
-CString operator+(const CString& str1, LPCSTR psz2)
-{
+CString operator+(const CString& str1, LPCSTR psz2) {
     CString s(str1);
     s += psz2;
     return s;
 }
 
-CString operator+(LPCSTR psz1, const CString& str2)
-{
+CString operator+(LPCSTR psz1, const CString& str2) {
     CString s(psz1);
     s += str2;
     return s;
 }
 
-CString operator+(const CString& str1, char ch2)
-{
+CString operator+(const CString& str1, char ch2) {
     CString s(str1);
     s += ch2;
     return s;
 }
 
-CString operator+(char ch1, const CString& str2)
-{
+CString operator+(char ch1, const CString& str2) {
     CString s(ch1);
     s += str2;
     return s;
@@ -243,15 +229,13 @@ CString operator+(char ch1, const CString& str2)
 // Formatting. The result is built in a new buffer, so that an argument may point into
 // this string's own characters.
 
-void CString::FormatV(LPCSTR pszFormat, va_list args)
-{
+void CString::FormatV(LPCSTR pszFormat, va_list args) {
     CString tmp;
     tmp.AppendFormatV(pszFormat, args);
     std::swap(m_pszData, tmp.m_pszData);
 }
 
-void CString::AppendFormatV(LPCSTR pszFormat, va_list args)
-{
+void CString::AppendFormatV(LPCSTR pszFormat, va_list args) {
     if (pszFormat == NULL)
         return;
     va_list measure;
@@ -271,16 +255,14 @@ void CString::AppendFormatV(LPCSTR pszFormat, va_list args)
     std::swap(m_pszData, tmp.m_pszData);
 }
 
-void CString::Format(LPCSTR pszFormat, ...)
-{
+void CString::Format(LPCSTR pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
     FormatV(pszFormat, args);
     va_end(args);
 }
 
-void CString::AppendFormat(LPCSTR pszFormat, ...)
-{
+void CString::AppendFormat(LPCSTR pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
     AppendFormatV(pszFormat, args);
@@ -290,39 +272,38 @@ void CString::AppendFormat(LPCSTR pszFormat, ...)
 // ---------------------------------------------------------------------------------------
 // Access.
 
-int CString::GetLength() const noexcept { return GetData()->nDataLength; }
+int CString::GetLength() const noexcept {
+    return GetData()->nDataLength;
+}
 
-void CString::Empty()
-{
+void CString::Empty() {
     if (m_pszData != NilChars())
         std::free(GetData());
     m_pszData = NilChars();
 }
 
-char CString::GetAt(int iChar) const
-{
+char CString::GetAt(int iChar) const {
     ASSERT(iChar >= 0 && iChar <= GetLength());
     return m_pszData[iChar];
 }
 
-void CString::SetAt(int iChar, char ch)
-{
+void CString::SetAt(int iChar, char ch) {
     ASSERT(iChar >= 0 && iChar < GetLength());
     if (iChar >= 0 && iChar < GetLength())
         m_pszData[iChar] = ch;
 }
 
-CString::PXSTR CString::GetBuffer() { return GetBuffer(GetLength()); }
+CString::PXSTR CString::GetBuffer() {
+    return GetBuffer(GetLength());
+}
 
-CString::PXSTR CString::GetBuffer(int nMinBufferLength)
-{
+CString::PXSTR CString::GetBuffer(int nMinBufferLength) {
     const int nLength = GetLength();
     Reserve(nMinBufferLength > nLength ? nMinBufferLength : nLength, true);
     return m_pszData;
 }
 
-CString::PXSTR CString::GetBufferSetLength(int nLength)
-{
+CString::PXSTR CString::GetBufferSetLength(int nLength) {
     if (nLength < 0)
         nLength = 0;
     GetBuffer(nLength);
@@ -330,8 +311,7 @@ CString::PXSTR CString::GetBufferSetLength(int nLength)
     return m_pszData;
 }
 
-void CString::ReleaseBuffer(int nNewLength)
-{
+void CString::ReleaseBuffer(int nNewLength) {
     if (m_pszData == NilChars())
         return;
     const int nAlloc = GetData()->nAllocLength;
@@ -342,45 +322,41 @@ void CString::ReleaseBuffer(int nNewLength)
     SetLength(nNewLength);
 }
 
-void CString::Preallocate(int nLength) { Reserve(nLength, true); }
+void CString::Preallocate(int nLength) {
+    Reserve(nLength, true);
+}
 
 // ---------------------------------------------------------------------------------------
 // Comparison and search.
 
-int CString::Compare(LPCSTR psz) const
-{
+int CString::Compare(LPCSTR psz) const {
     return std::strcmp(m_pszData, IsRealString(psz) ? psz : "");
 }
 
-int CString::CompareNoCase(LPCSTR psz) const
-{
+int CString::CompareNoCase(LPCSTR psz) const {
     return strcasecmp(m_pszData, IsRealString(psz) ? psz : "");
 }
 
-int CString::Find(char ch, int iStart) const
-{
+int CString::Find(char ch, int iStart) const {
     if (iStart < 0 || iStart >= GetLength())
         return -1;
     const char* p = std::strchr(m_pszData + iStart, ch);
     return p != NULL && ch != '\0' ? static_cast<int>(p - m_pszData) : -1;
 }
 
-int CString::Find(LPCSTR pszSub, int iStart) const
-{
+int CString::Find(LPCSTR pszSub, int iStart) const {
     if (!IsRealString(pszSub) || iStart < 0 || iStart > GetLength())
         return -1;
     const char* p = std::strstr(m_pszData + iStart, pszSub);
     return p != NULL ? static_cast<int>(p - m_pszData) : -1;
 }
 
-int CString::ReverseFind(char ch) const
-{
+int CString::ReverseFind(char ch) const {
     const char* p = std::strrchr(m_pszData, ch);
     return p != NULL && ch != '\0' ? static_cast<int>(p - m_pszData) : -1;
 }
 
-CString CString::Mid(int iFirst, int nCount) const
-{
+CString CString::Mid(int iFirst, int nCount) const {
     const int nLength = GetLength();
     if (iFirst < 0)
         iFirst = 0;
@@ -393,11 +369,14 @@ CString CString::Mid(int iFirst, int nCount) const
     return CString(m_pszData + iFirst, nCount);
 }
 
-CString CString::Mid(int iFirst) const { return Mid(iFirst, INT_MAX); }
-CString CString::Left(int nCount) const { return Mid(0, nCount); }
+CString CString::Mid(int iFirst) const {
+    return Mid(iFirst, INT_MAX);
+}
+CString CString::Left(int nCount) const {
+    return Mid(0, nCount);
+}
 
-CString CString::Right(int nCount) const
-{
+CString CString::Right(int nCount) const {
     const int nLength = GetLength();
     if (nCount < 0)
         nCount = 0;
@@ -406,22 +385,19 @@ CString CString::Right(int nCount) const
     return CString(m_pszData + nLength - nCount, nCount);
 }
 
-CString& CString::MakeUpper()
-{
+CString& CString::MakeUpper() {
     for (int i = 0; i < GetLength(); ++i)
         m_pszData[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(m_pszData[i])));
     return *this;
 }
 
-CString& CString::MakeLower()
-{
+CString& CString::MakeLower() {
     for (int i = 0; i < GetLength(); ++i)
         m_pszData[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(m_pszData[i])));
     return *this;
 }
 
-CString& CString::TrimRight()
-{
+CString& CString::TrimRight() {
     int n = GetLength();
     while (n > 0 && std::isspace(static_cast<unsigned char>(m_pszData[n - 1])))
         --n;
@@ -429,8 +405,7 @@ CString& CString::TrimRight()
     return *this;
 }
 
-CString& CString::TrimLeft()
-{
+CString& CString::TrimLeft() {
     int i = 0;
     while (i < GetLength() && std::isspace(static_cast<unsigned char>(m_pszData[i])))
         ++i;
@@ -439,8 +414,7 @@ CString& CString::TrimLeft()
     return *this;
 }
 
-CString& CString::Trim()
-{
+CString& CString::Trim() {
     TrimRight();
     return TrimLeft();
 }

@@ -16,29 +16,27 @@ struct PermanentMap {
     std::unordered_map<HWND, CWnd*> map;
 };
 
-static PermanentMap& Permanent()
-{
+static PermanentMap& Permanent() {
     static PermanentMap* pMap = new PermanentMap;
     return *pMap;
 }
 
-size_t PermanentMapSize()
-{
+size_t PermanentMapSize() {
     PermanentMap& pm = Permanent();
     std::lock_guard<std::mutex> guard(pm.lock);
     return pm.map.size();
 }
 
-size_t TempMapSize() { return GetThreadState().tempMap.size(); }
+size_t TempMapSize() {
+    return GetThreadState().tempMap.size();
+}
 
-ThreadState& GetThreadState()
-{
+ThreadState& GetThreadState() {
     static thread_local ThreadState state;
     return state;
 }
 
-ThreadState::~ThreadState()
-{
+ThreadState::~ThreadState() {
     // The thread's temporary objects die with it; they never own their windows.
     for (auto& entry : tempMap) {
         entry.second->m_hWnd = NULL;
@@ -52,13 +50,12 @@ ThreadState::~ThreadState()
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-    ON_WM_NCDESTROY()
+ON_WM_NCDESTROY()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() noexcept : m_hWnd(NULL), m_pfnSuper(NULL) {}
 
-CWnd::~CWnd()
-{
+CWnd::~CWnd() {
     if (m_hWnd == NULL)
         return;
     if (FromHandlePermanent(m_hWnd) == this && ::IsWindow(m_hWnd))
@@ -70,8 +67,7 @@ CWnd::~CWnd()
 // Callers rely on GetSafeHwnd through a null pointer giving NULL. The compiler may assume
 // `this` is never null, so the pointer is passed through an empty asm statement that it
 // cannot see into before the test.
-HWND CWnd::GetSafeHwnd() const noexcept
-{
+HWND CWnd::GetSafeHwnd() const noexcept {
     const CWnd* pThis = this;
     __asm__("" : "+r"(pThis));
     return pThis != NULL ? pThis->m_hWnd : NULL;
@@ -80,8 +76,7 @@ HWND CWnd::GetSafeHwnd() const noexcept
 // ---------------------------------------------------------------------------------------
 // Handle maps.
 
-CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd)
-{
+CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd) {
     if (hWnd == NULL)
         return NULL;
     mfc::PermanentMap& pm = mfc::Permanent();
@@ -90,8 +85,7 @@ CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd)
     return it != pm.map.end() ? it->second : NULL;
 }
 
-CWnd* PASCAL CWnd::FromHandle(HWND hWnd)
-{
+CWnd* PASCAL CWnd::FromHandle(HWND hWnd) {
     if (hWnd == NULL)
         return NULL;
     if (CWnd* pWnd = FromHandlePermanent(hWnd))
@@ -106,8 +100,7 @@ CWnd* PASCAL CWnd::FromHandle(HWND hWnd)
     return pWnd;
 }
 
-void AFXAPI AfxDeleteTempMap()
-{
+void AFXAPI AfxDeleteTempMap() {
     auto& tempMap = mfc::GetThreadState().tempMap;
     auto objects = std::move(tempMap);
     tempMap.clear();
@@ -117,8 +110,7 @@ void AFXAPI AfxDeleteTempMap()
     }
 }
 
-BOOL CWnd::Attach(HWND hWndNew)
-{
+BOOL CWnd::Attach(HWND hWndNew) {
     if (hWndNew == NULL || m_hWnd != NULL)
         return FALSE;
     mfc::PermanentMap& pm = mfc::Permanent();
@@ -129,8 +121,7 @@ BOOL CWnd::Attach(HWND hWndNew)
     return TRUE;
 }
 
-HWND CWnd::Detach()
-{
+HWND CWnd::Detach() {
     HWND hWnd = m_hWnd;
     if (hWnd == NULL)
         return NULL;
@@ -145,10 +136,11 @@ HWND CWnd::Detach()
     return hWnd;
 }
 
-WNDPROC* CWnd::GetSuperWndProcAddr() { return &m_pfnSuper; }
+WNDPROC* CWnd::GetSuperWndProcAddr() {
+    return &m_pfnSuper;
+}
 
-BOOL CWnd::SubclassWindow(HWND hWnd)
-{
+BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (!Attach(hWnd))
         return FALSE;
     WNDPROC pfnOld = reinterpret_cast<WNDPROC>(
@@ -163,8 +155,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
     return TRUE;
 }
 
-HWND CWnd::UnsubclassWindow()
-{
+HWND CWnd::UnsubclassWindow() {
     if (m_hWnd == NULL)
         return NULL;
     WNDPROC* ppfnSuper = GetSuperWndProcAddr();
@@ -177,8 +168,7 @@ HWND CWnd::UnsubclassWindow()
 // ---------------------------------------------------------------------------------------
 // Message entry.
 
-LRESULT AFXAPI AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT AFXAPI AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     mfc::ThreadState& ts = mfc::GetThreadState();
     const MSG oldMsg = ts.lastSentMsg;
     ts.lastSentMsg.hwnd = hWnd;
@@ -203,30 +193,26 @@ LRESULT AFXAPI AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, L
     return lResult;
 }
 
-LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
     CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
     if (pWnd == NULL || pWnd->m_hWnd != hWnd)
         return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
     return AfxCallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
 }
 
-LRESULT CWnd::Default()
-{
+LRESULT CWnd::Default() {
     const MSG& msg = mfc::GetThreadState().lastSentMsg;
     return DefWindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC pfnSuper = *GetSuperWndProcAddr();
     if (pfnSuper != NULL)
         return ::CallWindowProcA(pfnSuper, m_hWnd, message, wParam, lParam);
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT lResult = 0;
     if (!OnWndMsg(message, wParam, lParam, &lResult))
         lResult = DefWindowProc(message, wParam, lParam);
@@ -235,8 +221,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CWnd::PostNcDestroy() {}
 
-void CWnd::OnNcDestroy()
-{
+void CWnd::OnNcDestroy() {
     // The main window of a thread going away ends the thread's message loop.
     CWinThread* pThread = AfxGetThread();
     if (pThread != NULL && pThread->m_pMainWnd == this) {
@@ -263,8 +248,7 @@ void CWnd::OnNcDestroy()
 // ---------------------------------------------------------------------------------------
 // Creation.
 
-LRESULT CALLBACK AfxCbtFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK AfxCbtFilterHookProc(int code, WPARAM wParam, LPARAM lParam) {
     mfc::ThreadState& ts = mfc::GetThreadState();
     if (code == HCBT_CREATEWND && ts.pWndInit != NULL) {
         HWND hWnd = reinterpret_cast<HWND>(wParam);
@@ -282,11 +266,11 @@ LRESULT CALLBACK AfxCbtFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 // Installs this thread's creation hook (once for nested creations) and names the object
 // that the next window created on the thread belongs to.
-static BOOL HookWindowCreate(CWnd* pWnd)
-{
+static BOOL HookWindowCreate(CWnd* pWnd) {
     mfc::ThreadState& ts = mfc::GetThreadState();
     if (ts.hHookCbt == NULL) {
-        ts.hHookCbt = ::SetWindowsHookExA(WH_CBT, &AfxCbtFilterHookProc, NULL, ::GetCurrentThreadId());
+        ts.hHookCbt =
+            ::SetWindowsHookExA(WH_CBT, &AfxCbtFilterHookProc, NULL, ::GetCurrentThreadId());
         if (ts.hHookCbt == NULL)
             return FALSE;
     }
@@ -296,8 +280,7 @@ static BOOL HookWindowCreate(CWnd* pWnd)
 }
 
 // Undoes HookWindowCreate; TRUE when the hook attached the object to a window.
-static BOOL UnhookWindowCreate()
-{
+static BOOL UnhookWindowCreate() {
     mfc::ThreadState& ts = mfc::GetThreadState();
     const BOOL bAttached = ts.pWndInit == NULL;
     ts.pWndInit = NULL;
@@ -308,8 +291,7 @@ static BOOL UnhookWindowCreate()
     return bAttached;
 }
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
-{
+BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
     if (cs.lpszClass == NULL)
         cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
     return TRUE;
@@ -317,8 +299,7 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
-                    LPVOID lpParam)
-{
+                    LPVOID lpParam) {
     if (m_hWnd != NULL)
         return FALSE;
 
@@ -355,8 +336,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam)
-{
+                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
                     rect.right - rect.left, rect.bottom - rect.top, pParentWnd->GetSafeHwnd(),
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
@@ -364,14 +344,12 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
 
 // A child window: WS_CHILD is added to the style, the control ID goes in as the menu.
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
-{
+                  CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID,
                     static_cast<LPVOID>(pContext));
 }
 
-BOOL CWnd::DestroyWindow()
-{
+BOOL CWnd::DestroyWindow() {
     HWND hWnd = m_hWnd;
     if (hWnd == NULL)
         return FALSE;
@@ -392,8 +370,7 @@ BOOL CWnd::DestroyWindow()
 // ---------------------------------------------------------------------------------------
 // Window classes.
 
-BOOL AFXAPI AfxRegisterClass(WNDCLASS* lpWndClass)
-{
+BOOL AFXAPI AfxRegisterClass(WNDCLASS* lpWndClass) {
     WNDCLASS existing;
     if (::GetClassInfoA(lpWndClass->hInstance, lpWndClass->lpszClassName, &existing))
         return TRUE;
@@ -401,8 +378,7 @@ BOOL AFXAPI AfxRegisterClass(WNDCLASS* lpWndClass)
 }
 
 LPCTSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground,
-                                   HICON hIcon)
-{
+                                   HICON hIcon) {
     static std::mutex lock;
     static std::set<std::string>* pNames = new std::set<std::string>;
 
@@ -433,58 +409,81 @@ LPCTSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbr
 // ---------------------------------------------------------------------------------------
 // Window calls.
 
-CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-CWnd* CWnd::SetParent(CWnd* pWndNewParent)
-{
+CWnd* CWnd::GetParent() const {
+    return FromHandle(::GetParent(m_hWnd));
+}
+CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
     return FromHandle(::SetParent(m_hWnd, pWndNewParent->GetSafeHwnd()));
 }
-BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-void CWnd::GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
-void CWnd::GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
-void CWnd::ClientToScreen(LPPOINT lpPoint) const { ::ClientToScreen(m_hWnd, lpPoint); }
-void CWnd::ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
-void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, NULL, bErase); }
-void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
-void CWnd::ValidateRect(LPCRECT lpRect) { ::ValidateRect(m_hWnd, lpRect); }
-void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
-BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
+BOOL CWnd::IsWindowVisible() const {
+    return ::IsWindowVisible(m_hWnd);
+}
+void CWnd::GetClientRect(LPRECT lpRect) const {
+    ::GetClientRect(m_hWnd, lpRect);
+}
+void CWnd::GetWindowRect(LPRECT lpRect) const {
+    ::GetWindowRect(m_hWnd, lpRect);
+}
+void CWnd::ClientToScreen(LPPOINT lpPoint) const {
+    ::ClientToScreen(m_hWnd, lpPoint);
+}
+void CWnd::ScreenToClient(LPPOINT lpPoint) const {
+    ::ScreenToClient(m_hWnd, lpPoint);
+}
+void CWnd::Invalidate(BOOL bErase) {
+    ::InvalidateRect(m_hWnd, NULL, bErase);
+}
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
+    ::InvalidateRect(m_hWnd, lpRect, bErase);
+}
+void CWnd::ValidateRect(LPCRECT lpRect) {
+    ::ValidateRect(m_hWnd, lpRect);
+}
+void CWnd::UpdateWindow() {
+    ::UpdateWindow(m_hWnd);
+}
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    return ::ShowWindow(m_hWnd, nCmdShow);
+}
 
-void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
-{
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
     ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
 }
 
-void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
-{
+void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
     MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
                lpRect->bottom - lpRect->top, bRepaint);
 }
 
-BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
-{
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
     return ::SetWindowPos(m_hWnd, pWndInsertAfter->GetSafeHwnd(), x, y, cx, cy, nFlags);
 }
 
-void CWnd::SetWindowText(LPCTSTR lpszString) { ::SetWindowTextA(m_hWnd, lpszString); }
+void CWnd::SetWindowText(LPCTSTR lpszString) {
+    ::SetWindowTextA(m_hWnd, lpszString);
+}
 
-void CWnd::GetWindowText(CString& rString) const
-{
+void CWnd::GetWindowText(CString& rString) const {
     char szText[1024];
     const int n = ::GetWindowTextA(m_hWnd, szText, static_cast<int>(sizeof(szText)));
     rString = CString(szText, n > 0 ? n : 0);
 }
 
-CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
-CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+CWnd* CWnd::SetCapture() {
+    return FromHandle(::SetCapture(m_hWnd));
+}
+CWnd* CWnd::SetFocus() {
+    return FromHandle(::SetFocus(m_hWnd));
+}
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
 }
 
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::PostMessageA(m_hWnd, message, wParam, lParam);
 }
 
-LONG_PTR CWnd::GetStyle() const { return ::GetWindowLongPtrA(m_hWnd, GWL_STYLE); }
+LONG_PTR CWnd::GetStyle() const {
+    return ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
+}
