@@ -198,6 +198,11 @@ TEST_F(GlassmapCommandLine, EachOptionChangesWhatItShould) {
          {"--size", "200x500"},
          scene([](Scene& s) { s.width = 200, s.height = 500; }),
          nullptr},
+        // Above 4096 pixels the layers cannot be four times the client: the map still shows.
+        {"size above 4096",
+         {"--size", "4100x300"},
+         scene([](Scene& s) { s.width = 4100, s.height = 300; }),
+         nullptr},
         {"zoom", {"--zoom", "0.6"}, scene([](Scene& s) { s.zoom = 0.6f; }), nullptr},
         {"reset",
          {"--reset"},
@@ -310,6 +315,20 @@ TEST_F(GlassmapCommandLine, ZoomBeyondTheClientFillsItWithThePlate) {
     };
     for (const Probe& probe : probes)
         ExpectProbe(image, probe);
+}
+
+// The largest client accepted, 16384 pixels wide: written whole, the plate in its middle.
+TEST_F(GlassmapCommandLine, TheLargestSizeIsWritten) {
+    fs::path dir = Fresh("largest");
+    ProcessResult run = Glassmap(dir, {"--size", "16384x48"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    platform::testing::Image image;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+    ASSERT_EQ(image.width, 16384);
+    ASSERT_EQ(image.height, 48);
+    const View v = FitView(16384, 48, 1500, 1300, 0.9f, 0);
+    ExpectProbe(image, {"plate", Px(v.X(750)), Px(v.Y(650)), kPlate, kFlatTolerance});
+    ExpectProbe(image, {"background", 4000, 24, kWhite, kFlatTolerance});
 }
 
 TEST_F(GlassmapCommandLine, OutWritesTheNamedFileAndReplacesAnOldOne) {
