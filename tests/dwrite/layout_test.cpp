@@ -211,6 +211,37 @@ TEST_F(DWriteTest, AWordWiderThanTheBoxBreaksInsideTheWord) {
     }
 }
 
+TEST_F(DWriteTest, EmergencyBreaksFillEachLineAndAddNoHyphen) {
+    // A break inside a word goes after the last character that still fits, and nothing is
+    // added at the break: a hyphen would take room and push a character to the next line.
+    static const struct {
+        const char16_t* text;
+        float maxWidth;
+    } cases[] = {
+        {u"-1200", 56.0f}, // a ruler label at scale 0.5: "-120" and "0"
+        {u"abcdefghijklmnopqrstuvwxyz", 40.0f},
+        {u"WWWWWWWWWW", 50.0f},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text(c.text);
+        SCOPED_TRACE(testing::Message() << "width " << c.maxWidth);
+        Ref<IDWriteTextLayout> layout(MakeLayout(text, c.maxWidth, 10.0f));
+        std::vector<DWRITE_LINE_METRICS> lines = LineMetrics(layout.get());
+        ASSERT_GE(lines.size(), 2u);
+        UINT32 start = 0;
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::u16string line = text.substr(start, lines[i].length);
+            const std::u16string longer = text.substr(start, lines[i].length + 1);
+            Ref<IDWriteTextLayout> alone(MakeLayout(line, 10000.0f, 10.0f));
+            Ref<IDWriteTextLayout> more(MakeLayout(longer, 10000.0f, 10.0f));
+            EXPECT_LE(Metrics(alone.get()).width, c.maxWidth + kMetricTolerance) << "line " << i;
+            EXPECT_GT(Metrics(more.get()).width, c.maxWidth)
+                << "line " << i << " could hold one more character";
+            start += lines[i].length;
+        }
+    }
+}
+
 TEST_F(DWriteTest, WrappingPrefersSpacesAndCanBeTurnedOff) {
     Ref<IDWriteTextLayout> layout(MakeLayout(u"300 600", 60.0f, 10.0f));
     std::vector<DWRITE_LINE_METRICS> lines = LineMetrics(layout.get());

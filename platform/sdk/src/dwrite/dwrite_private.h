@@ -95,6 +95,17 @@ public:
     FormatObject(const char* interfaceName, const FormatState& state)
         : ComObject<Interface>(interfaceName), m_format(state) {}
 
+    // A layout's per-position getters share these names; keep both sets visible.
+    using Interface::GetFontCollection;
+    using Interface::GetFontFamilyName;
+    using Interface::GetFontFamilyNameLength;
+    using Interface::GetFontSize;
+    using Interface::GetFontStretch;
+    using Interface::GetFontStyle;
+    using Interface::GetFontWeight;
+    using Interface::GetLocaleName;
+    using Interface::GetLocaleNameLength;
+
     HRESULT STDMETHODCALLTYPE SetTextAlignment(DWRITE_TEXT_ALIGNMENT textAlignment) override;
     HRESULT STDMETHODCALLTYPE
     SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT paragraphAlignment) override;

@@ -663,15 +663,18 @@ IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& forma
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
 
+    PangoAttrList* attrs = pango_attr_list_new();
+    // DirectWrite breaks a word that does not fit without adding a hyphen; Pango would
+    // draw one and measure the line with it.
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
     if (!format.locale.empty()) {
         const std::string locale =
             ToUtf8(format.locale.data(), static_cast<UINT32>(format.locale.size())).bytes;
-        PangoAttrList* attrs = pango_attr_list_new();
         pango_attr_list_insert(attrs,
                                pango_attr_language_new(pango_language_from_string(locale.c_str())));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
     }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
     pango_layout_set_text(layout, text.bytes.data(), static_cast<int>(text.bytes.size()));
     return new TextLayout(layout, format, std::move(text), maxWidth, maxHeight);
 }
