@@ -288,7 +288,16 @@ TEST_F(WndTest, FromHandleGivesTemporaryObjectsUntilIdle) {
     AfxDeleteTempMap();
     EXPECT_EQ(0u, mfc::TempMapSize());
     EXPECT_TRUE(::IsWindow(hRaw));
-    ::DestroyWindow(hRaw);
+
+    // A window destroyed through its temporary object is detached from it; the object
+    // stays until idle time and never names the dead window.
+    pTemp = CWnd::FromHandle(hRaw);
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(hRaw));
+    EXPECT_TRUE(pTemp->DestroyWindow());
+    EXPECT_EQ(nullptr, pTemp->m_hWnd);
+    EXPECT_FALSE(::IsWindow(hRaw));
+    EXPECT_EQ(1u, mfc::TempMapSize());
+    EXPECT_EQ(m_mapStart, mfc::PermanentMapSize());
 }
 
 TEST_F(WndTest, SubclassWindowTakesOverAndUnsubclassGivesBack) {

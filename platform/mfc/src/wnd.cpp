@@ -92,8 +92,12 @@ CWnd* PASCAL CWnd::FromHandle(HWND hWnd) {
         return pWnd;
     auto& tempMap = mfc::GetThreadState().tempMap;
     auto it = tempMap.find(hWnd);
-    if (it != tempMap.end())
+    if (it != tempMap.end()) {
+        // A temporary object whose window was destroyed through it was detached; the
+        // handle it is asked for again names a window once more.
+        it->second->m_hWnd = hWnd;
         return it->second;
+    }
     CWnd* pWnd = new CWnd;
     pWnd->m_hWnd = hWnd;
     tempMap.emplace(hWnd, pWnd);
