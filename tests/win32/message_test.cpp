@@ -152,15 +152,24 @@ TEST_F(MessageTest, SendAcrossThreadsRunsOnTheOwnerAndWaits) {
     EXPECT_FALSE(IsWindow(theirs));
 }
 
-TEST_F(MessageTest, SendToAWindowWhoseThreadEndedReturnsZero) {
-    HWND orphan = nullptr;
+// A thread that ends takes its windows with it, with the usual destruction messages, and
+// a handle kept from it is dead.
+TEST_F(MessageTest, WindowsOfAThreadThatEndsAreDestroyed) {
+    HWND orphan = nullptr, child = nullptr;
     std::thread t([&] {
         orphan = CreateWindowExA(0, kLoggingClass, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
+        child = CreateWindowExA(0, kLoggingClass, "", WS_CHILD, 0, 0, 5, 5, orphan, nullptr, nullptr, nullptr);
+        MessageLog::Instance().ClearEntries();
     });
     t.join();
     ASSERT_NE(orphan, nullptr);
-    MessageLog::Instance().Clear();
+    EXPECT_FALSE(IsWindow(orphan));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(Log({{orphan, "top"}, {child, "child"}}, {WM_DESTROY, WM_NCDESTROY}),
+              (std::vector<std::string>{"WM_DESTROY@top", "WM_DESTROY@child", "WM_NCDESTROY@child",
+                                        "WM_NCDESTROY@top"}));
+    MessageLog::Instance().ClearEntries();
     EXPECT_EQ(SendMessageA(orphan, WM_USER, 1, 2), 0);
     EXPECT_TRUE(Log().empty());
 }

@@ -6,6 +6,8 @@
 
 #include "common/seam.h"
 
+#include <unistd.h>
+
 #include <map>
 
 namespace platform::win32 {
@@ -29,13 +31,30 @@ void Reply(const std::shared_ptr<SentMessage>& sm, LRESULT result) {
     Bump(*sm->sender);
 }
 
-// Owns the calling thread's queue; when the thread ends, the queue is closed and senders
-// still waiting on it are released with a result of 0.
+// Owns the calling thread's queue. When a thread other than the main one ends, its
+// windows are destroyed, as Win32 destroys the windows of a thread that exits; then the
+// queue is closed and senders still waiting on it are released with a result of 0. (The
+// main thread's windows are left alone: its thread-local data goes at process exit, when
+// the objects behind window procedures may already be gone.)
 struct QueueHolder {
     std::shared_ptr<ThreadQueue> queue;
     ~QueueHolder() {
         if (!queue)
             return;
+        if (queue->thread != static_cast<DWORD>(getpid())) {
+            std::vector<HWND> roots;
+            {
+                std::lock_guard<std::mutex> lock(Lock());
+                for (HWND h : AllWindowsLocked()) {
+                    Window* w = Find(h);
+                    Window* p = w->parent ? Find(w->parent) : nullptr;
+                    if (w->thread == queue->thread && (!p || p->thread != queue->thread))
+                        roots.push_back(h);
+                }
+            }
+            for (HWND h : roots)
+                DestroyWindow(h);
+        }
         {
             std::lock_guard<std::mutex> lock(Lock());
             queues().erase(queue->thread);
