@@ -28,6 +28,7 @@ cmake -S "$example" -B "$work/find-package" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_PREFIX_PATH="$prefix" >"$work/find-package.log"
 cmake --build "$work/find-package" >>"$work/find-package.log"
 "$work/find-package/minimal-host"
+"$work/find-package/host-test"
 
 # pkg-config
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
