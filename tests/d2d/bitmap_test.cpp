@@ -1,0 +1,272 @@
+// Compatible render targets and bitmaps: the 4x layers of the control drawn onto a 1x
+// window, the averaging that makes their edges smooth, and what a bitmap keeps.
+#include "d2d_test_support.h"
+
+#include <random>
+
+using namespace d2dtest;
+
+namespace {
+
+// The 4x layer rounds each pixel to 8 bits, and its average is rounded again.
+constexpr int kBoxAverage = 2;
+// Against an exact average of known 8-bit pixels only the final rounding remains.
+constexpr int kExactAverage = 1;
+
+class BitmapTest : public D2DTest {
+protected:
+    // A compatible target of `dipW` x `dipH` DIPs holding four times as many pixels along
+    // each axis, as the control's layers are made.
+    ID2D1BitmapRenderTarget* Layer(ID2D1RenderTarget* parent, float dipW, float dipH) {
+        ID2D1BitmapRenderTarget* layer = nullptr;
+        EXPECT_EQ(parent->CreateCompatibleRenderTarget(D2D1::SizeF(dipW, dipH),
+                                                       D2D1::SizeU(UINT32(dipW * 4), UINT32(dipH * 4)), &layer),
+                  S_OK);
+        return layer;
+    }
+
+    // Draws `bitmap` over the whole of a white window frame and captures it.
+    pt::Image Show(ID2D1HwndRenderTarget* t, HWND hwnd, ID2D1Bitmap* bitmap, D2D1_RECT_F dest, FLOAT opacity = 1.0f,
+                   D2D1_BITMAP_INTERPOLATION_MODE mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR) {
+        t->BeginDraw();
+        t->Clear(D2D1::ColorF(D2D1::ColorF::White));
+        t->DrawBitmap(bitmap, dest, opacity, mode);
+        EXPECT_EQ(t->EndDraw(), S_OK);
+        return pt::CaptureWindow(hwnd);
+    }
+
+    // An opaque bitmap of random pixels, with the pixels kept for the expected values.
+    ID2D1Bitmap* RandomBitmap(ID2D1RenderTarget* t, int w, int h, std::vector<uint32_t>& pixels) {
+        std::mt19937 random(1234);
+        pixels.resize(size_t(w) * h);
+        for (uint32_t& p : pixels)
+            p = 0xFF000000u | (random() & 0xFFFFFFu);
+        ID2D1Bitmap* bitmap = nullptr;
+        EXPECT_EQ(t->CreateBitmap(D2D1::SizeU(UINT32(w), UINT32(h)), pixels.data(), UINT32(w * 4),
+                                  D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                                           D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                  &bitmap),
+                  S_OK);
+        return bitmap;
+    }
+};
+
+TEST_F(BitmapTest, CompatibleTargetSpansItsDipSizeAndStartsTransparent) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(40, 30, &hwnd);
+    ID2D1BitmapRenderTarget* layer = Layer(t, 40, 30);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetSize().width, 40.0f);
+    EXPECT_EQ(layer->GetSize().height, 30.0f);
+    EXPECT_EQ(layer->GetPixelSize().width, 160u);
+    EXPECT_EQ(layer->GetPixelSize().height, 120u);
+    FLOAT dpiX = 0, dpiY = 0;
+    layer->GetDpi(&dpiX, &dpiY);
+    EXPECT_EQ(dpiX, 384.0f);
+    EXPECT_EQ(dpiY, 384.0f);
+    EXPECT_EQ(layer->GetAntialiasMode(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    EXPECT_EQ(layer->GetPixelFormat().alphaMode, D2D1_ALPHA_MODE_PREMULTIPLIED);
+    layer->BeginDraw();
+    EXPECT_EQ(layer->EndDraw(), S_OK);
+    ID2D1Bitmap* bitmap = nullptr;
+    ASSERT_EQ(layer->GetBitmap(&bitmap), S_OK);
+    EXPECT_EQ(bitmap->GetSize().width, 40.0f);
+    EXPECT_EQ(bitmap->GetPixelSize().width, 160u);
+    SafeRelease(&layer);
+
+    t->BeginDraw();
+    t->Clear(D2D1::ColorF(D2D1::ColorF::Red));
+    t->DrawBitmap(bitmap, D2D1::RectF(0, 0, 40, 30));
+    ASSERT_EQ(t->EndDraw(), S_OK);
+    SafeRelease(&bitmap);
+    pt::Image frame = pt::CaptureWindow(hwnd);
+    int notRed = 0;
+    for (uint32_t px : frame.pixels)
+        notRed += (px & 0xFFFFFF) != 0xFF0000;
+    EXPECT_EQ(notRed, 0) << "an untouched layer must leave what is beneath it";
+}
+
+TEST_F(BitmapTest, FourTimesLayerGivesSmoothEdgesOnTheWindow) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(40, 30, &hwnd);
+    ID2D1BitmapRenderTarget* layer = Layer(t, 40, 30);
+    ID2D1SolidColorBrush* black = Brush(layer, D2D1::ColorF(D2D1::ColorF::Black));
+    layer->BeginDraw();
+    // In DIPs; the layer holds 4 pixels per DIP.
+    layer->FillRectangle(D2D1::RectF(10.3f, 5, 25.6f, 20), black);
+    // A line a quarter DIP wide on y = 25: one layer pixel, split over two layer rows. A
+    // filter that samples instead of averaging loses it.
+    layer->DrawLine(D2D1::Point2F(2, 25), D2D1::Point2F(38, 25), black, 0.25f);
+    ASSERT_EQ(layer->EndDraw(), S_OK);
+    ID2D1Bitmap* bitmap = nullptr;
+    ASSERT_EQ(layer->GetBitmap(&bitmap), S_OK);
+    SafeRelease(&black);
+    SafeRelease(&layer);
+
+    pt::Image frame = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 40, 30));
+    SafeRelease(&bitmap);
+    auto grey = [](double coverage) {
+        const uint32_t v = static_cast<uint32_t>(std::lround(GreyOfCoverage(coverage)));
+        return (v << 16) | (v << 8) | v;
+    };
+    ExpectProbes(frame,
+                 {
+                     // Left edge at 41.2 layer pixels: pixel 10 averages 0, 0.8, 1, 1.
+                     {9, 10, 0xFFFFFF, 0},
+                     {10, 10, grey((0.8 + 1 + 1) / 4), kBoxAverage},
+                     {11, 10, 0x000000, 0},
+                     // Right edge at 102.4: pixel 25 averages 1, 1, 0.4, 0.
+                     {25, 10, grey((1 + 1 + 0.4) / 4), kBoxAverage},
+                     {26, 10, 0xFFFFFF, 0},
+                     // Whole-pixel edges stay sharp.
+                     {15, 4, 0xFFFFFF, 0},
+                     {15, 5, 0x000000, 0},
+                     {15, 19, 0x000000, 0},
+                     {15, 20, 0xFFFFFF, 0},
+                     // The thin line: half of layer rows 99 and 100, an eighth of pixel rows
+                     // 24 and 25 each.
+                     {20, 24, grey(0.125), kBoxAverage},
+                     {20, 25, grey(0.125), kBoxAverage},
+                     {20, 23, 0xFFFFFF, 0},
+                     {20, 26, 0xFFFFFF, 0},
+                 },
+                 __LINE__);
+}
+
+TEST_F(BitmapTest, DownscaleEqualsTheExactAreaAverage) {
+    struct Case {
+        int srcW, srcH; // the bitmap
+        int dstW, dstH; // the window it fills
+    };
+    static const Case cases[] = {
+        {160, 120, 40, 30}, // the layers' 4 x 4 blocks
+        {100, 75, 40, 30},  // 2.5 source pixels a pixel: blocks cut through pixels
+        {64, 48, 40, 30},   // less than 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " onto " << c.dstW << "x" << c.dstH);
+        HWND hwnd;
+        ID2D1HwndRenderTarget* t = MakeTarget(c.dstW, c.dstH, &hwnd);
+        std::vector<uint32_t> src;
+        ID2D1Bitmap* bitmap = RandomBitmap(t, c.srcW, c.srcH, src);
+        pt::Image frame = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, FLOAT(c.dstW), FLOAT(c.dstH)));
+        SafeRelease(&bitmap);
+        ASSERT_EQ(frame.width, c.dstW);
+        const double sx = double(c.srcW) / c.dstW, sy = double(c.srcH) / c.dstH;
+        int worst = 0, worstX = 0, worstY = 0;
+        for (int y = 0; y < c.dstH; ++y) {
+            for (int x = 0; x < c.dstW; ++x) {
+                double sum[3] = {0, 0, 0};
+                // Every source pixel weighted by the area of it under this pixel.
+                for (int j = int(y * sy); j < std::min(c.srcH, int(std::ceil((y + 1) * sy))); ++j) {
+                    const double wy = std::min((y + 1) * sy, j + 1.0) - std::max(y * sy, double(j));
+                    for (int i = int(x * sx); i < std::min(c.srcW, int(std::ceil((x + 1) * sx))); ++i) {
+                        const double wx = std::min((x + 1) * sx, i + 1.0) - std::max(x * sx, double(i));
+                        const uint32_t p = src[size_t(j) * c.srcW + i];
+                        sum[0] += wx * wy * Red(p);
+                        sum[1] += wx * wy * Green(p);
+                        sum[2] += wx * wy * Blue(p);
+                    }
+                }
+                const uint32_t got = frame.at(x, y);
+                const int d[3] = {std::abs(Red(got) - int(std::lround(sum[0] / (sx * sy)))),
+                                  std::abs(Green(got) - int(std::lround(sum[1] / (sx * sy)))),
+                                  std::abs(Blue(got) - int(std::lround(sum[2] / (sx * sy))))};
+                for (int k : d) {
+                    if (k > worst) {
+                        worst = k;
+                        worstX = x;
+                        worstY = y;
+                    }
+                }
+            }
+        }
+        EXPECT_LE(worst, kExactAverage) << "largest difference at (" << worstX << ", " << worstY << ")";
+    }
+}
+
+TEST_F(BitmapTest, DrawingIntoTheLayerAgainShowsOnTheNextDraw) {
+    // The averaged copy is kept between paints; it must not outlive the content it was
+    // made from.
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(20, 10, &hwnd);
+    ID2D1BitmapRenderTarget* layer = Layer(t, 20, 10);
+    ID2D1SolidColorBrush* red = Brush(layer, D2D1::ColorF(D2D1::ColorF::Red));
+    ID2D1SolidColorBrush* blue = Brush(layer, D2D1::ColorF(D2D1::ColorF::Blue));
+    ID2D1Bitmap* bitmap = nullptr;
+    ASSERT_EQ(layer->GetBitmap(&bitmap), S_OK);
+    layer->BeginDraw();
+    layer->FillRectangle(D2D1::RectF(0, 0, 10, 10), red);
+    ASSERT_EQ(layer->EndDraw(), S_OK);
+    pt::Image first = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 10));
+    pt::Image again = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 10));
+    layer->BeginDraw();
+    layer->FillRectangle(D2D1::RectF(0, 0, 20, 10), blue);
+    ASSERT_EQ(layer->EndDraw(), S_OK);
+    pt::Image after = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 10));
+    // The same bitmap at another size is averaged for that size.
+    pt::Image half = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 10, 5));
+    SafeRelease(&red);
+    SafeRelease(&blue);
+    SafeRelease(&bitmap);
+    SafeRelease(&layer);
+    EXPECT_EQ(first.at(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(first.at(15, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(again.pixels, first.pixels);
+    EXPECT_EQ(after.at(5, 5) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(after.at(15, 5) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(half.at(5, 2) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(half.at(15, 5) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(BitmapTest, BitmapOutlivesItsTargetAndKeepsItsIdentity) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(8, 8, &hwnd);
+    ID2D1BitmapRenderTarget* layer = Layer(t, 8, 8);
+    ID2D1SolidColorBrush* green = Brush(layer, D2D1::ColorF(0, 1, 0));
+    layer->BeginDraw();
+    layer->Clear(D2D1::ColorF(0, 1, 0));
+    layer->EndDraw();
+    ID2D1Bitmap* a = nullptr;
+    ID2D1Bitmap* b = nullptr;
+    ASSERT_EQ(layer->GetBitmap(&a), S_OK);
+    ASSERT_EQ(layer->GetBitmap(&b), S_OK);
+    EXPECT_EQ(a, b) << "GetBitmap gives the target's one bitmap";
+    SafeRelease(&b);
+    SafeRelease(&green);
+    EXPECT_EQ(layer->Release(), 0u);
+    EXPECT_EQ(pt::LiveObjectCount("ID2D1BitmapRenderTarget"), 0);
+    pt::Image frame = Show(t, hwnd, a, D2D1::RectF(0, 0, 8, 8));
+    EXPECT_EQ(frame.at(4, 4) & 0xFFFFFF, 0x00FF00u);
+    ID2D1Factory* factory = nullptr;
+    a->GetFactory(&factory);
+    EXPECT_EQ(factory, m_factory);
+    SafeRelease(&factory);
+    EXPECT_EQ(a->Release(), 0u);
+}
+
+TEST_F(BitmapTest, OpacityAndNearestNeighbour) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(20, 20, &hwnd);
+    // A 2 x 2 bitmap: black, white / white, black.
+    const uint32_t pixels[] = {0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u};
+    ID2D1Bitmap* bitmap = nullptr;
+    ASSERT_EQ(t->CreateBitmap(D2D1::SizeU(2, 2), pixels, 8,
+                              D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                                       D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                              &bitmap),
+              S_OK);
+    pt::Image blocky =
+        Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 20), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    pt::Image faded = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 20), 0.5f,
+                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    SafeRelease(&bitmap);
+    EXPECT_EQ(blocky.at(9, 9) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(blocky.at(10, 9) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(blocky.at(9, 10) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(blocky.at(10, 10) & 0xFFFFFF, 0x000000u);
+    // Half-opaque black over white.
+    EXPECT_NEAR(Red(faded.at(5, 5)), 127.5, 1.0);
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+// Primitives on real frames: what a window render target presents after EndDraw, read back
+// with CaptureWindow at known positions.
+#include "d2d_test_support.h"
+
+using namespace d2dtest;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+// cairo computes the coverage of an axis-aligned edge in 1/256ths of a pixel and stores
+// 8 bits: a probe on such an edge may be off by rounding twice.
+constexpr int kEdge = 2;
+// A sloped edge is rasterised on a finite sampling grid; its coverage is looser.
+constexpr int kSlopedEdge = 16;
+// Where a pixel lies wholly inside or outside a shape it is exact.
+constexpr int kExact = 0;
+
+uint32_t Grey(double value) {
+    const uint32_t v = static_cast<uint32_t>(std::lround(value));
+    return (v << 16) | (v << 8) | v;
+}
+
+class RenderTest : public D2DTest {
+protected:
+    // Begins a frame on a new window target cleared to white.
+    ID2D1HwndRenderTarget* WhiteFrame(int width, int height) {
+        ID2D1HwndRenderTarget* t = MakeTarget(width, height, &m_hwnd);
+        t->BeginDraw();
+        t->Clear(D2D1::ColorF(D2D1::ColorF::White));
+        m_black = Brush(t, D2D1::ColorF(D2D1::ColorF::Black));
+        return t;
+    }
+    pt::Image Finish(ID2D1HwndRenderTarget* t) {
+        SafeRelease(&m_black);
+        EXPECT_EQ(t->EndDraw(), S_OK);
+        return pt::CaptureWindow(m_hwnd);
+    }
+    void TearDown() override {
+        SafeRelease(&m_black);
+        D2DTest::TearDown();
+    }
+
+    HWND m_hwnd = nullptr;
+    ID2D1SolidColorBrush* m_black = nullptr;
+};
+
+TEST_F(RenderTest, FractionalEdgesAndCentredStrokesHaveTheirCoverage) {
+    ID2D1HwndRenderTarget* t = WhiteFrame(120, 40);
+    t->FillRectangle(D2D1::RectF(10.5f, 10.25f, 20.75f, 20.0f), m_black);
+    t->DrawRectangle(D2D1::RectF(30, 10, 50, 30), m_black, 1.0f);
+    t->DrawRectangle(D2D1::RectF(60, 10, 80, 30), m_black, 2.0f);
+    t->DrawLine(D2D1::Point2F(90, 10.5f), D2D1::Point2F(110, 10.5f), m_black, 1.0f);
+    pt::Image frame = Finish(t);
+    ASSERT_EQ(frame.width, 120);
+    ASSERT_EQ(frame.height, 40);
+    ExpectProbes(frame,
+                 {
+                     // The fill: inside, each fractional edge, a corner, and just outside.
+                     {15, 15, kBlack, kExact},
+                     {10, 15, Grey(GreyOfCoverage(0.5)), kEdge},
+                     {20, 15, Grey(GreyOfCoverage(0.75)), kEdge},
+                     {15, 10, Grey(GreyOfCoverage(0.75)), kEdge},
+                     {10, 10, Grey(GreyOfCoverage(0.5 * 0.75)), kEdge},
+                     {9, 15, kWhite, kExact},
+                     {21, 15, kWhite, kExact},
+                     {15, 20, kWhite, kExact},
+                     // A 1-wide stroke centred on x = 30 covers half of pixels 29 and 30;
+                     // the mitered corner covers a quarter of pixel (29, 9).
+                     {29, 20, Grey(GreyOfCoverage(0.5)), kEdge},
+                     {30, 20, Grey(GreyOfCoverage(0.5)), kEdge},
+                     {28, 20, kWhite, kExact},
+                     {31, 20, kWhite, kExact},
+                     {40, 20, kWhite, kExact},
+                     {29, 9, Grey(GreyOfCoverage(0.25)), kEdge},
+                     // A 2-wide stroke centred on x = 60 covers pixels 59 and 60.
+                     {59, 20, kBlack, kExact},
+                     {60, 20, kBlack, kExact},
+                     {58, 20, kWhite, kExact},
+                     {61, 20, kWhite, kExact},
+                     // A line on y = 10.5 fills row 10 only, and its flat caps end at the
+                     // end points.
+                     {100, 10, kBlack, kExact},
+                     {100, 9, kWhite, kExact},
+                     {100, 11, kWhite, kExact},
+                     {89, 10, kWhite, kExact},
+                     {90, 10, kBlack, kExact},
+                     {109, 10, kBlack, kExact},
+                     {110, 10, kWhite, kExact},
+                 },
+                 __LINE__);
+}
+
+TEST_F(RenderTest, TransformMapsRowVectorsAndMirrors) {
+    ID2D1HwndRenderTarget* t = WhiteFrame(120, 60);
+    // x' = 2x + 10, y' = y + 5.
+    t->SetTransform(D2D1::Matrix3x2F(2, 0, 0, 1, 10, 5));
+    t->FillRectangle(D2D1::RectF(0, 0, 10, 10), m_black);
+    // _12 shears y by x (y' = 0.5x + y); read as a column-vector matrix it would shear x
+    // by y instead, covering pixel (41, 0) fully and leaving (42, 4) white.
+    t->SetTransform(D2D1::Matrix3x2F(1, 0.5f, 0, 1, 40, 0));
+    t->FillRectangle(D2D1::RectF(0, 0, 4, 4), m_black);
+    // Mirrored: x' = 120 - x.
+    t->SetTransform(D2D1::Matrix3x2F(-1, 0, 0, 1, 120, 0));
+    t->FillRectangle(D2D1::RectF(10, 40, 20, 50), m_black);
+    // The stroke is scaled with the path: 1 wide in user units is 3 pixels across.
+    t->SetTransform(D2D1::Matrix3x2F::Scale(3, 1));
+    t->DrawLine(D2D1::Point2F(10, 30), D2D1::Point2F(10, 38), m_black, 1.0f);
+    // Scaling about a centre keeps the centre in place.
+    t->SetTransform(D2D1::Matrix3x2F::Scale(D2D1::SizeF(2, 2), D2D1::Point2F(80, 20)));
+    t->FillRectangle(D2D1::RectF(78, 18, 80, 20), m_black);
+    pt::Image frame = Finish(t);
+    ExpectProbes(frame,
+                 {
+                     {11, 6, kBlack, kExact},
+                     {29, 14, kBlack, kExact},
+                     {9, 10, kWhite, kExact},
+                     {30, 10, kWhite, kExact},
+                     {20, 4, kWhite, kExact},
+                     {20, 15, kWhite, kExact},
+                     // The top edge runs from y 0.5 to 1 across pixel 41: a quarter of row 0.
+                     {41, 0, Grey(GreyOfCoverage(0.25)), kSlopedEdge},
+                     {42, 4, kBlack, kSlopedEdge},
+                     {105, 45, kBlack, kExact},
+                     {15, 45, kWhite, kExact},
+                     {29, 34, kBlack, kExact},
+                     {30, 34, kBlack, kExact},
+                     {28, 34, Grey(GreyOfCoverage(0.5)), kEdge},
+                     {31, 34, Grey(GreyOfCoverage(0.5)), kEdge},
+                     {27, 34, kWhite, kExact},
+                     {32, 34, kWhite, kExact},
+                     {77, 17, kBlack, kExact},
+                     {75, 17, kWhite, kExact},
+                     {80, 18, kWhite, kExact},
+                 },
+                 __LINE__);
+}
+
+TEST_F(RenderTest, ClearIgnoresTransformAndAntialiasMode) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(30, 20, &hwnd);
+    t->BeginDraw();
+    t->SetTransform(D2D1::Matrix3x2F::Scale(0.5f, 0.5f) * D2D1::Matrix3x2F::Translation(50, 50));
+    t->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+    t->Clear(D2D1::ColorF(0.2f, 0.4f, 0.6f));
+    ASSERT_EQ(t->EndDraw(), S_OK);
+    pt::Image frame = pt::CaptureWindow(hwnd);
+    ASSERT_EQ(frame.width, 30);
+    int wrong = 0;
+    for (uint32_t px : frame.pixels)
+        wrong += (px & 0xFFFFFF) != 0x336699;
+    EXPECT_EQ(wrong, 0) << "pixels not cleared to (0.2, 0.4, 0.6)";
+}
+
+TEST_F(RenderTest, AliasedModeLeavesNoPartialPixels) {
+    ID2D1HwndRenderTarget* t = WhiteFrame(40, 40);
+    EXPECT_EQ(t->GetAntialiasMode(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE) << "a new target starts per-primitive";
+    t->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+    EXPECT_EQ(t->GetAntialiasMode(), D2D1_ANTIALIAS_MODE_ALIASED);
+    t->FillRectangle(D2D1::RectF(5.5f, 5.5f, 15.3f, 15.7f), m_black);
+    t->SetTransform(D2D1::Matrix3x2F::Rotation(30, D2D1::Point2F(30, 30)));
+    t->FillRectangle(D2D1::RectF(22, 22, 38, 38), m_black);
+    pt::Image frame = Finish(t);
+    int partial = 0;
+    for (uint32_t px : frame.pixels)
+        partial += Red(px) != 0 && Red(px) != 255;
+    EXPECT_EQ(partial, 0) << "aliased drawing left antialiased pixels";
+    EXPECT_EQ(Red(frame.at(10, 10)), 0);
+}
+
+TEST_F(RenderTest, PathFillUsesAlternateRuleUnlessWindingIsSet) {
+    struct Case {
+        const char* name;
+        bool winding;
+        bool holeFilled;
+    };
+    static const Case cases[] = {
+        {"alternate (default)", false, false},
+        {"winding", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID2D1PathGeometry* path = nullptr;
+        ID2D1GeometrySink* sink = nullptr;
+        ASSERT_EQ(m_factory->CreatePathGeometry(&path), S_OK);
+        ASSERT_EQ(path->Open(&sink), S_OK);
+        if (c.winding)
+            sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+        // Two squares of the same orientation, one inside the other.
+        const D2D1_POINT_2F outer[] = {{55, 5}, {55, 55}, {5, 55}};
+        const D2D1_POINT_2F inner[] = {{40, 20}, {40, 40}, {20, 40}};
+        sink->BeginFigure(D2D1::Point2F(5, 5), D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLines(outer, 3);
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        sink->BeginFigure(D2D1::Point2F(20, 20), D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLines(inner, 3);
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        // A hollow figure is never filled.
+        sink->BeginFigure(D2D1::Point2F(60, 5), D2D1_FIGURE_BEGIN_HOLLOW);
+        sink->AddLine(D2D1::Point2F(75, 5));
+        sink->AddLine(D2D1::Point2F(75, 20));
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+        ASSERT_EQ(sink->Close(), S_OK);
+        SafeRelease(&sink);
+
+        ID2D1HwndRenderTarget* t = WhiteFrame(80, 60);
+        t->FillGeometry(path, m_black);
+        pt::Image frame = Finish(t);
+        SafeRelease(&path);
+        ExpectProbes(frame,
+                     {
+                         {10, 10, kBlack, kExact},
+                         {45, 30, kBlack, kExact},
+                         {30, 30, c.holeFilled ? kBlack : kWhite, kExact},
+                         {72, 8, kWhite, kExact},
+                     },
+                     __LINE__);
+    }
+}
+
+TEST_F(RenderTest, TriangleFillsItsInteriorUnderTheTransform) {
+    // The corner mark: a right triangle at a corner, drawn in glass units under a scale.
+    ID2D1PathGeometry* path = nullptr;
+    ID2D1GeometrySink* sink = nullptr;
+    ASSERT_EQ(m_factory->CreatePathGeometry(&path), S_OK);
+    ASSERT_EQ(path->Open(&sink), S_OK);
+    sink->BeginFigure(D2D1::Point2F(100, 100), D2D1_FIGURE_BEGIN_FILLED);
+    sink->AddLine(D2D1::Point2F(80, 100));
+    sink->AddLine(D2D1::Point2F(100, 80));
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    ASSERT_EQ(sink->Close(), S_OK);
+    SafeRelease(&sink);
+    UINT32 figures = 0, segments = 0;
+    EXPECT_EQ(path->GetFigureCount(&figures), S_OK);
+    EXPECT_EQ(path->GetSegmentCount(&segments), S_OK);
+    EXPECT_EQ(figures, 1u);
+    EXPECT_EQ(segments, 2u);
+
+    ID2D1HwndRenderTarget* t = WhiteFrame(60, 60);
+    t->SetTransform(D2D1::Matrix3x2F::Scale(0.5f, 0.5f));
+    t->FillGeometry(path, m_black);
+    pt::Image frame = Finish(t);
+    SafeRelease(&path);
+    // In pixels: right angle at (50, 50), legs 10 long to the left and up, so the inside
+    // is x + y >= 90; the hypotenuse halves pixel (41, 48).
+    ExpectProbes(frame,
+                 {
+                     {48, 48, kBlack, kExact},
+                     {42, 48, kBlack, kExact},
+                     {48, 42, kBlack, kExact},
+                     {41, 48, Grey(GreyOfCoverage(0.5)), kSlopedEdge},
+                     {42, 42, kWhite, kExact},
+                     {50, 45, kWhite, kExact},
+                     {45, 50, kWhite, kExact},
+                 },
+                 __LINE__);
+}
+
+TEST_F(RenderTest, FrameIsTheWholeClientAndOpaque) {
+    // Nothing drawn but one rectangle: the rest of the frame is what the target started
+    // with, opaque black, since a window target ignores alpha.
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(20, 10, &hwnd);
+    EXPECT_EQ(t->GetPixelSize().width, 20u);
+    EXPECT_EQ(t->GetSize().width, 20.0f);
+    FLOAT dpiX = 0, dpiY = 0;
+    t->GetDpi(&dpiX, &dpiY);
+    EXPECT_EQ(dpiX, 96.0f);
+    EXPECT_EQ(dpiY, 96.0f);
+    EXPECT_EQ(t->GetHwnd(), hwnd);
+    EXPECT_EQ(t->GetPixelFormat().alphaMode, D2D1_ALPHA_MODE_IGNORE);
+    ID2D1SolidColorBrush* red = Brush(t, D2D1::ColorF(1, 0, 0, 0.5f));
+    t->BeginDraw();
+    t->FillRectangle(D2D1::RectF(0, 0, 5, 10), red);
+    ASSERT_EQ(t->EndDraw(), S_OK);
+    SafeRelease(&red);
+    pt::Image frame = pt::CaptureWindow(hwnd);
+    ASSERT_EQ(frame.width, 20);
+    // Half-transparent red over the initial black: 127.5, rounded either way.
+    EXPECT_EQ(Alpha(frame.at(2, 5)), 255);
+    EXPECT_NEAR(Red(frame.at(2, 5)), 127.5, 1.0);
+    EXPECT_EQ(frame.at(2, 5) & 0xFFFF, 0u);
+    EXPECT_EQ(frame.at(10, 5), 0xFF000000u);
+}
+
+} // namespace
