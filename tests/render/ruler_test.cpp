@@ -1,0 +1,326 @@
+// The glass rulers: positions, brushes, tick ends, label origins and boxes, as the journal
+// records the drawing calls, and their failure paths.
+#include "map_test_support.h"
+
+#include <memory>
+
+#include <cstring>
+#include <limits>
+
+namespace gdm_test {
+namespace {
+
+// Ruler numbers are single-precision results written to a few digits; the relative
+// tolerance covers that printed rounding.
+const double kRulerTolerance = 2e-6;
+
+void ExpectValue(double expected, double actual, const char* what)
+{
+    EXPECT_NEAR(expected, actual, kRulerTolerance * std::max(1.0, std::fabs(expected))) << what;
+}
+
+// One ruler position as the tables write it down.
+struct Position {
+    float lineX0, lineY0, lineX1, lineY1; // grid line
+    float tickX1, tickY1;                 // tick end (the tick starts at the line's start)
+    const char* label;
+    float labelX, labelY;                 // label origin
+};
+
+class RulerTest : public MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        m_host.reset(new CHostWindow());
+        m_map.reset(new CTestMap());
+        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
+        ASSERT_NE(nullptr, m_map->m_pRenderTarget);
+    }
+    void TearDown() override
+    {
+        // The control and its host go first, so that the leak check sees them gone.
+        m_map.reset();
+        m_host.reset();
+        MapTest::TearDown();
+    }
+
+    // Draws the rulers of `glass` into the window's target and returns the journal.
+    std::vector<pt::Call> DrawRuler(const CDrawData_Glass& glass, D2D1_SIZE_F scale)
+    {
+        ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
+        pTarget->BeginDraw();
+        pt::StartJournal();
+        m_map->UpdateGlassRuler(pTarget, &glass, scale);
+        std::vector<pt::Call> calls = pt::Journal();
+        pt::StopJournal();
+        pTarget->EndDraw();
+        return calls;
+    }
+
+    // Checks the calls of one full ruler run against the positions of both rulers, and the
+    // label boxes and stroke width. (The journal does not name the brush of a line; the
+    // brushes are checked by their colours here and on pixels below.)
+    void ExpectPositions(const std::vector<pt::Call>& calls, const std::vector<Position>& expected,
+                         float boxW, float boxH, float strokeWidth)
+    {
+        std::vector<pt::Call> brushes = CallsOf(calls, "CreateSolidColorBrush");
+        ASSERT_EQ(2u, brushes.size());
+        EXPECT_EQ((std::vector<double>{0, 0, 0, 1}), brushes[0].values);
+        std::vector<pt::Call> lines = CallsOf(calls, "DrawLine");
+        std::vector<pt::Call> layouts = CallsOf(calls, "CreateTextLayout");
+        std::vector<pt::Call> texts = CallsOf(calls, "DrawTextLayout");
+        ASSERT_EQ(expected.size() * 2, lines.size());
+        ASSERT_EQ(expected.size(), layouts.size());
+        ASSERT_EQ(expected.size(), texts.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Position& p = expected[i];
+            SCOPED_TRACE(::testing::Message() << "position " << i << " label " << p.label);
+            const pt::Call& line = lines[2 * i];
+            const pt::Call& tick = lines[2 * i + 1];
+            ASSERT_GE(line.values.size(), 5u);
+            ASSERT_GE(tick.values.size(), 5u);
+            ExpectValue(p.lineX0, line.values[0], "line x0");
+            ExpectValue(p.lineY0, line.values[1], "line y0");
+            ExpectValue(p.lineX1, line.values[2], "line x1");
+            ExpectValue(p.lineY1, line.values[3], "line y1");
+            ExpectValue(strokeWidth, line.values[4], "line width");
+            ExpectValue(p.lineX0, tick.values[0], "tick x0");
+            ExpectValue(p.lineY0, tick.values[1], "tick y0");
+            ExpectValue(p.tickX1, tick.values[2], "tick x1");
+            ExpectValue(p.tickY1, tick.values[3], "tick y1");
+            ExpectValue(strokeWidth, tick.values[4], "tick width");
+
+            EXPECT_EQ(std::string("text=") + p.label, layouts[i].text);
+            ASSERT_EQ(3u, layouts[i].values.size());
+            EXPECT_EQ(static_cast<double>(std::strlen(p.label)), layouts[i].values[0]);
+            ExpectValue(boxW, layouts[i].values[1], "box width");
+            ExpectValue(boxH, layouts[i].values[2], "box height");
+
+            ASSERT_GE(texts[i].values.size(), 2u);
+            ExpectValue(p.labelX, texts[i].values[0], "label x");
+            ExpectValue(p.labelY, texts[i].values[1], "label y");
+        }
+        for (const pt::Call& align : CallsOf(calls, "SetTextAlignment"))
+            EXPECT_EQ((std::vector<double>{DWRITE_TEXT_ALIGNMENT_CENTER}), align.values);
+    }
+
+    std::unique_ptr<CHostWindow> m_host;
+    std::unique_ptr<CTestMap> m_map;
+};
+
+// The default record's positions at a given scale: X ruler 0 to 1500, Y ruler 0 to 1200.
+std::vector<Position> DefaultPositions(float tick, float half, float boxW, float labelXY,
+                                       float labelYOffset)
+{
+    std::vector<Position> p;
+    static const char* const labels[] = {"0", "300", "600", "900", "1200", "1500"};
+    for (int i = 0; i < 6; ++i) {
+        float x = 300.0f * i;
+        p.push_back({x, 0, x, 1300, x, -tick, labels[i], x - half, labelXY});
+    }
+    for (int j = 0; j < 5; ++j) {
+        float y = 300.0f * j;
+        p.push_back({0, y, 1500, y, -tick, y, labels[j], -tick - boxW, y - labelYOffset});
+    }
+    return p;
+}
+
+TEST_F(RulerTest, DefaultRecordAtHalfScale)
+{
+    CDrawData_Glass glass;
+    std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(0.5f, 0.5f));
+    // half 28, box 56 x 10, ticks 10, stroke 2; X labels at (x - 28, -50), Y at (-66, y - 15).
+    ExpectPositions(calls, DefaultPositions(10, 28, 56, -50, 15), 56, 10, 2);
+
+    // The grid brush is the outline colour at full opacity.
+    std::vector<pt::Call> brushes = CallsOf(calls, "CreateSolidColorBrush");
+    ASSERT_GE(brushes[1].values.size(), 4u);
+    EXPECT_FLOAT_EQ(150 / 255.0f, static_cast<float>(brushes[1].values[0]));
+    EXPECT_FLOAT_EQ(150 / 255.0f, static_cast<float>(brushes[1].values[1]));
+    EXPECT_FLOAT_EQ(150 / 255.0f, static_cast<float>(brushes[1].values[2]));
+    EXPECT_EQ(1.0, brushes[1].values[3]);
+}
+
+TEST_F(RulerTest, DefaultRecordAtUnitScale)
+{
+    CDrawData_Glass glass;
+    glass.m_fLineOpacity = 0.25f; // not used by the rulers
+    std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1.0f, 1.0f));
+    ExpectPositions(calls, DefaultPositions(5, 14, 28, -25, 7.5f), 28, 5, 1);
+    EXPECT_EQ(1.0, CallsOf(calls, "CreateSolidColorBrush")[1].values[3]);
+}
+
+TEST_F(RulerTest, ZoomedViewOfA600By400Client)
+{
+    CDrawData_Glass glass;
+    const float s = 0.9f * (400.0f / 1300.0f);
+    std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(s, s));
+    std::vector<pt::Call> texts = CallsOf(calls, "DrawTextLayout");
+    ASSERT_EQ(11u, texts.size());
+    ExpectValue(0 - 50.55555, texts[0].values[0], "first X label x");
+    ExpectValue(-90.27778, texts[0].values[1], "first X label y");
+    ExpectValue(-119.1667, texts[6].values[0], "first Y label x");
+    ExpectValue(-27.08333, texts[6].values[1], "first Y label y");
+    std::vector<pt::Call> layouts = CallsOf(calls, "CreateTextLayout");
+    ExpectValue(101.1111, layouts[0].values[1], "box width");
+    ExpectValue(18.05556, layouts[0].values[2], "box height");
+    ExpectValue(3.611111, CallsOf(calls, "DrawLine")[0].values[4], "stroke width");
+}
+
+// The first grid line of each ruler is black, the others take the outline colour, and
+// every tick is black: drawn onto the window at a quarter scale, offset by half a pixel so
+// that each one-pixel line covers one pixel column or row exactly.
+TEST_F(RulerTest, GridLinesTakeTheirBrushes)
+{
+    CDrawData_Glass glass;
+    ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
+    pTarget->BeginDraw();
+    pTarget->Clear(D2D1::ColorF(1, 1, 1, 1));
+    D2D1_MATRIX_3X2_F m = D2D1::Matrix3x2F::Identity();
+    m._11 = 0.25f;
+    m._22 = 0.25f;
+    m._31 = 50.5f;
+    m._32 = 50.5f;
+    pTarget->SetTransform(m);
+    m_map->UpdateGlassRuler(pTarget, &glass, D2D1::SizeF(0.25f, 0.25f));
+    pTarget->EndDraw();
+    pt::Image image = pt::CaptureWindow(m_map->GetSafeHwnd());
+    ASSERT_EQ(600, image.width);
+
+    // Glass x 0, 300, ... lie on pixel columns 50, 125, 200 ...; glass y 0, 300, ... on rows
+    // 50, 125, ... Probes between the crossing lines: row 90 and column 90.
+    const uint32_t kRgb = 0xFFFFFFu;
+    // Exact colours: a line that covers its pixel fully leaves no mix to round.
+    EXPECT_EQ(0x000000u, image.at(50, 90) & kRgb) << "first X grid line";
+    EXPECT_EQ(0x969696u, image.at(125, 90) & kRgb) << "second X grid line";
+    EXPECT_EQ(0x969696u, image.at(425, 90) & kRgb) << "last X grid line";
+    EXPECT_EQ(0x000000u, image.at(90, 50) & kRgb) << "first Y grid line";
+    EXPECT_EQ(0x969696u, image.at(90, 125) & kRgb) << "second Y grid line";
+    EXPECT_EQ(0x000000u, image.at(125, 48) & kRgb) << "X tick";
+    EXPECT_EQ(0x000000u, image.at(48, 200) & kRgb) << "Y tick";
+    EXPECT_EQ(0xFFFFFFu, image.at(90, 90) & kRgb) << "between the lines";
+}
+
+TEST_F(RulerTest, MirroredScalesGiveTheSameCalls)
+{
+    CDrawData_Glass glass;
+    std::vector<pt::Call> reference = DrawRuler(glass, D2D1::SizeF(0.5f, 0.5f));
+    static const D2D1_SIZE_F scales[] = {{-0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}};
+    for (const D2D1_SIZE_F& scale : scales) {
+        SCOPED_TRACE(::testing::Message() << "scale (" << scale.width << ", " << scale.height
+                                          << ")");
+        std::vector<pt::Call> calls = DrawRuler(glass, scale);
+        ASSERT_EQ(reference.size(), calls.size());
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(reference[i].op, calls[i].op) << "call " << i;
+            EXPECT_EQ(reference[i].values, calls[i].values) << "call " << i << " " << calls[i].op;
+            if (calls[i].op == "CreateTextLayout") {
+                EXPECT_EQ(reference[i].text, calls[i].text);
+            }
+        }
+    }
+}
+
+// The labels of the X positions for plate widths and pitches, and the Y ruler's count.
+TEST_F(RulerTest, PositionsForPitchesAndSizes)
+{
+    static const struct {
+        float width, pitch;
+        std::vector<std::string> labels;
+        size_t yPositions = 1;
+    } cases[] = {
+        {1500, 300, {"0", "300", "600", "900", "1200", "1500"}},
+        {1500, 400, {"0", "400", "800", "1200"}},
+        {1500, 350, {"0", "350", "700", "1050", "1400"}},
+        {1400, 300, {"0", "300", "600", "900", "1200"}},
+        {2, 0.5f, {"0", "0", "1", "1", "2"}},
+        {0, 300, {"0"}},
+        {1500, 0, {}},
+        {100, -300, {"0"}},
+        {1500, -300, {}},
+        // A plate of no width at all has no X positions, and no Y grid line could span it.
+        {std::numeric_limits<float>::quiet_NaN(), 300, {}, 0},
+        // 2^31 has no 32-bit label: the last position is skipped, not converted.
+        {2147483648.0f, 1073741824.0f, {"0", "1073741824"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " pitch " << c.pitch);
+        CDrawData_Glass glass;
+        glass.m_fGlassWidth = c.width;
+        glass.m_fRulerPitchX = c.pitch;
+        glass.m_fGlassHeight = 0; // one Y position
+        std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1, 1));
+        std::vector<pt::Call> layouts = CallsOf(calls, "CreateTextLayout");
+        ASSERT_EQ(c.labels.size() + c.yPositions, layouts.size());
+        for (size_t i = 0; i < c.labels.size(); ++i)
+            EXPECT_EQ("text=" + c.labels[i], layouts[i].text) << "position " << i;
+        ExpectFiniteDrawing(calls);
+    }
+}
+
+TEST_F(RulerTest, ZeroWidthStillDrawsTheYRulersZeroLengthLines)
+{
+    CDrawData_Glass glass;
+    glass.m_fGlassWidth = 0;
+    std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1, 1));
+    std::vector<pt::Call> lines = CallsOf(calls, "DrawLine");
+    ASSERT_EQ(12u, lines.size()); // one X position and five Y positions
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 1300, 1}), Prefix(lines[0].values, 5));
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 0, 1}), Prefix(lines[2].values, 5));
+    EXPECT_EQ((std::vector<double>{0, 300, 0, 300, 1}), Prefix(lines[4].values, 5));
+}
+
+TEST_F(RulerTest, TinyPitchIsCappedPerRuler)
+{
+    CDrawData_Glass glass;
+    glass.m_fRulerPitchX = 0.001f; // 1.5 million positions
+    glass.m_fGlassHeight = 0;
+    // Without the journal: a hundred thousand labels are made.
+    pt::ResetCallCounts();
+    ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
+    pTarget->BeginDraw();
+    m_map->UpdateGlassRuler(pTarget, &glass, D2D1::SizeF(1, 1));
+    pTarget->EndDraw();
+    EXPECT_EQ(100000 + 1, pt::CallCount("CreateTextLayout"));
+}
+
+TEST_F(RulerTest, FailuresLeaveOutWhatCouldNotBeMadeAndReleaseTheRest)
+{
+    static const struct {
+        const char* op;
+        int nth;
+        size_t lines, labels;
+    } cases[] = {
+        {"CreateSolidColorBrush", 1, 0, 0},
+        {"CreateSolidColorBrush", 2, 0, 0},
+        {"CreateTextFormat", 1, 0, 0},
+        {"CreateTextLayout", 2, 22, 10},
+        {"CreateTextLayout", 7, 22, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.op << " #" << c.nth);
+        long nLive = pt::LiveObjectCount();
+        pt::FailCall(c.op, c.nth, E_FAIL);
+        CDrawData_Glass glass;
+        std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1, 1));
+        pt::ClearFaults();
+        EXPECT_EQ(c.lines, CallsOf(calls, "DrawLine").size());
+        EXPECT_EQ(c.labels, CallsOf(calls, "DrawTextLayout").size());
+        EXPECT_EQ(nLive, pt::LiveObjectCount());
+    }
+}
+
+TEST_F(RulerTest, MissingTextFactoryDrawsNothingAndReleasesTheBrushes)
+{
+    SafeReleaseForTest(&m_map->m_pDWriteFactory);
+    long nLive = pt::LiveObjectCount();
+    CDrawData_Glass glass;
+    std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1, 1));
+    EXPECT_EQ(2u, CallsOf(calls, "CreateSolidColorBrush").size());
+    EXPECT_TRUE(CallsOf(calls, "DrawLine").empty());
+    EXPECT_EQ(nLive, pt::LiveObjectCount());
+}
+
+} // namespace
+} // namespace gdm_test
