@@ -82,29 +82,50 @@ TEST_F(DWriteTest, RulerLabelMetricsMatchTheMeasuredFigures) {
 }
 
 TEST_F(DWriteTest, TextAlignmentPlacesTheTextAcrossTheMaximumWidth) {
+    constexpr float kDigit = kWidth1500 / 4;
     static const struct {
+        const char16_t* text;
         DWRITE_TEXT_ALIGNMENT alignment;
+        DWRITE_READING_DIRECTION direction;
         float maxWidth;
         float left;
+        float width;
     } cases[] = {
-        {DWRITE_TEXT_ALIGNMENT_LEADING, 100.0f, 0.0f},
-        {DWRITE_TEXT_ALIGNMENT_TRAILING, 100.0f, 100.0f - kWidth1500},
-        {DWRITE_TEXT_ALIGNMENT_CENTER, 100.0f, (100.0f - kWidth1500) / 2},
+        {u"1500", DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT, 100.0f,
+         0.0f, kWidth1500},
+        {u"1500", DWRITE_TEXT_ALIGNMENT_TRAILING, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT, 100.0f,
+         100.0f - kWidth1500, kWidth1500},
+        {u"1500", DWRITE_TEXT_ALIGNMENT_CENTER, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT, 100.0f,
+         (100.0f - kWidth1500) / 2, kWidth1500},
         // The ruler's label boxes at the view scales 0.5 and 0.2769231.
-        {DWRITE_TEXT_ALIGNMENT_CENTER, 56.0f, (56.0f - kWidth1500) / 2},
-        {DWRITE_TEXT_ALIGNMENT_CENTER, 101.1111f, (101.1111f - kWidth1500) / 2},
+        {u"1500", DWRITE_TEXT_ALIGNMENT_CENTER, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT, 56.0f,
+         (56.0f - kWidth1500) / 2, kWidth1500},
+        {u"1500", DWRITE_TEXT_ALIGNMENT_CENTER, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT, 101.1111f,
+         (101.1111f - kWidth1500) / 2, kWidth1500},
         // A single line is not stretched by justification.
-        {DWRITE_TEXT_ALIGNMENT_JUSTIFIED, 100.0f, 0.0f},
+        {u"1500", DWRITE_TEXT_ALIGNMENT_JUSTIFIED, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT, 100.0f,
+         0.0f, kWidth1500},
+        // One character wider than its box stays centred on the box, overhanging both sides.
+        {u"1", DWRITE_TEXT_ALIGNMENT_CENTER, DWRITE_READING_DIRECTION_LEFT_TO_RIGHT, 5.0f,
+         (5.0f - kDigit) / 2, kDigit},
+        // Right to left, leading and trailing trade sides.
+        {u"1500", DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_READING_DIRECTION_RIGHT_TO_LEFT, 100.0f,
+         100.0f - kWidth1500, kWidth1500},
+        {u"1500", DWRITE_TEXT_ALIGNMENT_TRAILING, DWRITE_READING_DIRECTION_RIGHT_TO_LEFT, 100.0f,
+         0.0f, kWidth1500},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << " width " << c.maxWidth);
-        Ref<IDWriteTextLayout> layout(MakeLayout(u"1500", c.maxWidth, 10.0f));
+        SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << " direction "
+                                        << c.direction << " width " << c.maxWidth);
+        Ref<IDWriteTextLayout> layout(MakeLayout(c.text, c.maxWidth, 10.0f));
         EXPECT_EQ(S_OK, layout->SetTextAlignment(c.alignment));
+        EXPECT_EQ(S_OK, layout->SetReadingDirection(c.direction));
         EXPECT_EQ(c.alignment, layout->GetTextAlignment());
         DWRITE_TEXT_METRICS m = Metrics(layout.get());
         EXPECT_NEAR(c.left, m.left, kMetricTolerance);
-        EXPECT_NEAR(kWidth1500, m.width, kMetricTolerance);
+        EXPECT_NEAR(c.width, m.width, kMetricTolerance);
         EXPECT_EQ(0.0f, m.top);
+        EXPECT_EQ(1u, m.lineCount);
     }
 }
 
@@ -454,6 +475,11 @@ TEST_F(DWriteTest, ALayoutCopiesItsFormatAndLaterFormatChangesDoNotReachIt) {
     m_format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);
     EXPECT_EQ(DWRITE_TEXT_ALIGNMENT_CENTER, layout->GetTextAlignment());
     EXPECT_NEAR((100.0f - kWidth1500) / 2, Metrics(layout.get()).left, kMetricTolerance);
+    // A layout is a text format too, and can be the format of another layout.
+    Ref<IDWriteTextLayout> copy(MakeLayout(u"300", 100.0f, 10.0f, layout.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(DWRITE_TEXT_ALIGNMENT_CENTER, copy->GetTextAlignment());
+    EXPECT_NEAR((100.0f - 3 * kWidth1500 / 4) / 2, Metrics(copy.get()).left, kMetricTolerance);
 }
 
 TEST_F(DWriteTest, TextIsReadAsUtf16OfExactlyTheGivenLength) {
