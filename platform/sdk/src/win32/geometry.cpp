@@ -58,7 +58,8 @@ BOOL Reposition(HWND hwnd, int x, int y, int cx, int cy, bool move, bool size, b
 extern "C" {
 
 // Journal: object = hWnd; result = the BOOL; values = the rectangle returned (left, top,
-// right, bottom), none on failure. A fault returns FALSE and leaves the rectangle as it was.
+// right, bottom), none on failure. A fault returns FALSE and leaves the rectangle as it was;
+// its entry has the text "fault=1".
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     if (seam::Fault("GetClientRect")) {
         seam::Record("GetClientRect", hWnd, FALSE, {}, "fault=1");

@@ -250,7 +250,7 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
 // invalidation asked for it (WM_ERASEBKGND; fErase tells whether the window must still
 // erase it itself), and validates the window. Journal: object = hWnd; result = 1 when a
 // DC was returned, else 0; values = rcPaint (left, top, right, bottom), then fErase. A fault
-// returns NULL and leaves the update region as it was.
+// returns NULL and leaves the update region as it was; its entry has the text "fault=1".
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     if (seam::Fault("BeginPaint")) {
         seam::Record("BeginPaint", hWnd, 0, {}, "fault=1");
