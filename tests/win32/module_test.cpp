@@ -67,6 +67,26 @@ TEST(ModuleTest, FailingDllMainFailsTheLoadAndUnloads) {
     EXPECT_EQ(GetModuleHandleA(GDM_FAILING_DLL_NAME), nullptr);
 }
 
+TEST(ModuleTest, FailingRawHookFailsTheLoadBeforeDllMain) {
+    ClearDllEvents();
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(GDM_RAW_FAILING_DLL), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(DllEvents(), (Events{"raw-attach", "raw-detach"}));
+}
+
+TEST(ModuleTest, TheExecutableIsAModuleToo) {
+    HMODULE exe = GetModuleHandleA(nullptr);
+    ASSERT_NE(exe, nullptr);
+    char path[4096];
+    char exePath[4096];
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, sizeof path), 0u);
+    ASSERT_GT(GetModuleFileNameA(exe, exePath, sizeof exePath), 0u);
+    EXPECT_STREQ(path, exePath);
+    // A name that the program does not define is not found through its handle.
+    EXPECT_EQ(GetProcAddress(exe, "NoSuchSymbolHere"), nullptr);
+}
+
 TEST(ModuleTest, MissingLibrary) {
     SetLastError(0);
     EXPECT_EQ(LoadLibraryA("libDoesNotExist.so"), nullptr);

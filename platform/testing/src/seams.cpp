@@ -26,9 +26,11 @@ struct State {
     std::vector<testing::Call> journal;
     std::map<std::string, ArmedFault> faults;
     std::map<std::string, long> counts;
-    // Operation names are string literals: the cache finds a name's counter by the
-    // literal's address, without building a string, on the path every platform call takes.
-    std::unordered_map<const char*, long*> countByLiteral;
+    // Operation names are mostly string literals: the cache finds a name's counter by the
+    // name's address, without building a string, on the path every platform call takes.
+    // An entry holds the counter's own name too, so that a reused address (a name that
+    // was not a literal) is recognised and looked up again.
+    std::unordered_map<const char*, std::map<std::string, long>::value_type*> countByAddress;
     std::map<std::string, long> live;
     long liveTotal = 0;
 };
@@ -45,10 +47,10 @@ State& state() {
 long Fault(const char* op) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    long*& counter = s.countByLiteral[op];
-    if (!counter)
-        counter = &s.counts[op];
-    ++*counter;
+    auto*& counter = s.countByAddress[op];
+    if (!counter || counter->first != op)
+        counter = &*s.counts.try_emplace(op, 0).first;
+    ++counter->second;
     if (g_faultsArmed.load(std::memory_order_relaxed) == 0)
         return 0;
     auto it = s.faults.find(op);
