@@ -103,7 +103,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         if (hWndParent && hWndParent != HWND_MESSAGE && !FindOrFail(hWndParent))
             return nullptr;
         if (child && (!hWndParent || hWndParent == HWND_MESSAGE)) {
-            SetLastError(1406); // ERROR_TLW_WITH_WSCHILD: a child window needs a parent
+            SetLastError(ERROR_TLW_WITH_WSCHILD); // a child window needs a parent
             return nullptr;
         }
         if (X == CW_USEDEFAULT) {
