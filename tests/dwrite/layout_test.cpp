@@ -79,6 +79,15 @@ TEST_F(DWriteTest, RulerLabelMetricsMatchTheMeasuredFigures) {
     std::vector<DWRITE_LINE_METRICS> lines = LineMetrics(layout.get());
     ASSERT_EQ(1u, lines.size());
     EXPECT_NEAR(kBaseline25, lines[0].baseline, kMetricTolerance);
+
+    // The ink of the digits lies inside the box across (they are narrower than 56) and
+    // below it (the line is three times as tall as the 10-DIP box).
+    DWRITE_OVERHANG_METRICS overhang{};
+    ASSERT_EQ(S_OK, layout->GetOverhangMetrics(&overhang));
+    EXPECT_LT(overhang.left, 0.0f);
+    EXPECT_LT(overhang.right, 0.0f);
+    EXPECT_LT(overhang.top, 0.0f) << "digits start below the top of the line";
+    EXPECT_NEAR(kBaseline25 - 10.0f, overhang.bottom, 0.5f) << "digits end on the baseline";
 }
 
 TEST_F(DWriteTest, TextAlignmentPlacesTheTextAcrossTheMaximumWidth) {
