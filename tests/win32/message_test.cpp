@@ -6,6 +6,7 @@
 #include <platform/testing.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <thread>
 
@@ -172,6 +173,36 @@ TEST_F(MessageTest, WindowsOfAThreadThatEndsAreDestroyed) {
     MessageLog::Instance().ClearEntries();
     EXPECT_EQ(SendMessageA(orphan, WM_USER, 1, 2), 0);
     EXPECT_TRUE(Log().empty());
+}
+
+// A due timer gives WM_TIMER after what is posted; a timer with its own procedure has
+// DispatchMessageA call that procedure; a killed timer stops.
+TEST_F(MessageTest, TimersComeAfterPostedMessages) {
+    HWND hwnd = MakeQuiet(WS_OVERLAPPED, 0, 0, 10, 10);
+    ASSERT_EQ(SetTimer(hwnd, 5, 10, nullptr), UINT_PTR(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the timer is due now
+    PostMessageA(hwnd, WM_USER, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_USER));
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_TIMER));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_EQ(msg.wParam, WPARAM(5));
+    EXPECT_TRUE(KillTimer(hwnd, 5));
+    EXPECT_FALSE(KillTimer(hwnd, 5));
+
+    static int s_ticks = 0;
+    s_ticks = 0;
+    UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++s_ticks; });
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0)); // waits for the timer
+    EXPECT_EQ(msg.message, UINT(WM_TIMER));
+    EXPECT_EQ(msg.wParam, id);
+    DispatchMessageA(&msg);
+    EXPECT_EQ(s_ticks, 1);
+    EXPECT_TRUE(KillTimer(nullptr, id));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(MessageTest, SendMessageIsJournaledAndCanFail) {

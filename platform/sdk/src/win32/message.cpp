@@ -1,13 +1,15 @@
 // Messages: the per-thread queues, synchronous delivery within and across threads, and
 // the message loop calls. Retrieval follows Win32's order: messages sent from other
 // threads are handled first (inside the call), then posted messages in the order they
-// were posted, then WM_QUIT, then a WM_PAINT synthesized for an invalid window.
+// were posted, then WM_QUIT, then a WM_PAINT synthesized for an invalid window, then
+// WM_TIMER for a timer that is due.
 #include "win32/win32_private.h"
 
 #include "common/seam.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 namespace platform::win32 {
@@ -116,7 +118,13 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
             return true;
         }
     }
-    return false;
+    std::lock_guard<std::mutex> lock(Lock());
+    std::lock_guard<std::mutex> qlock(q->mutex);
+    // Timers of windows that have been destroyed go with them.
+    q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(),
+                                   [](const Timer& t) { return t.hwnd && !Find(t.hwnd); }),
+                    q->timers.end());
+    return TakeDueTimerLocked(*q, out, filter, min, max, remove);
 }
 
 uint64_t VersionOf(ThreadQueue& q) {
@@ -124,9 +132,14 @@ uint64_t VersionOf(ThreadQueue& q) {
     return q.version;
 }
 
+// Waits until something changes for the thread, or its next timer is due.
 void WaitForChange(ThreadQueue& q, uint64_t seen) {
     std::unique_lock<std::mutex> lock(q.mutex);
-    q.wake.wait(lock, [&] { return q.version != seen; });
+    std::chrono::steady_clock::time_point due;
+    if (NextTimerDueLocked(q, due))
+        q.wake.wait_until(lock, due, [&] { return q.version != seen; });
+    else
+        q.wake.wait(lock, [&] { return q.version != seen; });
 }
 
 bool PostTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -345,6 +358,10 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
+    if (lpMsg && !lpMsg->hwnd && lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(nullptr, WM_TIMER, lpMsg->wParam, GetTickCount());
+        return 0;
+    }
     if (!lpMsg || !lpMsg->hwnd)
         return 0;
     {
@@ -356,6 +373,11 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
             SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
             return 0;
         }
+    }
+    // A timer with its own procedure calls that instead of the window's.
+    if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+        return 0;
     }
     return CallWindow(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }

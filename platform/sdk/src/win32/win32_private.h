@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -90,12 +91,20 @@ LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
 
 // Thread message queues.
 struct SentMessage;
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    std::chrono::milliseconds period;
+    TIMERPROC proc;
+    std::chrono::steady_clock::time_point due;
+};
 struct ThreadQueue {
     DWORD thread = 0;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<Timer> timers; // of the thread's windows, and thread timers (null hwnd)
     bool quit = false;
     int quitCode = 0;
     // Grows with every change a waiting thread may care about: a message posted or sent,
@@ -120,6 +129,12 @@ std::shared_ptr<ThreadQueue> QueueOfLocked(DWORD id);
 void Signal(DWORD thread);
 // Handles the messages sent to the calling thread from other threads; true if any was.
 bool DispatchIncomingSent();
+
+// Timers: takes the first due timer that passes the filter as a WM_TIMER message (when
+// `remove`, its next time is set), or gives the time the next one is due. Require the
+// queue's mutex.
+bool TakeDueTimerLocked(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, bool remove);
+bool NextTimerDueLocked(const ThreadQueue& q, std::chrono::steady_clock::time_point& due);
 
 // Painting: the first window of the calling thread that needs WM_PAINT (passing the
 // filter of GetMessage), or null.
