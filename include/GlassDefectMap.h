@@ -35,8 +35,7 @@ class CDrawData {
 public:
     CDrawData()
         : m_nID(0), m_nLineColor(0), m_nFillColor(0), m_fLineWidth(0.01f), m_fLineOpacity(1.0f),
-          m_fFillOpacity(1.0f)
-    {
+          m_fFillOpacity(1.0f) {
         m_rcDraw.left = 0.0f;
         m_rcDraw.top = 0.0f;
         m_rcDraw.right = 0.0f;
@@ -49,8 +48,7 @@ public:
 
     // A 0xRRGGBB colour with an opacity as a Direct2D colour. Each channel is its byte
     // divided by 255; bits 24 to 31 of the value play no part.
-    static D2D1_COLOR_F ConvertColor(UINT nColor, FLOAT fOpacity)
-    {
+    static D2D1_COLOR_F ConvertColor(UINT nColor, FLOAT fOpacity) {
         D2D1_COLOR_F color;
         color.r = static_cast<FLOAT>((nColor >> 16) & 0xFF) / 255.0f;
         color.g = static_cast<FLOAT>((nColor >> 8) & 0xFF) / 255.0f;
@@ -59,11 +57,11 @@ public:
         return color;
     }
 
-    int m_nID;           // the host's identifier; never read by the control
-    CString m_strName;   // the host's name; never read by the control
-    UINT m_nLineColor;   // outline colour, 0xRRGGBB (for the plate also the grid lines)
-    UINT m_nFillColor;   // fill colour, 0xRRGGBB
-    FLOAT m_fLineWidth;  // outline width in pixels
+    int m_nID;          // the host's identifier; never read by the control
+    CString m_strName;  // the host's name; never read by the control
+    UINT m_nLineColor;  // outline colour, 0xRRGGBB (for the plate also the grid lines)
+    UINT m_nFillColor;  // fill colour, 0xRRGGBB
+    FLOAT m_fLineWidth; // outline width in pixels
     FLOAT m_fLineOpacity;
     FLOAT m_fFillOpacity;
     D2D1_RECT_F m_rcDraw; // the rectangle, in glass units
@@ -75,8 +73,7 @@ public:
     CDrawData_Glass()
         : m_nOriginCorner(0), m_nMarkCorner(3), m_fGlassWidth(1500.0f), m_fGlassHeight(1300.0f),
           m_fRulerPitchX(300.0f), m_fRulerPitchY(300.0f), m_fRulerLineWidth(1.0f),
-          m_fMarkSize(10.0f), m_nMarkColor(0xC00000)
-    {
+          m_fMarkSize(10.0f), m_nMarkColor(0xC00000) {
         m_nLineColor = 0x969696;
         m_nFillColor = 0xC0C0C0;
         m_fLineWidth = 1.0f;
@@ -149,29 +146,29 @@ protected:
                           const D2D1_SIZE_F& szScale);
 
 protected:
-    CWnd* m_pParentWnd;                  // receives the forwarded mouse messages; not owned
-    IWICImagingFactory* m_pWICFactory;   // required by InitGlassDefectMap, otherwise unused
-    ID2D1Factory* m_pD2DFactory;         // makes the window render target and the mark
-    IDWriteFactory* m_pDWriteFactory;    // text formats and layouts of the ruler labels
-    ID2D1Bitmap* m_pGlassLayer;          // cached plate, rulers and corner mark
-    ID2D1Bitmap* m_pCellLayer;           // cached cell rectangles
-    ID2D1Bitmap* m_pDefectLayer;         // defect slot; nothing fills it
+    CWnd* m_pParentWnd;                // receives the forwarded mouse messages; not owned
+    IWICImagingFactory* m_pWICFactory; // required by InitGlassDefectMap, otherwise unused
+    ID2D1Factory* m_pD2DFactory;       // makes the window render target and the mark
+    IDWriteFactory* m_pDWriteFactory;  // text formats and layouts of the ruler labels
+    ID2D1Bitmap* m_pGlassLayer;        // cached plate, rulers and corner mark
+    ID2D1Bitmap* m_pCellLayer;         // cached cell rectangles
+    ID2D1Bitmap* m_pDefectLayer;       // defect slot; nothing fills it
     ID2D1HwndRenderTarget* m_pRenderTarget;
-    D2D1_RECT_F m_rcClient;              // (0, 0, client width, client height), fixed at creation
-    D2D1_SIZE_U m_szClientPixel;         // client size in pixels
-    D2D1_SIZE_F m_szClient;              // the same size in device-independent pixels
-    D2D1_SIZE_U m_szLayerPixel;          // four times the client's pixels in each direction
-    D2D1_MATRIX_3X2_F m_matTransform;    // glass units to client DIPs, set by CalTransformMatrix
-    int m_nScaleMode;                    // how the plate is fitted; 0 fits the whole plate
+    D2D1_RECT_F m_rcClient;           // (0, 0, client width, client height), fixed at creation
+    D2D1_SIZE_U m_szClientPixel;      // client size in pixels
+    D2D1_SIZE_F m_szClient;           // the same size in device-independent pixels
+    D2D1_SIZE_U m_szLayerPixel;       // four times the client's pixels in each direction
+    D2D1_MATRIX_3X2_F m_matTransform; // glass units to client DIPs, set by CalTransformMatrix
+    int m_nScaleMode;                 // how the plate is fitted; 0 fits the whole plate
     float m_fZoomLevel;
-    CPoint m_ptMapCenter;                // stored and compared; the view does not use it
-    D2D1_SIZE_F m_szTranslate;           // X offset in width, Y offset in height
-    D2D1_SIZE_F m_szScale;               // DIPs per glass unit, negative on a mirrored axis
+    CPoint m_ptMapCenter;      // stored and compared; the view does not use it
+    D2D1_SIZE_F m_szTranslate; // X offset in width, Y offset in height
+    D2D1_SIZE_F m_szScale;     // DIPs per glass unit, negative on a mirrored axis
     D2D1_POINT_2F m_ptScaleCenter;
-    UINT m_nMapBackColor;                // background colour, 0xRRGGBB
+    UINT m_nMapBackColor; // background colour, 0xRRGGBB
     BOOL m_bShowGlassLayer;
     BOOL m_bShowCellLayer;
     BOOL m_bShowDefectLayer;
     CDrawData_Glass m_drawGlass;
-    std::vector<CDrawData> m_vecCell;    // the cells, drawn first to last
+    std::vector<CDrawData> m_vecCell; // the cells, drawn first to last
 };

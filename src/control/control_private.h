@@ -5,8 +5,7 @@
 
 // Releases a COM interface pointer, if it holds one, and sets it to null: the idiom that
 // keeps "one reference per member" true on every path.
-template <class T> inline void SafeRelease(T** ppInterface)
-{
+template <class T> inline void SafeRelease(T** ppInterface) {
     if (*ppInterface != NULL) {
         (*ppInterface)->Release();
         *ppInterface = NULL;

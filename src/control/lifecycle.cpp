@@ -8,11 +8,11 @@
 IMPLEMENT_DYNAMIC(CGlassDefectMap, CWnd)
 
 BEGIN_MESSAGE_MAP(CGlassDefectMap, CWnd)
-    ON_WM_PAINT()
-    ON_WM_CREATE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
+ON_WM_PAINT()
+ON_WM_CREATE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -27,18 +27,15 @@ thread_local std::vector<const CGlassDefectMap*> t_unpairedCom;
 } // namespace
 
 void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szPixel,
-                              ID2D1HwndRenderTarget** ppRenderTarget)
-{
+                              ID2D1HwndRenderTarget** ppRenderTarget) {
     pFactory->CreateHwndRenderTarget(
         D2D1::RenderTargetProperties(),
-        D2D1::HwndRenderTargetProperties(hWnd, szPixel, D2D1_PRESENT_OPTIONS_NONE),
-        ppRenderTarget);
+        D2D1::HwndRenderTargetProperties(hWnd, szPixel, D2D1_PRESENT_OPTIONS_NONE), ppRenderTarget);
 }
 
 CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     : m_pParentWnd(pParentWnd), m_pWICFactory(NULL), m_pD2DFactory(NULL), m_pDWriteFactory(NULL),
-      m_pGlassLayer(NULL), m_pCellLayer(NULL), m_pDefectLayer(NULL), m_pRenderTarget(NULL)
-{
+      m_pGlassLayer(NULL), m_pCellLayer(NULL), m_pDefectLayer(NULL), m_pRenderTarget(NULL) {
     // S_OK and S_FALSE both count one initialisation that CoUninitialize must balance.
     if (FAILED(CoInitialize(NULL)))
         t_unpairedCom.push_back(this);
@@ -81,8 +78,7 @@ CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     m_matTransform = D2D1::Matrix3x2F::Identity();
 }
 
-CGlassDefectMap::~CGlassDefectMap()
-{
+CGlassDefectMap::~CGlassDefectMap() {
     // Bitmaps before the render target that made them, the render target before the
     // factories, and COM last, once nothing of the control holds a COM object.
     SafeRelease(&m_pDefectLayer);
@@ -101,8 +97,7 @@ CGlassDefectMap::~CGlassDefectMap()
         CoUninitialize();
 }
 
-int CGlassDefectMap::OnCreate(LPCREATESTRUCT lpCreateStruct)
-{
+int CGlassDefectMap::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
 
@@ -110,16 +105,16 @@ int CGlassDefectMap::OnCreate(LPCREATESTRUCT lpCreateStruct)
     return 0;
 }
 
-void CGlassDefectMap::SetDrawData_Glass(const CDrawData_Glass& drawGlass)
-{
+void CGlassDefectMap::SetDrawData_Glass(const CDrawData_Glass& drawGlass) {
     // The new record shows once the layers are next released and rebuilt.
     m_drawGlass = drawGlass;
 }
 
-void CGlassDefectMap::SetParentWnd(CWnd* pParentWnd) { m_pParentWnd = pParentWnd; }
+void CGlassDefectMap::SetParentWnd(CWnd* pParentWnd) {
+    m_pParentWnd = pParentWnd;
+}
 
-void CGlassDefectMap::SetMapBackColor(UINT nColor)
-{
+void CGlassDefectMap::SetMapBackColor(UINT nColor) {
     m_nMapBackColor = nColor;
 
     // The background belongs to no layer, so a repaint is all it needs. Without a window,
@@ -128,8 +123,7 @@ void CGlassDefectMap::SetMapBackColor(UINT nColor)
         ::InvalidateRect(m_hWnd, NULL, FALSE);
 }
 
-void CGlassDefectMap::InitGlassDefectMap()
-{
+void CGlassDefectMap::InitGlassDefectMap() {
     if (m_pD2DFactory == NULL || m_pWICFactory == NULL)
         return;
 
@@ -154,8 +148,7 @@ void CGlassDefectMap::InitGlassDefectMap()
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
 }
 
-void CGlassDefectMap::ReleaseAllLayers()
-{
+void CGlassDefectMap::ReleaseAllLayers() {
     SafeRelease(&m_pGlassLayer);
     SafeRelease(&m_pCellLayer);
     SafeRelease(&m_pDefectLayer);

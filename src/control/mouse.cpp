@@ -6,8 +6,7 @@ namespace {
 
 // Sends message nMsg to the host's window when the point lies inside the control's client
 // area (right and bottom edges excluded, as PtInRect has it).
-void ForwardMouseMessage(HWND hWndControl, CWnd* pTarget, UINT nMsg, UINT nFlags, CPoint point)
-{
+void ForwardMouseMessage(HWND hWndControl, CWnd* pTarget, UINT nMsg, UINT nFlags, CPoint point) {
     // A failed call leaves the rectangle empty, and then no point is inside it.
     RECT rc = {0, 0, 0, 0};
     ::GetClientRect(hWndControl, &rc);
@@ -17,24 +16,21 @@ void ForwardMouseMessage(HWND hWndControl, CWnd* pTarget, UINT nMsg, UINT nFlags
 
 } // namespace
 
-void CGlassDefectMap::OnLButtonDown(UINT nFlags, CPoint point)
-{
+void CGlassDefectMap::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_pParentWnd == NULL)
         return;
     ForwardMouseMessage(m_hWnd, m_pParentWnd, WM_LBUTTONDOWN, nFlags, point);
     CWnd::OnLButtonDown(nFlags, point);
 }
 
-void CGlassDefectMap::OnLButtonUp(UINT nFlags, CPoint point)
-{
+void CGlassDefectMap::OnLButtonUp(UINT nFlags, CPoint point) {
     if (m_pParentWnd == NULL)
         return;
     ForwardMouseMessage(m_hWnd, m_pParentWnd, WM_LBUTTONUP, nFlags, point);
     CWnd::OnLButtonUp(nFlags, point);
 }
 
-void CGlassDefectMap::OnMouseMove(UINT nFlags, CPoint point)
-{
+void CGlassDefectMap::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_pParentWnd == NULL)
         return;
     ForwardMouseMessage(m_hWnd, m_pParentWnd, WM_MOUSEMOVE, nFlags, point);

@@ -1,8 +1,7 @@
 // Painting: the frame is composed from cached layer bitmaps, built on demand.
 #include "control/control_private.h"
 
-void CGlassDefectMap::OnPaint()
-{
+void CGlassDefectMap::OnPaint() {
     HRESULT hrPresent = S_OK;
     {
         // The paint cycle runs on every path, so the update region is validated even when
@@ -57,8 +56,7 @@ void CGlassDefectMap::OnPaint()
     }
 }
 
-void CGlassDefectMap::DrawGlassLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest)
-{
+void CGlassDefectMap::DrawGlassLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest) {
     if (pRenderTarget == NULL)
         return;
     if (m_pGlassLayer == NULL) {
@@ -70,8 +68,7 @@ void CGlassDefectMap::DrawGlassLayer(ID2D1RenderTarget* pRenderTarget, const D2D
                               NULL);
 }
 
-void CGlassDefectMap::DrawCellLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest)
-{
+void CGlassDefectMap::DrawCellLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest) {
     if (pRenderTarget == NULL)
         return;
     if (m_pCellLayer == NULL) {
@@ -83,8 +80,8 @@ void CGlassDefectMap::DrawCellLayer(ID2D1RenderTarget* pRenderTarget, const D2D1
                               NULL);
 }
 
-void CGlassDefectMap::DrawDefectLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest)
-{
+void CGlassDefectMap::DrawDefectLayer(ID2D1RenderTarget* pRenderTarget,
+                                      const D2D1_RECT_F* prcDest) {
     // The defect layer has no builder: it is drawn only if a bitmap is already there.
     if (pRenderTarget == NULL || m_pDefectLayer == NULL)
         return;

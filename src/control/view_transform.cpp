@@ -1,8 +1,7 @@
 // The view transform from glass units to the client area, and the setters that change it.
 #include "control/control_private.h"
 
-void CGlassDefectMap::SetMapZoomLevel(float fZoomLevel)
-{
+void CGlassDefectMap::SetMapZoomLevel(float fZoomLevel) {
     // A NaN never compares equal, so setting NaN always releases and repaints.
     if (m_fZoomLevel == fZoomLevel)
         return;
@@ -11,8 +10,7 @@ void CGlassDefectMap::SetMapZoomLevel(float fZoomLevel)
     ReleaseAllLayers();
 }
 
-void CGlassDefectMap::SetMapCenterPoint(const CPoint& ptCenter)
-{
+void CGlassDefectMap::SetMapCenterPoint(const CPoint& ptCenter) {
     if (m_ptMapCenter.x == ptCenter.x && m_ptMapCenter.y == ptCenter.y)
         return;
 
@@ -21,8 +19,7 @@ void CGlassDefectMap::SetMapCenterPoint(const CPoint& ptCenter)
     ReleaseAllLayers();
 }
 
-void CGlassDefectMap::SetMapDefaultValue()
-{
+void CGlassDefectMap::SetMapDefaultValue() {
     if (m_fZoomLevel == 1.0f && m_ptMapCenter.x == 0 && m_ptMapCenter.y == 0)
         return;
 
@@ -31,8 +28,7 @@ void CGlassDefectMap::SetMapDefaultValue()
     ReleaseAllLayers();
 }
 
-void CGlassDefectMap::CalTransformMatrix()
-{
+void CGlassDefectMap::CalTransformMatrix() {
     m_szTranslate = D2D1::SizeF(0.0f, 0.0f);
     m_matTransform = D2D1::Matrix3x2F::Identity();
 

@@ -9,8 +9,7 @@
 
 static AFX_EXTENSION_MODULE GlassDefectMapDLL;
 
-extern "C" int APIENTRY DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved)
-{
+extern "C" int APIENTRY DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
     (void)lpReserved;
 
     if (dwReason == DLL_PROCESS_ATTACH) {

@@ -3,11 +3,9 @@
 
 #include <cmath>
 
-void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget)
-{
+void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget) {
     ID2D1BitmapRenderTarget* pLayerTarget = NULL;
-    if (!BeginLayerBuild(pParentTarget, m_szClient, m_szLayerPixel, m_szClientPixel,
-                         &pLayerTarget))
+    if (!BeginLayerBuild(pParentTarget, m_szClient, m_szLayerPixel, m_szClientPixel, &pLayerTarget))
         return;
 
     const bool bDrawable = IsDrawableView(m_szScale, m_matTransform);
@@ -26,15 +24,13 @@ void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget)
     EndLayerBuild(&pLayerTarget, &m_pCellLayer);
 }
 
-void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget)
-{
+void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
     // The defect layer has a slot in the painting order but no content yet.
     (void)pParentTarget;
 }
 
 void CGlassDefectMap::UpdateDrawData(ID2D1RenderTarget* pRenderTarget, const CDrawData* pDrawData,
-                                     float fScale)
-{
+                                     float fScale) {
     ID2D1SolidColorBrush* pLineBrush = NULL;
     if (pRenderTarget->CreateSolidColorBrush(
             CDrawData::ConvertColor(pDrawData->m_nLineColor, pDrawData->m_fLineOpacity),

@@ -3,11 +3,9 @@
 
 #include <cmath>
 
-void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget)
-{
+void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget) {
     ID2D1BitmapRenderTarget* pLayerTarget = NULL;
-    if (!BeginLayerBuild(pParentTarget, m_szClient, m_szLayerPixel, m_szClientPixel,
-                         &pLayerTarget))
+    if (!BeginLayerBuild(pParentTarget, m_szClient, m_szLayerPixel, m_szClientPixel, &pLayerTarget))
         return;
 
     const bool bDrawable = IsDrawableView(m_szScale, m_matTransform);
@@ -35,13 +33,9 @@ void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget)
     EndLayerBuild(&pLayerTarget, &m_pGlassLayer);
 }
 
-void CGlassDefectMap::CalCornerTransformMatrix(const D2D1_SIZE_F& szTranslate,
-                                               const D2D1_SIZE_F& szScale,
-                                               const D2D1_POINT_2F& ptScaleCenter,
-                                               const D2D1_SIZE_F& szClient,
-                                               const CDrawData_Glass* pGlass,
-                                               D2D1_MATRIX_3X2_F& matCorner)
-{
+void CGlassDefectMap::CalCornerTransformMatrix(
+    const D2D1_SIZE_F& szTranslate, const D2D1_SIZE_F& szScale, const D2D1_POINT_2F& ptScaleCenter,
+    const D2D1_SIZE_F& szClient, const CDrawData_Glass* pGlass, D2D1_MATRIX_3X2_F& matCorner) {
     // The view's own translation is not needed: the unmirrored centring is recomputed.
     (void)szTranslate;
 
@@ -69,8 +63,7 @@ void CGlassDefectMap::CalCornerTransformMatrix(const D2D1_SIZE_F& szTranslate,
 }
 
 void CGlassDefectMap::UpdateGlassCorner(ID2D1RenderTarget* pRenderTarget,
-                                        const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale)
-{
+                                        const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale) {
     if (m_pD2DFactory == NULL)
         return;
 

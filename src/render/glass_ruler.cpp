@@ -23,8 +23,7 @@ const FLOAT kLabelFontSize = 25.0f;
 
 // Truncates toward zero as a 32-bit conversion does, with the processor's answer for a
 // value that has no such integer (NaN or out of range): INT_MIN.
-int TruncateToInt(FLOAT fValue)
-{
+int TruncateToInt(FLOAT fValue) {
     if (!(fValue > -2147483904.0f && fValue < 2147483648.0f))
         return INT_MIN;
     return static_cast<int>(fValue);
@@ -34,8 +33,7 @@ int TruncateToInt(FLOAT fValue)
 // size / pitch taken to the nearest integer. A quotient that has no integer gives a
 // negative count, so the ruler has no positions; the count is capped at
 // kMaxRulerPositions.
-int RulerPositionCount(FLOAT fSize, FLOAT fPitch)
-{
+int RulerPositionCount(FLOAT fSize, FLOAT fPitch) {
     FLOAT fQuotient = fSize / fPitch;
     FLOAT fRounded = fQuotient + 0.5f;
     int nTruncated = TruncateToInt(fRounded);
@@ -45,13 +43,14 @@ int RulerPositionCount(FLOAT fSize, FLOAT fPitch)
 }
 
 // Whether a position has a 32-bit integer label: a magnitude below 2^31. NaN has none.
-bool HasIntegerLabel(FLOAT fPosition) { return std::fabs(fPosition) < 2147483648.0f; }
+bool HasIntegerLabel(FLOAT fPosition) {
+    return std::fabs(fPosition) < 2147483648.0f;
+}
 
 // Lays out the label of one position: "%d" of the truncated value, widened from the
 // thread's code page. Returns NULL in *ppLayout when the layout cannot be made.
 void CreateLabelLayout(IDWriteFactory* pFactory, IDWriteTextFormat* pFormat, FLOAT fPosition,
-                       FLOAT fBoxWidth, FLOAT fBoxHeight, IDWriteTextLayout** ppLayout)
-{
+                       FLOAT fBoxWidth, FLOAT fBoxHeight, IDWriteTextLayout** ppLayout) {
     *ppLayout = NULL;
 
     CString strLabel;
@@ -74,8 +73,7 @@ void CreateLabelLayout(IDWriteFactory* pFactory, IDWriteTextFormat* pFormat, FLO
 } // namespace
 
 void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
-                                       const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale)
-{
+                                       const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale) {
     const FLOAT W = pGlass->m_fGlassWidth;
     const FLOAT H = pGlass->m_fGlassHeight;
     const FLOAT pX = pGlass->m_fRulerPitchX;

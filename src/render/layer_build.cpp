@@ -5,24 +5,25 @@
 
 namespace {
 
-bool IsUsableScale(FLOAT fScale) { return std::isfinite(fScale) && fScale != 0.0f; }
+bool IsUsableScale(FLOAT fScale) {
+    return std::isfinite(fScale) && fScale != 0.0f;
+}
 
-bool Fits(UINT64 nWidth, UINT64 nHeight, UINT64 nMax) { return nWidth <= nMax && nHeight <= nMax; }
+bool Fits(UINT64 nWidth, UINT64 nHeight, UINT64 nMax) {
+    return nWidth <= nMax && nHeight <= nMax;
+}
 
 } // namespace
 
-bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView)
-{
+bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView) {
     return IsUsableScale(szScale.width) && IsUsableScale(szScale.height) &&
-           std::isfinite(matView._11) && std::isfinite(matView._12) &&
-           std::isfinite(matView._21) && std::isfinite(matView._22) &&
-           std::isfinite(matView._31) && std::isfinite(matView._32);
+           std::isfinite(matView._11) && std::isfinite(matView._12) && std::isfinite(matView._21) &&
+           std::isfinite(matView._22) && std::isfinite(matView._31) && std::isfinite(matView._32);
 }
 
 bool BeginLayerBuild(ID2D1RenderTarget* pParentTarget, const D2D1_SIZE_F& szLayer,
                      const D2D1_SIZE_U& szLayerPixel, const D2D1_SIZE_U& szClientPixel,
-                     ID2D1BitmapRenderTarget** ppLayerTarget)
-{
+                     ID2D1BitmapRenderTarget** ppLayerTarget) {
     // A client wider or taller than a quarter of the largest bitmap would fail at four
     // times its density on every paint and leave the map blank; a coarser layer is still
     // a map.
@@ -49,8 +50,7 @@ bool BeginLayerBuild(ID2D1RenderTarget* pParentTarget, const D2D1_SIZE_F& szLaye
     return true;
 }
 
-void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLayer)
-{
+void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLayer) {
     // A new compatible target starts transparent and no builder clears it, so the layers
     // beneath show wherever this one drew nothing.
     (*ppLayerTarget)->EndDraw();

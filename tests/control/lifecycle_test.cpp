@@ -11,8 +11,7 @@ namespace {
 
 using LifecycleTest = MapTest;
 
-TEST_F(LifecycleTest, NewControlHoldsItsDefaults)
-{
+TEST_F(LifecycleTest, NewControlHoldsItsDefaults) {
     CTestMap map;
     EXPECT_EQ(nullptr, map.m_pParentWnd);
     EXPECT_NE(nullptr, map.m_pWICFactory);
@@ -69,8 +68,7 @@ TEST_F(LifecycleTest, NewControlHoldsItsDefaults)
     EXPECT_EQ(400.0f, cell.m_rcDraw.bottom);
 }
 
-TEST_F(LifecycleTest, ConstructionMakesTheFactoriesInOrder)
-{
+TEST_F(LifecycleTest, ConstructionMakesTheFactoriesInOrder) {
     CHostWindow parent;
     pt::StartJournal();
     {
@@ -84,8 +82,7 @@ TEST_F(LifecycleTest, ConstructionMakesTheFactoriesInOrder)
                                "DWriteCreateFactory"}));
 }
 
-TEST_F(LifecycleTest, WindowCreationFixesTheClientSizesOnce)
-{
+TEST_F(LifecycleTest, WindowCreationFixesTheClientSizesOnce) {
     CHostWindow host;
     CTestMap map;
     ASSERT_TRUE(CreateControl(map, host, 300, 200));
@@ -118,8 +115,7 @@ TEST_F(LifecycleTest, WindowCreationFixesTheClientSizesOnce)
     EXPECT_EQ(200u, pixels.height);
 }
 
-TEST_F(LifecycleTest, RenderTargetIsMadeWithDefaultPropertiesForTheClient)
-{
+TEST_F(LifecycleTest, RenderTargetIsMadeWithDefaultPropertiesForTheClient) {
     CHostWindow host;
     CTestMap map;
     pt::StartJournal();
@@ -133,8 +129,7 @@ TEST_F(LifecycleTest, RenderTargetIsMadeWithDefaultPropertiesForTheClient)
 
 // Each factory, and the render target, failing in turn: window creation still succeeds,
 // and a control that cannot draw paints nothing but still validates its window.
-TEST_F(LifecycleTest, FactoryFailuresLeaveNullMembersAndAWorkingWindow)
-{
+TEST_F(LifecycleTest, FactoryFailuresLeaveNullMembersAndAWorkingWindow) {
     static const struct {
         const char* op;
         bool wicNull, d2dNull, dwriteNull, targetNull;
@@ -174,15 +169,13 @@ TEST_F(LifecycleTest, FactoryFailuresLeaveNullMembersAndAWorkingWindow)
 }
 
 // A window class whose own procedure refuses WM_CREATE.
-LRESULT CALLBACK RefusingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RefusingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE)
         return -1;
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-TEST_F(LifecycleTest, RefusedCreationMakesNoRenderTarget)
-{
+TEST_F(LifecycleTest, RefusedCreationMakesNoRenderTarget) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = RefusingProc;
     wc.lpszClassName = "GdmTestRefusing";
@@ -199,8 +192,7 @@ TEST_F(LifecycleTest, RefusedCreationMakesNoRenderTarget)
     ::UnregisterClassA("GdmTestRefusing", NULL);
 }
 
-TEST_F(LifecycleTest, SubclassedWindowNeverGetsARenderTarget)
-{
+TEST_F(LifecycleTest, SubclassedWindowNeverGetsARenderTarget) {
     CHostWindow host;
     HWND hWnd = ::CreateWindowExA(0, ControlWindowClass(), "plain", WS_CHILD | WS_VISIBLE, 0, 0,
                                   300, 200, host.GetSafeHwnd(), NULL, NULL, NULL);
@@ -220,8 +212,7 @@ TEST_F(LifecycleTest, SubclassedWindowNeverGetsARenderTarget)
     }
 }
 
-TEST_F(LifecycleTest, DestructionReleasesInOrderThenLeavesCom)
-{
+TEST_F(LifecycleTest, DestructionReleasesInOrderThenLeavesCom) {
     const int nComAtStart = pt::ComInitCount();
     CHostWindow host;
     std::vector<const void*> expected;
@@ -262,8 +253,7 @@ TEST_F(LifecycleTest, DestructionReleasesInOrderThenLeavesCom)
     EXPECT_EQ(nComAtStart, pt::ComInitCount());
 }
 
-TEST_F(LifecycleTest, ControlsPairTheirComCallsOnAnApartmentThread)
-{
+TEST_F(LifecycleTest, ControlsPairTheirComCallsOnAnApartmentThread) {
     std::thread worker([] {
         EXPECT_EQ(0, pt::ComInitCount());
         {
@@ -278,8 +268,7 @@ TEST_F(LifecycleTest, ControlsPairTheirComCallsOnAnApartmentThread)
 
 // A thread that already belongs to the multithreaded apartment: CoInitialize fails with
 // RPC_E_CHANGED_MODE, and the control must not undo the host's own initialisation.
-TEST_F(LifecycleTest, ControlLeavesAHostsMultithreadedApartmentAlone)
-{
+TEST_F(LifecycleTest, ControlLeavesAHostsMultithreadedApartmentAlone) {
     std::thread worker([] {
         ASSERT_EQ(S_OK, CoInitializeEx(NULL, COINIT_MULTITHREADED));
         EXPECT_EQ(1, pt::ComInitCount());
@@ -297,8 +286,7 @@ TEST_F(LifecycleTest, ControlLeavesAHostsMultithreadedApartmentAlone)
     worker.join();
 }
 
-TEST_F(LifecycleTest, DestroyingAControlWithoutWindowReleasesItsFactories)
-{
+TEST_F(LifecycleTest, DestroyingAControlWithoutWindowReleasesItsFactories) {
     const int nComAtStart = pt::ComInitCount();
     pt::ResetCallCounts();
     { CTestMap map; }
@@ -306,8 +294,7 @@ TEST_F(LifecycleTest, DestroyingAControlWithoutWindowReleasesItsFactories)
     EXPECT_EQ(nComAtStart, pt::ComInitCount());
 }
 
-TEST_F(LifecycleTest, SecondWindowCreationDropsTheOldLayers)
-{
+TEST_F(LifecycleTest, SecondWindowCreationDropsTheOldLayers) {
     CHostWindow host;
     CTestMap map;
     ASSERT_TRUE(CreateControl(map, host, 300, 200));
@@ -330,8 +317,7 @@ TEST_F(LifecycleTest, SecondWindowCreationDropsTheOldLayers)
     EXPECT_NE(nullptr, map.m_pCellLayer);
 }
 
-TEST_F(LifecycleTest, PlainSettersStoreWithoutReleasing)
-{
+TEST_F(LifecycleTest, PlainSettersStoreWithoutReleasing) {
     CHostWindow host;
     CHostWindow other;
     CTestMap map(&host);
@@ -367,8 +353,7 @@ TEST_F(LifecycleTest, PlainSettersStoreWithoutReleasing)
     EXPECT_EQ(static_cast<const void*>(map.GetSafeHwnd()), invalidations[0].object);
 }
 
-TEST_F(LifecycleTest, SettersWithoutAWindowInvalidateNothing)
-{
+TEST_F(LifecycleTest, SettersWithoutAWindowInvalidateNothing) {
     CTestMap map;
     pt::StartJournal();
     map.SetMapBackColor(0x123456);
@@ -382,8 +367,7 @@ TEST_F(LifecycleTest, SettersWithoutAWindowInvalidateNothing)
     EXPECT_EQ(ops.end(), std::find(ops.begin(), ops.end(), "InvalidateRect"));
 }
 
-TEST(ModuleTest, RuntimeClassIsFoundByName)
-{
+TEST(ModuleTest, RuntimeClassIsFoundByName) {
     CRuntimeClass* pClass = CRuntimeClass::FromName("CGlassDefectMap");
     ASSERT_NE(nullptr, pClass);
     EXPECT_EQ(RUNTIME_CLASS(CGlassDefectMap), pClass);

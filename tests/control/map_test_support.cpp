@@ -5,22 +5,19 @@
 
 namespace gdm_test {
 
-std::vector<RecordedMessage>& RecordedMessages()
-{
+std::vector<RecordedMessage>& RecordedMessages() {
     static std::vector<RecordedMessage> messages;
     return messages;
 }
 
 namespace {
 
-LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     RecordedMessages().push_back(RecordedMessage{hWnd, message, wParam, lParam});
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc)
-{
+LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc) {
     WNDCLASSA wc = {};
     if (!::GetClassInfoA(NULL, name, &wc)) {
         wc.lpfnWndProc = proc;
@@ -31,40 +28,41 @@ LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc)
 }
 
 // The drawing calls whose numbers must stay finite under any view.
-const char* const kDrawingOps[] = {"DrawLine",      "DrawRectangle", "FillRectangle",
-                                   "DrawTextLayout", "BeginFigure",   "AddLine",
-                                   "FillGeometry",  "DrawBitmap",    "CreateTextLayout",
-                                   "SetTransform"};
+const char* const kDrawingOps[] = {
+    "DrawLine", "DrawRectangle", "FillRectangle", "DrawTextLayout",   "BeginFigure",
+    "AddLine",  "FillGeometry",  "DrawBitmap",    "CreateTextLayout", "SetTransform"};
 
 } // namespace
 
-LPCSTR RecordingWindowClass() { return RegisterOnce("GdmTestRecordingHost", RecordingProc); }
+LPCSTR RecordingWindowClass() {
+    return RegisterOnce("GdmTestRecordingHost", RecordingProc);
+}
 
-LPCSTR ControlWindowClass() { return RegisterOnce("GdmTestControl", ::DefWindowProcA); }
+LPCSTR ControlWindowClass() {
+    return RegisterOnce("GdmTestControl", ::DefWindowProcA);
+}
 
-CHostWindow::CHostWindow(int width, int height)
-{
+CHostWindow::CHostWindow(int width, int height) {
     CreateEx(0, RecordingWindowClass(), "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, width, height,
              NULL, NULL);
 }
 
-CHostWindow::~CHostWindow() { DestroyWindow(); }
+CHostWindow::~CHostWindow() {
+    DestroyWindow();
+}
 
-bool CreateControl(CGlassDefectMap& map, CWnd& host, int width, int height, int x, int y)
-{
+bool CreateControl(CGlassDefectMap& map, CWnd& host, int width, int height, int x, int y) {
     RECT rc = {x, y, x + width, y + height};
     return map.Create(ControlWindowClass(), "map", WS_CHILD | WS_VISIBLE, rc, &host, 1) != FALSE;
 }
 
-void Paint(CWnd& wnd)
-{
+void Paint(CWnd& wnd) {
     ::InvalidateRect(wnd.GetSafeHwnd(), NULL, FALSE);
     ::UpdateWindow(wnd.GetSafeHwnd());
 }
 
 std::vector<std::string> Ops(const std::vector<pt::Call>& calls,
-                             const std::vector<std::string>& keep)
-{
+                             const std::vector<std::string>& keep) {
     std::vector<std::string> ops;
     for (const pt::Call& call : calls) {
         if (keep.empty() || std::find(keep.begin(), keep.end(), call.op) != keep.end())
@@ -73,8 +71,7 @@ std::vector<std::string> Ops(const std::vector<pt::Call>& calls,
     return ops;
 }
 
-std::vector<pt::Call> CallsOf(const std::vector<pt::Call>& calls, const std::string& op)
-{
+std::vector<pt::Call> CallsOf(const std::vector<pt::Call>& calls, const std::string& op) {
     std::vector<pt::Call> result;
     for (const pt::Call& call : calls) {
         if (call.op == op)
@@ -84,13 +81,11 @@ std::vector<pt::Call> CallsOf(const std::vector<pt::Call>& calls, const std::str
 }
 
 void ExpectSequence(const std::vector<std::string>& expected,
-                    const std::vector<std::string>& actual)
-{
+                    const std::vector<std::string>& actual) {
     size_t n = std::min(expected.size(), actual.size());
     for (size_t i = 0; i < n; ++i) {
         if (expected[i] != actual[i]) {
-            ADD_FAILURE() << "call " << i << ": expected " << expected[i] << ", got "
-                          << actual[i];
+            ADD_FAILURE() << "call " << i << ": expected " << expected[i] << ", got " << actual[i];
             return;
         }
     }
@@ -105,8 +100,7 @@ void ExpectSequence(const std::vector<std::string>& expected,
     }
 }
 
-void ExpectFiniteDrawing(const std::vector<pt::Call>& calls)
-{
+void ExpectFiniteDrawing(const std::vector<pt::Call>& calls) {
     for (const pt::Call& call : calls) {
         if (std::find(std::begin(kDrawingOps), std::end(kDrawingOps), call.op) ==
             std::end(kDrawingOps))
@@ -119,8 +113,7 @@ void ExpectFiniteDrawing(const std::vector<pt::Call>& calls)
     }
 }
 
-void MapTest::SetUp()
-{
+void MapTest::SetUp() {
     pt::StopJournal();
     pt::ClearJournal();
     pt::ClearFaults();
@@ -129,8 +122,7 @@ void MapTest::SetUp()
     m_nLiveAtStart = pt::LiveObjectCount();
 }
 
-void MapTest::TearDown()
-{
+void MapTest::TearDown() {
     pt::StopJournal();
     pt::ClearFaults();
     EXPECT_EQ(m_nLiveAtStart, pt::LiveObjectCount()) << "platform objects left alive";

@@ -47,9 +47,9 @@ public:
     using CGlassDefectMap::m_pGlassLayer;
     using CGlassDefectMap::m_pParentWnd;
     using CGlassDefectMap::m_pRenderTarget;
-    using CGlassDefectMap::m_pWICFactory;
     using CGlassDefectMap::m_ptMapCenter;
     using CGlassDefectMap::m_ptScaleCenter;
+    using CGlassDefectMap::m_pWICFactory;
     using CGlassDefectMap::m_rcClient;
     using CGlassDefectMap::m_szClient;
     using CGlassDefectMap::m_szClientPixel;
@@ -100,14 +100,12 @@ void ExpectSequence(const std::vector<std::string>& expected,
 void ExpectFiniteDrawing(const std::vector<pt::Call>& calls);
 
 // The first n numbers of a journal entry (or all of them when there are fewer).
-inline std::vector<double> Prefix(const std::vector<double>& values, size_t n)
-{
+inline std::vector<double> Prefix(const std::vector<double>& values, size_t n) {
     return std::vector<double>(values.begin(), values.begin() + std::min(n, values.size()));
 }
 
 // Releases a COM pointer that a test took over from the control.
-template <class T> void SafeReleaseForTest(T** pp)
-{
+template <class T> void SafeReleaseForTest(T** pp) {
     if (*pp != nullptr) {
         (*pp)->Release();
         *pp = nullptr;

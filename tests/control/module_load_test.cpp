@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(ModuleLoadTest, LoadingMakesTheRuntimeClassFindable)
-{
+TEST(ModuleLoadTest, LoadingMakesTheRuntimeClassFindable) {
     EXPECT_EQ(nullptr, CRuntimeClass::FromName("CGlassDefectMap"));
 
     HINSTANCE hLibrary = AfxLoadLibrary(GDM_LIBRARY_PATH);

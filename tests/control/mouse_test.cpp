@@ -8,15 +8,13 @@ namespace {
 // mouse messages whose default handling ran.
 int g_defaultMouseMessages = 0;
 
-LRESULT CALLBACK CountingControlProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK CountingControlProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE)
         ++g_defaultMouseMessages;
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-LPCSTR CountingControlClass()
-{
+LPCSTR CountingControlClass() {
     WNDCLASSA wc = {};
     if (!::GetClassInfoA(NULL, "GdmTestCountingControl", &wc)) {
         wc.lpfnWndProc = CountingControlProc;
@@ -28,22 +26,19 @@ LPCSTR CountingControlClass()
 
 class MouseTest : public MapTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MapTest::SetUp();
         g_defaultMouseMessages = 0;
     }
 
-    bool CreateAt(CGlassDefectMap& map, CWnd& host, int x, int y, int w, int h)
-    {
+    bool CreateAt(CGlassDefectMap& map, CWnd& host, int x, int y, int w, int h) {
         RECT rc = {x, y, x + w, y + h};
         return map.Create(CountingControlClass(), "map", WS_CHILD | WS_VISIBLE, rc, &host, 1) !=
                FALSE;
     }
 
     // The mouse messages that reached `hWnd`'s own procedure.
-    static std::vector<RecordedMessage> MouseMessagesOf(HWND hWnd)
-    {
+    static std::vector<RecordedMessage> MouseMessagesOf(HWND hWnd) {
         std::vector<RecordedMessage> result;
         for (const RecordedMessage& m : RecordedMessages()) {
             if (m.hWnd == hWnd && (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP ||
@@ -54,8 +49,7 @@ protected:
     }
 };
 
-TEST_F(MouseTest, ForwardsInsideTheClientAreaOnly)
-{
+TEST_F(MouseTest, ForwardsInsideTheClientAreaOnly) {
     static const struct {
         UINT message;
         UINT flags;
@@ -77,9 +71,8 @@ TEST_F(MouseTest, ForwardsInsideTheClientAreaOnly)
     ASSERT_TRUE(CreateAt(map, host, 0, 0, 300, 200));
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const auto& c = cases[i];
-        SCOPED_TRACE(::testing::Message() << "case " << i << ": message 0x" << std::hex
-                                          << c.message << std::dec << " at (" << c.x << ", "
-                                          << c.y << ")");
+        SCOPED_TRACE(::testing::Message() << "case " << i << ": message 0x" << std::hex << c.message
+                                          << std::dec << " at (" << c.x << ", " << c.y << ")");
         RecordedMessages().clear();
         g_defaultMouseMessages = 0;
         ::SendMessageA(map.GetSafeHwnd(), c.message, c.flags, MAKELPARAM(c.x, c.y));
@@ -98,8 +91,7 @@ TEST_F(MouseTest, ForwardsInsideTheClientAreaOnly)
     }
 }
 
-TEST_F(MouseTest, PositionStaysInTheControlsCoordinates)
-{
+TEST_F(MouseTest, PositionStaysInTheControlsCoordinates) {
     CHostWindow host;
     CTestMap map(&host);
     ASSERT_TRUE(CreateAt(map, host, 50, 60, 300, 200));
@@ -110,8 +102,7 @@ TEST_F(MouseTest, PositionStaysInTheControlsCoordinates)
     EXPECT_EQ(5, HIWORD(sent[0].lParam));
 }
 
-TEST_F(MouseTest, NoParentMeansNoForwardingAndNoDefaultHandling)
-{
+TEST_F(MouseTest, NoParentMeansNoForwardingAndNoDefaultHandling) {
     CHostWindow host;
     CTestMap map;
     ASSERT_TRUE(CreateAt(map, host, 0, 0, 300, 200));
@@ -122,8 +113,7 @@ TEST_F(MouseTest, NoParentMeansNoForwardingAndNoDefaultHandling)
     EXPECT_EQ(0, g_defaultMouseMessages);
 }
 
-TEST_F(MouseTest, NextMessageGoesToTheNewParent)
-{
+TEST_F(MouseTest, NextMessageGoesToTheNewParent) {
     CHostWindow host;
     CHostWindow other;
     CTestMap map(&host);
@@ -138,8 +128,7 @@ TEST_F(MouseTest, NextMessageGoesToTheNewParent)
     EXPECT_EQ(1u, MouseMessagesOf(other.GetSafeHwnd()).size());
 }
 
-TEST_F(MouseTest, ParentWithoutLiveWindowGetsTheMessageRejected)
-{
+TEST_F(MouseTest, ParentWithoutLiveWindowGetsTheMessageRejected) {
     CHostWindow host;
     CWnd detached; // no window: the handle is null
     CTestMap map(&detached);
@@ -159,8 +148,7 @@ TEST_F(MouseTest, ParentWithoutLiveWindowGetsTheMessageRejected)
     EXPECT_EQ(1, g_defaultMouseMessages);
 }
 
-TEST_F(MouseTest, FailedClientRectForwardsNothing)
-{
+TEST_F(MouseTest, FailedClientRectForwardsNothing) {
     CHostWindow host;
     CTestMap map(&host);
     ASSERT_TRUE(CreateAt(map, host, 0, 0, 300, 200));

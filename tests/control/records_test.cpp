@@ -5,16 +5,14 @@
 
 namespace {
 
-void ExpectRect(const D2D1_RECT_F& rc, float l, float t, float r, float b)
-{
+void ExpectRect(const D2D1_RECT_F& rc, float l, float t, float r, float b) {
     EXPECT_EQ(l, rc.left);
     EXPECT_EQ(t, rc.top);
     EXPECT_EQ(r, rc.right);
     EXPECT_EQ(b, rc.bottom);
 }
 
-TEST(DrawRecords, DefaultCellRecord)
-{
+TEST(DrawRecords, DefaultCellRecord) {
     CDrawData d;
     EXPECT_EQ(0, d.m_nID);
     EXPECT_TRUE(d.m_strName.IsEmpty());
@@ -26,8 +24,7 @@ TEST(DrawRecords, DefaultCellRecord)
     ExpectRect(d.m_rcDraw, 0, 0, 0, 0);
 }
 
-TEST(DrawRecords, DefaultGlassRecord)
-{
+TEST(DrawRecords, DefaultGlassRecord) {
     CDrawData_Glass g;
     // Inherited fields, overridden by the glass record.
     EXPECT_EQ(0, g.m_nID);
@@ -50,8 +47,7 @@ TEST(DrawRecords, DefaultGlassRecord)
     EXPECT_EQ(0xC00000u, g.m_nMarkColor);
 }
 
-TEST(DrawRecords, ColourConversion)
-{
+TEST(DrawRecords, ColourConversion) {
     // Red sits in bits 16 to 23 (the reverse of a COLORREF); bits 24 to 31 are ignored,
     // and each channel is its byte divided by 255.
     static const struct {
@@ -68,8 +64,8 @@ TEST(DrawRecords, ColourConversion)
         {0x3C3C3C, 1.0f, 60 / 255.0f, 60 / 255.0f, 60 / 255.0f},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-        SCOPED_TRACE(::testing::Message() << "case " << i << " colour 0x" << std::hex
-                                          << cases[i].color);
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << i << " colour 0x" << std::hex << cases[i].color);
         D2D1_COLOR_F c = CDrawData::ConvertColor(cases[i].color, cases[i].opacity);
         EXPECT_EQ(cases[i].r, c.r);
         EXPECT_EQ(cases[i].g, c.g);
@@ -78,8 +74,7 @@ TEST(DrawRecords, ColourConversion)
     }
 }
 
-CDrawData_Glass MakeOddGlass()
-{
+CDrawData_Glass MakeOddGlass() {
     CDrawData_Glass g;
     g.m_nID = 42;
     g.m_strName = "plate A";
@@ -101,8 +96,7 @@ CDrawData_Glass MakeOddGlass()
     return g;
 }
 
-void ExpectSameGlass(const CDrawData_Glass& a, const CDrawData_Glass& b)
-{
+void ExpectSameGlass(const CDrawData_Glass& a, const CDrawData_Glass& b) {
     EXPECT_EQ(a.m_nID, b.m_nID);
     EXPECT_STREQ(a.m_strName, b.m_strName);
     EXPECT_EQ(a.m_nLineColor, b.m_nLineColor);
@@ -122,8 +116,7 @@ void ExpectSameGlass(const CDrawData_Glass& a, const CDrawData_Glass& b)
     EXPECT_EQ(a.m_nMarkColor, b.m_nMarkColor);
 }
 
-TEST(DrawRecords, CopyAndAssignmentCopyEveryFieldAndOwnTheirName)
-{
+TEST(DrawRecords, CopyAndAssignmentCopyEveryFieldAndOwnTheirName) {
     const CDrawData_Glass source = MakeOddGlass();
 
     CDrawData_Glass copied(source);

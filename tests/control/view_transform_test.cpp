@@ -15,8 +15,7 @@ const float kInf = std::numeric_limits<float>::infinity();
 // tolerance covers the printed rounding of values like 92.30768.
 const float kTransformTolerance = 2e-5f;
 
-void ExpectNear(float expected, float actual, const char* what)
-{
+void ExpectNear(float expected, float actual, const char* what) {
     if (std::isnan(expected)) {
         EXPECT_TRUE(std::isnan(actual)) << what;
         return;
@@ -30,13 +29,11 @@ void ExpectNear(float expected, float actual, const char* what)
 }
 
 // A control whose client size is set as its window creation would set it.
-void SetClient(CTestMap& map, float w, float h)
-{
+void SetClient(CTestMap& map, float w, float h) {
     map.m_szClient = D2D1::SizeF(w, h);
 }
 
-TEST_F(ViewTransformTest, TransformTableForA600By400Client)
-{
+TEST_F(ViewTransformTest, TransformTableForA600By400Client) {
     static const struct {
         int mode;
         float zoom;
@@ -93,12 +90,11 @@ TEST_F(ViewTransformTest, TransformTableForA600By400Client)
 }
 
 // Where the plate corners land: the same area whichever corner holds the origin.
-TEST_F(ViewTransformTest, OriginCornersCoverTheSamePlateArea)
-{
+TEST_F(ViewTransformTest, OriginCornersCoverTheSamePlateArea) {
     static const struct {
         int origin;
-        float x0, y0;      // client position of glass (0, 0)
-        float x1, y1;      // client position of glass (1500, 1300)
+        float x0, y0; // client position of glass (0, 0)
+        float x1, y1; // client position of glass (1500, 1300)
     } cases[] = {
         {0, 92.31f, 20.0f, 507.69f, 380.0f},
         {1, 507.69f, 20.0f, 92.31f, 380.0f},
@@ -120,8 +116,7 @@ TEST_F(ViewTransformTest, OriginCornersCoverTheSamePlateArea)
 }
 
 // Values without meaning give what the formulas give, and never trap.
-TEST_F(ViewTransformTest, MeaninglessValuesGiveTheFormulasResults)
-{
+TEST_F(ViewTransformTest, MeaninglessValuesGiveTheFormulasResults) {
     static const struct {
         const char* name;
         float zoom, w, h, gw, gh;
@@ -143,13 +138,12 @@ TEST_F(ViewTransformTest, MeaninglessValuesGiveTheFormulasResults)
         map.m_drawGlass.m_fGlassWidth = c.gw;
         map.m_drawGlass.m_fGlassHeight = c.gh;
         map.CalTransformMatrix();
-        EXPECT_EQ(c.scaleFinite, std::isfinite(map.m_szScale.width) &&
-                                     std::isfinite(map.m_szScale.height));
+        EXPECT_EQ(c.scaleFinite,
+                  std::isfinite(map.m_szScale.width) && std::isfinite(map.m_szScale.height));
     }
 }
 
-TEST_F(ViewTransformTest, CentrePointTakesNoPartInTheTransform)
-{
+TEST_F(ViewTransformTest, CentrePointTakesNoPartInTheTransform) {
     CTestMap map;
     SetClient(map, 600, 400);
     map.CalTransformMatrix();
@@ -163,8 +157,7 @@ TEST_F(ViewTransformTest, CentrePointTakesNoPartInTheTransform)
 
 // Each setter compares, stores and releases only on a change: seen as the layers dropped
 // and as one InvalidateRect of the whole window without erase.
-TEST_F(ViewTransformTest, SettersReleaseAndInvalidateOnlyOnChange)
-{
+TEST_F(ViewTransformTest, SettersReleaseAndInvalidateOnlyOnChange) {
     enum Action { Zoom, Centre, Default };
     static const struct {
         const char* name;
@@ -234,8 +227,7 @@ TEST_F(ViewTransformTest, SettersReleaseAndInvalidateOnlyOnChange)
     }
 }
 
-TEST_F(ViewTransformTest, ReleaseWithoutLayersStillInvalidates)
-{
+TEST_F(ViewTransformTest, ReleaseWithoutLayersStillInvalidates) {
     CHostWindow host;
     CTestMap map;
     ASSERT_TRUE(CreateControl(map, host, 300, 200));

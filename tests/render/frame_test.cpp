@@ -33,19 +33,17 @@ struct Rgb {
 };
 
 const Rgb kWhite = {255, 255, 255};
-const Rgb kSilver = {192, 192, 192}; // plate fill 0xC0C0C0
+const Rgb kSilver = {192, 192, 192};  // plate fill 0xC0C0C0
 const Rgb kCellFill = {210, 210, 55}; // default cell fill 0xD2D237
-const Rgb kMarkRed = {192, 0, 0};    // corner mark 0xC00000
+const Rgb kMarkRed = {192, 0, 0};     // corner mark 0xC00000
 
-Rgb Mix(Rgb a, Rgb b, double fa)
-{
+Rgb Mix(Rgb a, Rgb b, double fa) {
     return {static_cast<int>(a.r * fa + b.r * (1 - fa) + 0.5),
             static_cast<int>(a.g * fa + b.g * (1 - fa) + 0.5),
             static_cast<int>(a.b * fa + b.b * (1 - fa) + 0.5)};
 }
 
-Rgb PixelAt(const pt::Image& image, int x, int y)
-{
+Rgb PixelAt(const pt::Image& image, int x, int y) {
     uint32_t p = image.at(x, y);
     return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
             static_cast<int>(p & 0xFF)};
@@ -58,8 +56,7 @@ struct Probe {
     const char* what;
 };
 
-void ExpectProbes(const pt::Image& image, const std::vector<Probe>& probes)
-{
+void ExpectProbes(const pt::Image& image, const std::vector<Probe>& probes) {
     for (const Probe& p : probes) {
         Rgb actual = PixelAt(image, p.x, p.y);
         EXPECT_TRUE(std::abs(actual.r - p.expected.r) <= p.tolerance &&
@@ -72,8 +69,7 @@ void ExpectProbes(const pt::Image& image, const std::vector<Probe>& probes)
 }
 
 // How many pixels of a client rectangle are dark (text or black lines).
-int DarkPixels(const pt::Image& image, int left, int top, int right, int bottom)
-{
+int DarkPixels(const pt::Image& image, int left, int top, int right, int bottom) {
     int count = 0;
     for (int y = std::max(0, top); y < std::min(bottom, image.height); ++y)
         for (int x = std::max(0, left); x < std::min(right, image.width); ++x)
@@ -84,22 +80,19 @@ int DarkPixels(const pt::Image& image, int left, int top, int right, int bottom)
 
 class FrameTest : public MapTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MapTest::SetUp();
         m_host.reset(new CHostWindow());
         m_map.reset(new CTestMap());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // The control and its host go first, so that the leak check sees them gone.
         m_map.reset();
         m_host.reset();
         MapTest::TearDown();
     }
 
-    pt::Image Render(int originCorner = 0, int markCorner = 3, float zoom = 0.9f)
-    {
+    pt::Image Render(int originCorner = 0, int markCorner = 3, float zoom = 0.9f) {
         CDrawData_Glass glass;
         glass.m_nOriginCorner = originCorner;
         glass.m_nMarkCorner = markCorner;
@@ -120,38 +113,39 @@ protected:
     std::unique_ptr<CTestMap> m_map;
 };
 
-TEST_F(FrameTest, DefaultViewGeometry)
-{
+TEST_F(FrameTest, DefaultViewGeometry) {
     pt::Image image = Render();
     ASSERT_EQ(600, image.width);
     const Rgb grey = {150, 150, 150}; // outline and grid colour 0x969696
     const Rgb frameGrey = {60, 60, 60};
-    ExpectProbes(image, {
-        {30, 390, kWhite, kFlatTolerance, "background below left"},
-        {560, 200, kWhite, kFlatTolerance, "background right of the plate"},
-        {300, 300, kSilver, kFlatTolerance, "plate fill"},
-        {480, 60, kSilver, kFlatTolerance, "plate fill top right"},
-        {160, 90, kCellFill, kFlatTolerance, "cell fill"},
-        {140, 120, kCellFill, kFlatTolerance, "cell fill near its corner"},
-        {505, 377, kMarkRed, kFlatTolerance, "corner mark near its right angle"},
-        {499, 371, kSilver, kEdgeTolerance, "plate beyond the mark's hypotenuse"},
-        // Lines of one pixel centred on a pixel boundary cover half of each neighbour.
-        {300, 379, Mix(grey, kSilver, 0.5), kEdgeTolerance, "plate outline, inner half"},
-        {300, 380, Mix(grey, kWhite, 0.5), kEdgeTolerance, "plate outline, outer half"},
-        {0, 200, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, left"},
-        {599, 200, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, right"},
-        {300, 0, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, top"},
-        {300, 399, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, bottom"},
-        // The cell's left outline at client x 120.0 covers half of pixels 119 and 120.
-        {119, 90, Mix(grey, kSilver, 0.5), kEdgeTolerance, "cell outline over the plate"},
-        {120, 90, Mix(grey, kCellFill, 0.5), kEdgeTolerance, "cell outline over the cell"},
-        // The grid line at glass x 300 (client 175.38) covers 0.88 of pixel 175.
-        {175, 300, Mix(grey, kSilver, 0.88), kEdgeTolerance, "grid line across the plate"},
-        {175, 17, Mix({0, 0, 0}, kWhite, 0.88), kEdgeTolerance, "X tick above the plate"},
-        {175, 12, kWhite, kFlatTolerance, "beyond the X tick's end"},
-        {89, 103, Mix({0, 0, 0}, kWhite, 0.58), kEdgeTolerance, "Y tick left of the plate"},
-        {85, 103, kWhite, kFlatTolerance, "beyond the Y tick's end"},
-    });
+    ExpectProbes(
+        image,
+        {
+            {30, 390, kWhite, kFlatTolerance, "background below left"},
+            {560, 200, kWhite, kFlatTolerance, "background right of the plate"},
+            {300, 300, kSilver, kFlatTolerance, "plate fill"},
+            {480, 60, kSilver, kFlatTolerance, "plate fill top right"},
+            {160, 90, kCellFill, kFlatTolerance, "cell fill"},
+            {140, 120, kCellFill, kFlatTolerance, "cell fill near its corner"},
+            {505, 377, kMarkRed, kFlatTolerance, "corner mark near its right angle"},
+            {499, 371, kSilver, kEdgeTolerance, "plate beyond the mark's hypotenuse"},
+            // Lines of one pixel centred on a pixel boundary cover half of each neighbour.
+            {300, 379, Mix(grey, kSilver, 0.5), kEdgeTolerance, "plate outline, inner half"},
+            {300, 380, Mix(grey, kWhite, 0.5), kEdgeTolerance, "plate outline, outer half"},
+            {0, 200, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, left"},
+            {599, 200, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, right"},
+            {300, 0, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, top"},
+            {300, 399, Mix(frameGrey, kWhite, 0.5), kEdgeTolerance, "frame, bottom"},
+            // The cell's left outline at client x 120.0 covers half of pixels 119 and 120.
+            {119, 90, Mix(grey, kSilver, 0.5), kEdgeTolerance, "cell outline over the plate"},
+            {120, 90, Mix(grey, kCellFill, 0.5), kEdgeTolerance, "cell outline over the cell"},
+            // The grid line at glass x 300 (client 175.38) covers 0.88 of pixel 175.
+            {175, 300, Mix(grey, kSilver, 0.88), kEdgeTolerance, "grid line across the plate"},
+            {175, 17, Mix({0, 0, 0}, kWhite, 0.88), kEdgeTolerance, "X tick above the plate"},
+            {175, 12, kWhite, kFlatTolerance, "beyond the X tick's end"},
+            {89, 103, Mix({0, 0, 0}, kWhite, 0.58), kEdgeTolerance, "Y tick left of the plate"},
+            {85, 103, kWhite, kFlatTolerance, "beyond the Y tick's end"},
+        });
 }
 
 // Labels: each Y label lies in its box, 28 pixels wide ending at the tick's outer end and
@@ -161,8 +155,7 @@ TEST_F(FrameTest, DefaultViewGeometry)
 //
 // Disabled while the platform's text drawing leaves out layouts placed farther than about
 // 250 DIPs from the user-space origin (reported); enable it again with that fix.
-TEST_F(FrameTest, DISABLED_LabelsLieInTheirBoxes)
-{
+TEST_F(FrameTest, DISABLED_LabelsLieInTheirBoxes) {
     pt::Image image = Render();
     ASSERT_EQ(600, image.width);
     static const int yTicks[] = {20, 103, 186, 269, 352};
@@ -176,8 +169,7 @@ TEST_F(FrameTest, DISABLED_LabelsLieInTheirBoxes)
 
 // The rulers follow the glass axes: they lie along the two plate edges that meet at the
 // origin, and the Y positions run downward or upward with it.
-TEST_F(FrameTest, RulersMoveWithTheOriginCorner)
-{
+TEST_F(FrameTest, RulersMoveWithTheOriginCorner) {
     static const struct {
         int origin;
         bool xAbove, xBelow, yLeftDown, yLeftUp, yRightDown, yRightUp;
@@ -208,8 +200,7 @@ TEST_F(FrameTest, RulersMoveWithTheOriginCorner)
     }
 }
 
-TEST_F(FrameTest, MarkCornersAsShown)
-{
+TEST_F(FrameTest, MarkCornersAsShown) {
     static const struct {
         int mark;
         int x, y; // a pixel inside the triangle, two pixels from its right angle
@@ -226,8 +217,7 @@ TEST_F(FrameTest, MarkCornersAsShown)
                          {94, 22, kSilver, kEdgeTolerance, "no mark"}});
 }
 
-TEST_F(FrameTest, MarkKeepsItsSizeOnScreenAtEveryZoom)
-{
+TEST_F(FrameTest, MarkKeepsItsSizeOnScreenAtEveryZoom) {
     // At zoom 1.8 the plate spans client (-115.38, -160) to (715.38, 560); its
     // bottom-right corner is outside, so the mark is checked at zoom 0.45 instead, where
     // the plate spans (196.15, 110) to (403.85, 290).
@@ -237,8 +227,7 @@ TEST_F(FrameTest, MarkKeepsItsSizeOnScreenAtEveryZoom)
                          {401, 278, kSilver, kEdgeTolerance, "beyond the vertical leg"}});
 }
 
-TEST_F(FrameTest, UnusableZoomPaintsBackgroundAndFrameOnly)
-{
+TEST_F(FrameTest, UnusableZoomPaintsBackgroundAndFrameOnly) {
     pt::Image image = Render(0, 3, 0.0f);
     ExpectProbes(image, {{300, 200, kWhite, kFlatTolerance, "client centre"},
                          {100, 100, kWhite, kFlatTolerance, "where the plate was"},
@@ -255,18 +244,15 @@ TEST_F(FrameTest, UnusableZoomPaintsBackgroundAndFrameOnly)
 const int kReferenceChannelTolerance = 16;
 const int kReferenceMaxDifferingPixels = 400;
 
-std::string ReferencePath(const std::string& name)
-{
+std::string ReferencePath(const std::string& name) {
     return std::string(GDM_TEST_DATA_DIR) + "/reference/" + name + ".png";
 }
 
-std::string OutputPath(const std::string& name, const char* kind)
-{
+std::string OutputPath(const std::string& name, const char* kind) {
     return std::string(GDM_TEST_OUTPUT_DIR) + "/" + name + "." + kind + ".png";
 }
 
-void ExpectMatchesReference(const pt::Image& actual, const std::string& name)
-{
+void ExpectMatchesReference(const pt::Image& actual, const std::string& name) {
     const std::string reference = ReferencePath(name);
     const char* update = std::getenv("GDM_UPDATE_REFERENCES");
     if (update != nullptr && std::string(update) == "1") {
@@ -296,7 +282,8 @@ void ExpectMatchesReference(const pt::Image& actual, const std::string& name)
             }
             differing += differs ? 1 : 0;
             diff.pixels[static_cast<size_t>(y) * actual.width + x] =
-                differs ? 0xFFFF0000u : (0xFF000000u | (static_cast<uint32_t>(d * 8 > 255 ? 255 : d * 8) << 8));
+                differs ? 0xFFFF0000u
+                        : (0xFF000000u | (static_cast<uint32_t>(d * 8 > 255 ? 255 : d * 8) << 8));
         }
     }
     if (differing > kReferenceMaxDifferingPixels) {
@@ -311,15 +298,14 @@ void ExpectMatchesReference(const pt::Image& actual, const std::string& name)
 }
 
 // Disabled until the references can be made with every label drawn (see the label test).
-TEST_F(FrameTest, DISABLED_WholeFramesMatchTheirReferences)
-{
+TEST_F(FrameTest, DISABLED_WholeFramesMatchTheirReferences) {
     static const struct {
         const char* name;
         int origin;
         float zoom;
     } scenes[] = {
-        {"default", 0, 0.9f},   {"origin1", 1, 0.9f}, {"origin2", 2, 0.9f},
-        {"origin3", 3, 0.9f},   {"zoom1_5", 0, 1.5f},
+        {"default", 0, 0.9f}, {"origin1", 1, 0.9f}, {"origin2", 2, 0.9f},
+        {"origin3", 3, 0.9f}, {"zoom1_5", 0, 1.5f},
     };
     for (const auto& scene : scenes) {
         SCOPED_TRACE(scene.name);

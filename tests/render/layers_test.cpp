@@ -12,24 +12,21 @@ const double kLayerTolerance = 2e-5;
 
 class LayersTest : public MapTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MapTest::SetUp();
         m_host.reset(new CHostWindow());
         m_map.reset(new CTestMap());
         ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
         ASSERT_NE(nullptr, m_map->m_pRenderTarget);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // The control and its host go first, so that the leak check sees them gone.
         m_map.reset();
         m_host.reset();
         MapTest::TearDown();
     }
 
-    std::vector<pt::Call> PaintAndRecord()
-    {
+    std::vector<pt::Call> PaintAndRecord() {
         m_map->ReleaseAllLayers();
         pt::StartJournal();
         Paint(*m_map);
@@ -42,8 +39,7 @@ protected:
     std::unique_ptr<CTestMap> m_map;
 };
 
-TEST_F(LayersTest, RecordStrokeIsDividedByTheScaleMagnitude)
-{
+TEST_F(LayersTest, RecordStrokeIsDividedByTheScaleMagnitude) {
     static const struct {
         float scale, width;
     } cases[] = {{0.5f, 2.0f}, {2.0f, 0.5f}, {-0.5f, 2.0f}, {1.0f, 1.0f}};
@@ -64,9 +60,9 @@ TEST_F(LayersTest, RecordStrokeIsDividedByTheScaleMagnitude)
         pt::StopJournal();
         pTarget->EndDraw();
 
-        ExpectSequence({"CreateSolidColorBrush", "CreateSolidColorBrush", "FillRectangle",
-                        "DrawRectangle"},
-                       Ops(calls, {"CreateSolidColorBrush", "FillRectangle", "DrawRectangle"}));
+        ExpectSequence(
+            {"CreateSolidColorBrush", "CreateSolidColorBrush", "FillRectangle", "DrawRectangle"},
+            Ops(calls, {"CreateSolidColorBrush", "FillRectangle", "DrawRectangle"}));
         std::vector<pt::Call> brushes = CallsOf(calls, "CreateSolidColorBrush");
         ASSERT_EQ(2u, brushes.size());
         EXPECT_EQ((std::vector<double>{0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 0.75f}),
@@ -81,8 +77,7 @@ TEST_F(LayersTest, RecordStrokeIsDividedByTheScaleMagnitude)
     }
 }
 
-TEST_F(LayersTest, RecordWhoseBrushFailsIsLeftOut)
-{
+TEST_F(LayersTest, RecordWhoseBrushFailsIsLeftOut) {
     for (int nth = 1; nth <= 2; ++nth) {
         SCOPED_TRACE(::testing::Message() << "brush " << nth);
         long nLive = pt::LiveObjectCount();
@@ -102,8 +97,7 @@ TEST_F(LayersTest, RecordWhoseBrushFailsIsLeftOut)
     }
 }
 
-TEST_F(LayersTest, CellsAreDrawnInListOrderWithTheXScale)
-{
+TEST_F(LayersTest, CellsAreDrawnInListOrderWithTheXScale) {
     CDrawData second;
     second.m_rcDraw = D2D1::RectF(200, 200, 600, 600);
     second.m_fLineWidth = 2.0f;
@@ -122,8 +116,7 @@ TEST_F(LayersTest, CellsAreDrawnInListOrderWithTheXScale)
     EXPECT_NEAR(2.0 / s, rects[2].values[4], kLayerTolerance * 8);
 }
 
-TEST_F(LayersTest, EmptyCellListStillStoresALayer)
-{
+TEST_F(LayersTest, EmptyCellListStillStoresALayer) {
     m_map->m_vecCell.clear();
     PaintAndRecord();
     ASSERT_NE(nullptr, m_map->m_pCellLayer);
@@ -132,32 +125,49 @@ TEST_F(LayersTest, EmptyCellListStillStoresALayer)
     EXPECT_EQ(0, pt::CallCount("CreateCompatibleRenderTarget"));
 }
 
-TEST_F(LayersTest, CornerTransformIsTheViewWithoutMirroring)
-{
+TEST_F(LayersTest, CornerTransformIsTheViewWithoutMirroring) {
     static const struct {
         D2D1_SIZE_F scale;
         D2D1_SIZE_F client;
         float gw, gh;
         float m11, m22, m31, m32;
     } cases[] = {
-        {{0.2769231f, 0.2769231f}, {600, 400}, 1500, 1300, 0.2769231f, 0.2769231f, 92.30768f,
+        {{0.2769231f, 0.2769231f},
+         {600, 400},
+         1500,
+         1300,
+         0.2769231f,
+         0.2769231f,
+         92.30768f,
          19.99998f},
-        {{-0.2769231f, 0.2769231f}, {600, 400}, 1500, 1300, 0.2769231f, 0.2769231f, 92.30768f,
+        {{-0.2769231f, 0.2769231f},
+         {600, 400},
+         1500,
+         1300,
+         0.2769231f,
+         0.2769231f,
+         92.30768f,
          19.99998f},
-        {{-0.2769231f, -0.2769231f}, {600, 400}, 1500, 1300, 0.2769231f, 0.2769231f, 92.30768f,
+        {{-0.2769231f, -0.2769231f},
+         {600, 400},
+         1500,
+         1300,
+         0.2769231f,
+         0.2769231f,
+         92.30768f,
          19.99998f},
         {{0.5f, -0.25f}, {300, 200}, 100, 400, 0.5f, 0.25f, 125.0f, 50.0f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "scale (" << c.scale.width << ", "
-                                          << c.scale.height << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "scale (" << c.scale.width << ", " << c.scale.height << ")");
         CDrawData_Glass glass;
         glass.m_fGlassWidth = c.gw;
         glass.m_fGlassHeight = c.gh;
         D2D1_MATRIX_3X2_F m = {};
         // The translation argument is not read.
         m_map->CalCornerTransformMatrix(D2D1::SizeF(1e9f, -1e9f), c.scale, D2D1::Point2F(0, 0),
-                                       c.client, &glass, m);
+                                        c.client, &glass, m);
         EXPECT_NEAR(c.m11, m._11, kLayerTolerance);
         EXPECT_EQ(0.0f, m._12);
         EXPECT_EQ(0.0f, m._21);
@@ -170,7 +180,7 @@ TEST_F(LayersTest, CornerTransformIsTheViewWithoutMirroring)
     m_map->CalTransformMatrix();
     D2D1_MATRIX_3X2_F m = {};
     m_map->CalCornerTransformMatrix(m_map->m_szTranslate, m_map->m_szScale, m_map->m_ptScaleCenter,
-                                   m_map->m_szClient, &m_map->m_drawGlass, m);
+                                    m_map->m_szClient, &m_map->m_drawGlass, m);
     EXPECT_EQ(m_map->m_matTransform._11, m._11);
     EXPECT_EQ(m_map->m_matTransform._22, m._22);
     EXPECT_EQ(m_map->m_matTransform._31, m._31);
@@ -179,8 +189,7 @@ TEST_F(LayersTest, CornerTransformIsTheViewWithoutMirroring)
 
 // The mark's triangle in glass units, for each mark corner: the right angle at the plate
 // corner, the legs 10 pixels (36.11111 glass units at zoom 0.9) along the plate edges.
-TEST_F(LayersTest, CornerMarkTriangles)
-{
+TEST_F(LayersTest, CornerMarkTriangles) {
     const float leg = 36.11111f;
     static const struct {
         int mark;
@@ -232,8 +241,7 @@ TEST_F(LayersTest, CornerMarkTriangles)
 
 // The glass build: the view transform for the plate and rulers, then the corner transform
 // for the mark, whose brush is the mark colour at full opacity.
-TEST_F(LayersTest, GlassBuildSetsTheCornerTransformForTheMark)
-{
+TEST_F(LayersTest, GlassBuildSetsTheCornerTransformForTheMark) {
     m_map->m_drawGlass.m_nOriginCorner = 1;
     std::vector<pt::Call> calls = PaintAndRecord();
     std::vector<pt::Call> transforms = CallsOf(calls, "SetTransform");
@@ -255,8 +263,7 @@ TEST_F(LayersTest, GlassBuildSetsTheCornerTransformForTheMark)
     EXPECT_EQ((std::vector<double>{192 / 255.0f, 0, 0, 1}), Prefix(brushes[4].values, 4));
 }
 
-TEST_F(LayersTest, MarkFailuresLeaveOutOnlyTheMark)
-{
+TEST_F(LayersTest, MarkFailuresLeaveOutOnlyTheMark) {
     static const struct {
         const char* op;
         int nth;
@@ -276,8 +283,7 @@ TEST_F(LayersTest, MarkFailuresLeaveOutOnlyTheMark)
     }
 }
 
-TEST_F(LayersTest, OriginOutsideTheCornersDrawsUnderTheIdentity)
-{
+TEST_F(LayersTest, OriginOutsideTheCornersDrawsUnderTheIdentity) {
     m_map->m_drawGlass.m_nOriginCorner = 5;
     std::vector<pt::Call> calls = PaintAndRecord();
     std::vector<pt::Call> transforms = CallsOf(calls, "SetTransform");

@@ -11,46 +11,58 @@ namespace {
 
 // The operations whose order the tests compare; everything else the platform records
 // (window bookkeeping, reference counting inside the platform) is left out.
-const std::vector<std::string> kPaintOps = {
-    "BeginPaint",    "EndPaint",         "BeginDraw",         "EndDraw",
-    "SetTransform",  "Clear",            "GetAntialiasMode",  "SetAntialiasMode",
-    "CreateCompatibleRenderTarget",      "GetBitmap",         "DrawBitmap",
-    "CreateSolidColorBrush",             "FillRectangle",     "DrawRectangle",
-    "DrawLine",      "CreateTextFormat", "CreateTextLayout",  "SetTextAlignment",
-    "DrawTextLayout", "CreatePathGeometry", "Open",           "BeginFigure",
-    "AddLine",       "EndFigure",        "Close",             "FillGeometry"};
+const std::vector<std::string> kPaintOps = {"BeginPaint",
+                                            "EndPaint",
+                                            "BeginDraw",
+                                            "EndDraw",
+                                            "SetTransform",
+                                            "Clear",
+                                            "GetAntialiasMode",
+                                            "SetAntialiasMode",
+                                            "CreateCompatibleRenderTarget",
+                                            "GetBitmap",
+                                            "DrawBitmap",
+                                            "CreateSolidColorBrush",
+                                            "FillRectangle",
+                                            "DrawRectangle",
+                                            "DrawLine",
+                                            "CreateTextFormat",
+                                            "CreateTextLayout",
+                                            "SetTextAlignment",
+                                            "DrawTextLayout",
+                                            "CreatePathGeometry",
+                                            "Open",
+                                            "BeginFigure",
+                                            "AddLine",
+                                            "EndFigure",
+                                            "Close",
+                                            "FillGeometry"};
 
-void Append(std::vector<std::string>& to, const std::vector<std::string>& more)
-{
+void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
 // UpdateDrawData of one record.
-std::vector<std::string> RecordOps()
-{
+std::vector<std::string> RecordOps() {
     return {"CreateSolidColorBrush", "CreateSolidColorBrush", "FillRectangle", "DrawRectangle"};
 }
 
 // UpdateGlassRuler of the default record: six X positions and five Y positions.
-std::vector<std::string> RulerOps(int positions)
-{
+std::vector<std::string> RulerOps(int positions) {
     std::vector<std::string> ops = {"CreateSolidColorBrush", "CreateSolidColorBrush",
                                     "CreateTextFormat"};
     for (int i = 0; i < positions; ++i)
-        Append(ops, {"DrawLine", "DrawLine", "CreateTextLayout", "SetTextAlignment",
-                     "DrawTextLayout"});
+        Append(ops,
+               {"DrawLine", "DrawLine", "CreateTextLayout", "SetTextAlignment", "DrawTextLayout"});
     return ops;
 }
 
-std::vector<std::string> CornerOps()
-{
-    return {"CreatePathGeometry", "Open",    "BeginFigure",           "AddLine",
-            "AddLine",            "EndFigure", "Close",               "CreateSolidColorBrush",
-            "FillGeometry"};
+std::vector<std::string> CornerOps() {
+    return {"CreatePathGeometry", "Open",  "BeginFigure",           "AddLine",     "AddLine",
+            "EndFigure",          "Close", "CreateSolidColorBrush", "FillGeometry"};
 }
 
-std::vector<std::string> GlassBuildOps()
-{
+std::vector<std::string> GlassBuildOps() {
     std::vector<std::string> ops = {"CreateCompatibleRenderTarget", "BeginDraw", "SetTransform",
                                     "GetAntialiasMode"};
     Append(ops, RecordOps());
@@ -61,8 +73,7 @@ std::vector<std::string> GlassBuildOps()
     return ops;
 }
 
-std::vector<std::string> CellBuildOps()
-{
+std::vector<std::string> CellBuildOps() {
     std::vector<std::string> ops = {"CreateCompatibleRenderTarget", "BeginDraw", "SetTransform",
                                     "GetAntialiasMode"};
     Append(ops, RecordOps());
@@ -70,8 +81,7 @@ std::vector<std::string> CellBuildOps()
     return ops;
 }
 
-std::vector<std::string> PaintOps(bool buildGlass, bool buildCell)
-{
+std::vector<std::string> PaintOps(bool buildGlass, bool buildCell) {
     std::vector<std::string> ops = {"BeginPaint", "BeginDraw", "SetTransform", "Clear",
                                     "GetAntialiasMode"};
     if (buildGlass)
@@ -85,24 +95,21 @@ std::vector<std::string> PaintOps(bool buildGlass, bool buildCell)
 
 class PaintTest : public MapTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MapTest::SetUp();
         m_host.reset(new CHostWindow());
         m_map.reset(new CTestMap());
         ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
         ASSERT_NE(nullptr, m_map->m_pRenderTarget);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // The control and its host go first, so that the leak check sees them gone.
         m_map.reset();
         m_host.reset();
         MapTest::TearDown();
     }
 
-    std::vector<pt::Call> PaintAndRecord()
-    {
+    std::vector<pt::Call> PaintAndRecord() {
         pt::StartJournal();
         Paint(*m_map);
         std::vector<pt::Call> calls = pt::Journal();
@@ -114,8 +121,7 @@ protected:
     std::unique_ptr<CTestMap> m_map;
 };
 
-TEST_F(PaintTest, FirstPaintBuildsBothLayersInOrder)
-{
+TEST_F(PaintTest, FirstPaintBuildsBothLayersInOrder) {
     std::vector<pt::Call> calls = PaintAndRecord();
     ExpectSequence(PaintOps(true, true), Ops(calls, kPaintOps));
 
@@ -166,8 +172,7 @@ TEST_F(PaintTest, FirstPaintBuildsBothLayersInOrder)
     EXPECT_EQ(400.0f, layerSize.height);
 }
 
-TEST_F(PaintTest, LaterPaintsReuseTheCachedLayers)
-{
+TEST_F(PaintTest, LaterPaintsReuseTheCachedLayers) {
     PaintAndRecord();
     ID2D1Bitmap* pGlass = m_map->m_pGlassLayer;
     ID2D1Bitmap* pCell = m_map->m_pCellLayer;
@@ -190,8 +195,7 @@ TEST_F(PaintTest, LaterPaintsReuseTheCachedLayers)
     EXPECT_FLOAT_EQ(0x30 / 255.0f, static_cast<float>(clears[0].values[2]));
 }
 
-TEST_F(PaintTest, ReleaseMakesTheNextPaintRebuildEachLayerOnce)
-{
+TEST_F(PaintTest, ReleaseMakesTheNextPaintRebuildEachLayerOnce) {
     PaintAndRecord();
     m_map->ReleaseAllLayers();
     m_map->ReleaseAllLayers();
@@ -200,8 +204,7 @@ TEST_F(PaintTest, ReleaseMakesTheNextPaintRebuildEachLayerOnce)
     ExpectSequence(PaintOps(true, true), Ops(calls, kPaintOps));
 }
 
-TEST_F(PaintTest, NewGlassRecordShowsOnlyAfterARelease)
-{
+TEST_F(PaintTest, NewGlassRecordShowsOnlyAfterARelease) {
     PaintAndRecord();
     CDrawData_Glass glass;
     glass.m_fGlassWidth = 1000;
@@ -219,8 +222,7 @@ TEST_F(PaintTest, NewGlassRecordShowsOnlyAfterARelease)
     EXPECT_EQ((std::vector<double>{0, 0, 1000, 1300}), fills[0].values);
 }
 
-TEST_F(PaintTest, NoRenderTargetPaintsNothingButValidates)
-{
+TEST_F(PaintTest, NoRenderTargetPaintsNothingButValidates) {
     CHostWindow host;
     pt::FailCall("CreateHwndRenderTarget", 0, E_FAIL);
     CTestMap map;
@@ -243,8 +245,7 @@ TEST_F(PaintTest, NoRenderTargetPaintsNothingButValidates)
 
 // Each creation a build relies on, failing once: the paint goes on, nothing leaks, and the
 // next paint builds what was missing.
-TEST_F(PaintTest, BuildFailuresAreRetriedByTheNextPaint)
-{
+TEST_F(PaintTest, BuildFailuresAreRetriedByTheNextPaint) {
     static const struct {
         const char* op;
         int nth;
@@ -296,8 +297,7 @@ TEST_F(PaintTest, BuildFailuresAreRetriedByTheNextPaint)
     }
 }
 
-TEST_F(PaintTest, FailedFrameBrushSkipsOnlyTheFrame)
-{
+TEST_F(PaintTest, FailedFrameBrushSkipsOnlyTheFrame) {
     PaintAndRecord();
     pt::FailCall("CreateSolidColorBrush", 1, E_OUTOFMEMORY);
     std::vector<pt::Call> calls = PaintAndRecord();
@@ -306,8 +306,7 @@ TEST_F(PaintTest, FailedFrameBrushSkipsOnlyTheFrame)
                    Ops(calls, kPaintOps));
 }
 
-TEST_F(PaintTest, LostDeviceRebuildsTheTargetAndTheLayers)
-{
+TEST_F(PaintTest, LostDeviceRebuildsTheTargetAndTheLayers) {
     PaintAndRecord();
     ASSERT_NE(nullptr, m_map->m_pGlassLayer);
 
@@ -345,20 +344,16 @@ TEST_F(PaintTest, LostDeviceRebuildsTheTargetAndTheLayers)
 
 // Any view that the builders cannot scale by: the layers are still made and cached, and
 // no drawing call receives a non-finite number.
-TEST_F(PaintTest, UnusableViewsPaintWithoutNonFiniteNumbers)
-{
+TEST_F(PaintTest, UnusableViewsPaintWithoutNonFiniteNumbers) {
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     const float kInf = std::numeric_limits<float>::infinity();
     static const struct {
         const char* name;
         float zoom, gw, gh;
     } cases[] = {
-        {"zoom 0", 0.0f, 1500, 1300},
-        {"zoom NaN", kNaN, 1500, 1300},
-        {"zoom infinite", kInf, 1500, 1300},
-        {"zoom -infinite", -kInf, 1500, 1300},
-        {"plate 0 x 0", 0.9f, 0, 0},
-        {"plate NaN", 0.9f, kNaN, 1300},
+        {"zoom 0", 0.0f, 1500, 1300},         {"zoom NaN", kNaN, 1500, 1300},
+        {"zoom infinite", kInf, 1500, 1300},  {"zoom -infinite", -kInf, 1500, 1300},
+        {"plate 0 x 0", 0.9f, 0, 0},          {"plate NaN", 0.9f, kNaN, 1300},
         {"plate infinite", 0.9f, kInf, kInf},
     };
     for (const auto& c : cases) {
@@ -380,8 +375,7 @@ TEST_F(PaintTest, UnusableViewsPaintWithoutNonFiniteNumbers)
     }
 }
 
-TEST_F(PaintTest, EmptyClientAreaPaintsWithoutNonFiniteNumbers)
-{
+TEST_F(PaintTest, EmptyClientAreaPaintsWithoutNonFiniteNumbers) {
     CHostWindow host;
     CTestMap map;
     ASSERT_TRUE(CreateControl(map, host, 0, 0));
@@ -394,8 +388,7 @@ TEST_F(PaintTest, EmptyClientAreaPaintsWithoutNonFiniteNumbers)
 }
 
 // Clients too large for four times their pixels in a bitmap fall back to a coarser layer.
-TEST_F(PaintTest, OversizedLayersFallBackToACoarserDensity)
-{
+TEST_F(PaintTest, OversizedLayersFallBackToACoarserDensity) {
     CHostWindow host(6000, 200);
     CTestMap map;
     ASSERT_TRUE(CreateControl(map, host, 5000, 100));
@@ -416,8 +409,7 @@ TEST_F(PaintTest, OversizedLayersFallBackToACoarserDensity)
     map.DestroyWindow();
 }
 
-TEST_F(PaintTest, DefectLayerIsNeverBuilt)
-{
+TEST_F(PaintTest, DefectLayerIsNeverBuilt) {
     PaintAndRecord();
     pt::StartJournal();
     m_map->UpdateDefectLayer(m_map->m_pRenderTarget);

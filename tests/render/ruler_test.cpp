@@ -14,8 +14,7 @@ namespace {
 // tolerance covers that printed rounding.
 const double kRulerTolerance = 2e-6;
 
-void ExpectValue(double expected, double actual, const char* what)
-{
+void ExpectValue(double expected, double actual, const char* what) {
     EXPECT_NEAR(expected, actual, kRulerTolerance * std::max(1.0, std::fabs(expected))) << what;
 }
 
@@ -24,21 +23,19 @@ struct Position {
     float lineX0, lineY0, lineX1, lineY1; // grid line
     float tickX1, tickY1;                 // tick end (the tick starts at the line's start)
     const char* label;
-    float labelX, labelY;                 // label origin
+    float labelX, labelY; // label origin
 };
 
 class RulerTest : public MapTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MapTest::SetUp();
         m_host.reset(new CHostWindow());
         m_map.reset(new CTestMap());
         ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
         ASSERT_NE(nullptr, m_map->m_pRenderTarget);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // The control and its host go first, so that the leak check sees them gone.
         m_map.reset();
         m_host.reset();
@@ -46,8 +43,7 @@ protected:
     }
 
     // Draws the rulers of `glass` into the window's target and returns the journal.
-    std::vector<pt::Call> DrawRuler(const CDrawData_Glass& glass, D2D1_SIZE_F scale)
-    {
+    std::vector<pt::Call> DrawRuler(const CDrawData_Glass& glass, D2D1_SIZE_F scale) {
         ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
         pTarget->BeginDraw();
         pt::StartJournal();
@@ -62,8 +58,7 @@ protected:
     // label boxes and stroke width. (The journal does not name the brush of a line; the
     // brushes are checked by their colours here and on pixels below.)
     void ExpectPositions(const std::vector<pt::Call>& calls, const std::vector<Position>& expected,
-                         float boxW, float boxH, float strokeWidth)
-    {
+                         float boxW, float boxH, float strokeWidth) {
         std::vector<pt::Call> brushes = CallsOf(calls, "CreateSolidColorBrush");
         ASSERT_EQ(2u, brushes.size());
         EXPECT_EQ((std::vector<double>{0, 0, 0, 1}), brushes[0].values);
@@ -111,8 +106,7 @@ protected:
 
 // The default record's positions at a given scale: X ruler 0 to 1500, Y ruler 0 to 1200.
 std::vector<Position> DefaultPositions(float tick, float half, float boxW, float labelXY,
-                                       float labelYOffset)
-{
+                                       float labelYOffset) {
     std::vector<Position> p;
     static const char* const labels[] = {"0", "300", "600", "900", "1200", "1500"};
     for (int i = 0; i < 6; ++i) {
@@ -126,8 +120,7 @@ std::vector<Position> DefaultPositions(float tick, float half, float boxW, float
     return p;
 }
 
-TEST_F(RulerTest, DefaultRecordAtHalfScale)
-{
+TEST_F(RulerTest, DefaultRecordAtHalfScale) {
     CDrawData_Glass glass;
     std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(0.5f, 0.5f));
     // half 28, box 56 x 10, ticks 10, stroke 2; X labels at (x - 28, -50), Y at (-66, y - 15).
@@ -142,8 +135,7 @@ TEST_F(RulerTest, DefaultRecordAtHalfScale)
     EXPECT_EQ(1.0, brushes[1].values[3]);
 }
 
-TEST_F(RulerTest, DefaultRecordAtUnitScale)
-{
+TEST_F(RulerTest, DefaultRecordAtUnitScale) {
     CDrawData_Glass glass;
     glass.m_fLineOpacity = 0.25f; // not used by the rulers
     std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1.0f, 1.0f));
@@ -151,8 +143,7 @@ TEST_F(RulerTest, DefaultRecordAtUnitScale)
     EXPECT_EQ(1.0, CallsOf(calls, "CreateSolidColorBrush")[1].values[3]);
 }
 
-TEST_F(RulerTest, ZoomedViewOfA600By400Client)
-{
+TEST_F(RulerTest, ZoomedViewOfA600By400Client) {
     CDrawData_Glass glass;
     const float s = 0.9f * (400.0f / 1300.0f);
     std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(s, s));
@@ -171,8 +162,7 @@ TEST_F(RulerTest, ZoomedViewOfA600By400Client)
 // The first grid line of each ruler is black, the others take the outline colour, and
 // every tick is black: drawn onto the window at a quarter scale, offset by half a pixel so
 // that each one-pixel line covers one pixel column or row exactly.
-TEST_F(RulerTest, GridLinesTakeTheirBrushes)
-{
+TEST_F(RulerTest, GridLinesTakeTheirBrushes) {
     CDrawData_Glass glass;
     ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
     pTarget->BeginDraw();
@@ -202,14 +192,13 @@ TEST_F(RulerTest, GridLinesTakeTheirBrushes)
     EXPECT_EQ(0xFFFFFFu, image.at(90, 90) & kRgb) << "between the lines";
 }
 
-TEST_F(RulerTest, MirroredScalesGiveTheSameCalls)
-{
+TEST_F(RulerTest, MirroredScalesGiveTheSameCalls) {
     CDrawData_Glass glass;
     std::vector<pt::Call> reference = DrawRuler(glass, D2D1::SizeF(0.5f, 0.5f));
     static const D2D1_SIZE_F scales[] = {{-0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}};
     for (const D2D1_SIZE_F& scale : scales) {
-        SCOPED_TRACE(::testing::Message() << "scale (" << scale.width << ", " << scale.height
-                                          << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "scale (" << scale.width << ", " << scale.height << ")");
         std::vector<pt::Call> calls = DrawRuler(glass, scale);
         ASSERT_EQ(reference.size(), calls.size());
         for (size_t i = 0; i < calls.size(); ++i) {
@@ -223,8 +212,7 @@ TEST_F(RulerTest, MirroredScalesGiveTheSameCalls)
 }
 
 // The labels of the X positions for plate widths and pitches, and the Y ruler's count.
-TEST_F(RulerTest, PositionsForPitchesAndSizes)
-{
+TEST_F(RulerTest, PositionsForPitchesAndSizes) {
     static const struct {
         float width, pitch;
         std::vector<std::string> labels;
@@ -259,8 +247,7 @@ TEST_F(RulerTest, PositionsForPitchesAndSizes)
     }
 }
 
-TEST_F(RulerTest, ZeroWidthStillDrawsTheYRulersZeroLengthLines)
-{
+TEST_F(RulerTest, ZeroWidthStillDrawsTheYRulersZeroLengthLines) {
     CDrawData_Glass glass;
     glass.m_fGlassWidth = 0;
     std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1, 1));
@@ -271,8 +258,7 @@ TEST_F(RulerTest, ZeroWidthStillDrawsTheYRulersZeroLengthLines)
     EXPECT_EQ((std::vector<double>{0, 300, 0, 300, 1}), Prefix(lines[4].values, 5));
 }
 
-TEST_F(RulerTest, TinyPitchIsCappedPerRuler)
-{
+TEST_F(RulerTest, TinyPitchIsCappedPerRuler) {
     CDrawData_Glass glass;
     glass.m_fRulerPitchX = 0.001f; // 1.5 million positions
     glass.m_fGlassHeight = 0;
@@ -285,17 +271,14 @@ TEST_F(RulerTest, TinyPitchIsCappedPerRuler)
     EXPECT_EQ(100000 + 1, pt::CallCount("CreateTextLayout"));
 }
 
-TEST_F(RulerTest, FailuresLeaveOutWhatCouldNotBeMadeAndReleaseTheRest)
-{
+TEST_F(RulerTest, FailuresLeaveOutWhatCouldNotBeMadeAndReleaseTheRest) {
     static const struct {
         const char* op;
         int nth;
         size_t lines, labels;
     } cases[] = {
-        {"CreateSolidColorBrush", 1, 0, 0},
-        {"CreateSolidColorBrush", 2, 0, 0},
-        {"CreateTextFormat", 1, 0, 0},
-        {"CreateTextLayout", 2, 22, 10},
+        {"CreateSolidColorBrush", 1, 0, 0}, {"CreateSolidColorBrush", 2, 0, 0},
+        {"CreateTextFormat", 1, 0, 0},      {"CreateTextLayout", 2, 22, 10},
         {"CreateTextLayout", 7, 22, 10},
     };
     for (const auto& c : cases) {
@@ -311,8 +294,7 @@ TEST_F(RulerTest, FailuresLeaveOutWhatCouldNotBeMadeAndReleaseTheRest)
     }
 }
 
-TEST_F(RulerTest, MissingTextFactoryDrawsNothingAndReleasesTheBrushes)
-{
+TEST_F(RulerTest, MissingTextFactoryDrawsNothingAndReleasesTheBrushes) {
     SafeReleaseForTest(&m_map->m_pDWriteFactory);
     long nLive = pt::LiveObjectCount();
     CDrawData_Glass glass;
