@@ -4,7 +4,25 @@
 
 namespace gdm_bench {
 
+static Plan BasePlan(const ClientSize& size, Weight weight);
+
+namespace {
+int g_iterationScale = 1;
+}
+
+void SetIterationScale(int scale)
+{
+    g_iterationScale = scale > 0 ? scale : 1;
+}
+
 Plan PlanFor(const ClientSize& size, Weight weight)
+{
+    Plan plan = BasePlan(size, weight);
+    plan.iterations *= g_iterationScale;
+    return plan;
+}
+
+static Plan BasePlan(const ClientSize& size, Weight weight)
 {
     const long pixels = static_cast<long>(size.width) * size.height;
     const bool small = pixels <= 600L * 400L;

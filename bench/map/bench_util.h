@@ -38,6 +38,8 @@ struct Plan {
 // Iterations per repetition and repetitions, chosen so that a figure is a median of at
 // least three repetitions while the largest scenes keep the whole run within minutes.
 Plan PlanFor(const ClientSize& size, Weight weight);
+// Multiplies every plan's iterations (gdm_bench --iterations-scale N), for profiling runs.
+void SetIterationScale(int scale);
 
 // Registers one benchmark with manual timing, milliseconds and the plan of its weight.
 // `name` is "<who>/<figure>/<size>[/cells:N]", with <who> one of map, cairo and bound.

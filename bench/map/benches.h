@@ -8,18 +8,23 @@
 
 namespace gdm_bench {
 
-// Each group keeps at most one scene alive between repetitions, since the largest scenes
-// hold more than a gigabyte. A benchmark that needs its own memory drops everybody else's.
-enum class CacheOwner { None, Bound, Cairo, Map };
-void DropCachedScenes(CacheOwner keep);
+// Each group keeps at most one scene alive between repetitions, and only while the
+// benchmarks stay at one client size: the largest scenes hold more than a gigabyte. Every
+// benchmark calls EnterSize first, which drops every cached scene of another size.
+void EnterSize(const ClientSize& size);
+void DropAllScenes();
 void DropCairoScene();
 void DropCopyBuffers();
 void DropMapScene();
 
-void RegisterFloorBenchmarks(const std::vector<ClientSize>& sizes);
+// What is measured, one registration per figure, so that the control's benchmark of a
+// figure runs right after its cairo floor and both see the same state of the machine.
+enum class Measure { CachedPaint, ZoomStep, GlassLayer, CellLayer, Rulers };
+void RegisterBounds(const ClientSize& size);
+void RegisterFloor(const ClientSize& size, Measure measure, int cells);
 // False when this program was built without the control.
 bool HaveControl();
-void RegisterMapBenchmarks(const std::vector<ClientSize>& sizes);
+void RegisterMap(const ClientSize& size, Measure measure, int cells);
 // Paints the default scene with the control and with cairo and notes how far apart the two
 // frames are, so that the report shows the floor draws the same scene.
 void CompareWithFloor();

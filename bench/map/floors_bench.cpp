@@ -71,7 +71,7 @@ void Rebuild(CairoScene& s)
 
 CairoScene& SceneFor(const ClientSize& size, int cells)
 {
-    DropCachedScenes(CacheOwner::Cairo);
+    EnterSize(size);
     std::unique_ptr<CairoScene>& scene = CurrentScene();
     if (scene && scene->size.width == size.width && scene->size.height == size.height &&
         scene->cells == cells)
@@ -86,9 +86,9 @@ CairoScene& SceneFor(const ClientSize& size, int cells)
     return *scene;
 }
 
-CopyBuffers& BuffersFor(size_t bytes)
+CopyBuffers& BuffersFor(const ClientSize& size, size_t bytes)
 {
-    DropCachedScenes(CacheOwner::Bound);
+    EnterSize(size);
     std::unique_ptr<CopyBuffers>& buffers = CurrentBuffers();
     if (!buffers || buffers->from.size() != bytes) {
         buffers.reset();
@@ -97,9 +97,9 @@ CopyBuffers& BuffersFor(size_t bytes)
     return *buffers;
 }
 
-void CopyBench(benchmark::State& state, size_t bytes)
+void CopyBench(benchmark::State& state, const ClientSize& size, size_t bytes)
 {
-    CopyBuffers& b = BuffersFor(bytes);
+    CopyBuffers& b = BuffersFor(size, bytes);
     Stopwatch clock;
     for (auto _ : state) {
         clock.Start();
@@ -122,19 +122,23 @@ void DropCopyBuffers()
     CurrentBuffers().reset();
 }
 
-void RegisterFloorBenchmarks(const std::vector<ClientSize>& sizes)
+void RegisterBounds(const ClientSize& size)
 {
-    for (const ClientSize& size : sizes) {
-        const size_t frameBytes = static_cast<size_t>(size.width) * size.height * 4;
-        const size_t layerBytes = frameBytes * 16;
+    const size_t frameBytes = static_cast<size_t>(size.width) * size.height * 4;
+    const size_t layerBytes = frameBytes * 16;
+    Register(Name("bound", "frame_memcpy", size), size, Weight::Frame,
+             [=](benchmark::State& st) { CopyBench(st, size, frameBytes); });
+    Register(Name("bound", "layer_copy", size), size, Weight::Build,
+             [=](benchmark::State& st) { CopyBench(st, size, layerBytes); });
+    Register(Name("bound", "layers_copy", size), size, Weight::Build,
+             [=](benchmark::State& st) { CopyBench(st, size, 2 * layerBytes); });
+}
 
-        Register(Name("bound", "frame_memcpy", size), size, Weight::Frame,
-                 [frameBytes](benchmark::State& st) { CopyBench(st, frameBytes); });
-        Register(Name("bound", "layer_copy", size), size, Weight::Build,
-                 [layerBytes](benchmark::State& st) { CopyBench(st, layerBytes); });
-        Register(Name("bound", "layers_copy", size), size, Weight::Build,
-                 [layerBytes](benchmark::State& st) { CopyBench(st, 2 * layerBytes); });
-
+void RegisterFloor(const ClientSize& size, Measure measure, int cells)
+{
+    const Weight build = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
+    switch (measure) {
+    case Measure::CachedPaint:
         Register(Name("cairo", "cached_paint", size), size, Weight::Frame,
                  [size](benchmark::State& st) {
                      CairoScene& s = SceneFor(size, 1);
@@ -146,24 +150,25 @@ void RegisterFloorBenchmarks(const std::vector<ClientSize>& sizes)
                          st.SetIterationTime(clock.Seconds());
                      }
                  });
-        for (int cells : SceneCellCounts()) {
-            const Weight weight = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
-            Register(Name("cairo", "zoom_step", size, cells), size, weight,
-                     [size, cells](benchmark::State& st) {
-                         CairoScene& s = SceneFor(size, cells);
-                         Stopwatch clock;
-                         for (auto _ : st) {
-                             clock.Start();
-                             s.zoom = (s.zoom == kZoomA) ? kZoomB : kZoomA;
-                             Rebuild(s);
-                             st.SetIterationTime(clock.Seconds());
-                         }
-                     });
-        }
-        // The layers alone, made on fresh surfaces as every build makes its own.
+        break;
+    case Measure::ZoomStep:
+        Register(Name("cairo", "zoom_step", size, cells), size, build,
+                 [size, cells](benchmark::State& st) {
+                     CairoScene& s = SceneFor(size, cells);
+                     Stopwatch clock;
+                     for (auto _ : st) {
+                         clock.Start();
+                         s.zoom = (s.zoom == kZoomA) ? kZoomB : kZoomA;
+                         Rebuild(s);
+                         st.SetIterationTime(clock.Seconds());
+                     }
+                 });
+        break;
+    case Measure::GlassLayer:
+        // The layers alone are made on fresh surfaces, as every build makes its own.
         Register(Name("cairo", "glass_layer", size), size, Weight::Build,
                  [size](benchmark::State& st) {
-                     DropCachedScenes(CacheOwner::None);
+                     EnterSize(size);
                      Stopwatch clock;
                      for (auto _ : st) {
                          clock.Start();
@@ -171,24 +176,25 @@ void RegisterFloorBenchmarks(const std::vector<ClientSize>& sizes)
                          st.SetIterationTime(clock.Seconds());
                      }
                  });
-        for (int cells : SceneCellCounts()) {
-            const Weight weight = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
-            Register(Name("cairo", "cell_layer", size, cells), size, weight,
-                     [size, cells](benchmark::State& st) {
-                         DropCachedScenes(CacheOwner::None);
-                         const std::vector<Cell> list = MakeCells(cells, Glass());
-                         Stopwatch clock;
-                         for (auto _ : st) {
-                             clock.Start();
-                             Surface layer(BuildCellLayer(size, Glass(), list, kZoomA));
-                             st.SetIterationTime(clock.Seconds());
-                         }
-                     });
-        }
+        break;
+    case Measure::CellLayer:
+        Register(Name("cairo", "cell_layer", size, cells), size, build,
+                 [size, cells](benchmark::State& st) {
+                     EnterSize(size);
+                     const std::vector<Cell> list = MakeCells(cells, Glass());
+                     Stopwatch clock;
+                     for (auto _ : st) {
+                         clock.Start();
+                         Surface layer(BuildCellLayer(size, Glass(), list, kZoomA));
+                         st.SetIterationTime(clock.Seconds());
+                     }
+                 });
+        break;
+    case Measure::Rulers:
         // The rulers alone, drawn again and again into one layer-sized surface.
         Register(Name("cairo", "rulers_1000", size), size, Weight::Build,
                  [size](benchmark::State& st) {
-                     DropCachedScenes(CacheOwner::None);
+                     EnterSize(size);
                      Surface layer(NewSurface(size.width * 4, size.height * 4));
                      const Glass glass = DenseRulerGlass();
                      Stopwatch clock;
@@ -198,6 +204,7 @@ void RegisterFloorBenchmarks(const std::vector<ClientSize>& sizes)
                          st.SetIterationTime(clock.Seconds());
                      }
                  });
+        break;
     }
 }
 

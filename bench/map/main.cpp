@@ -1,7 +1,7 @@
 // gdm_bench: every speed and memory figure of the control next to its floors, in one run.
 //
 //   gdm_bench [--quick] [--report FILE] [--glassmap PATH] [--commit ID] [--no-processes]
-//             [benchmark options]
+//             [--iterations-scale N] [benchmark options]
 //
 // Whole-process figures (peak memory per scene, the host application's run) are measured
 // first, while this process is still small, by starting this same program in one of its
@@ -164,14 +164,20 @@ int ChildMode(int argc, char** argv)
 
 } // namespace
 
-void DropCachedScenes(CacheOwner keep)
+void DropAllScenes()
 {
-    if (keep != CacheOwner::Bound)
-        DropCopyBuffers();
-    if (keep != CacheOwner::Cairo)
-        DropCairoScene();
-    if (keep != CacheOwner::Map)
-        DropMapScene();
+    DropCopyBuffers();
+    DropCairoScene();
+    DropMapScene();
+}
+
+void EnterSize(const ClientSize& size)
+{
+    static ClientSize current{0, 0};
+    if (current.width == size.width && current.height == size.height)
+        return;
+    DropAllScenes();
+    current = size;
 }
 
 } // namespace gdm_bench
@@ -195,6 +201,8 @@ int main(int argc, char** argv)
             options.report = argv[++i];
         else if (a == "--glassmap" && i + 1 < argc)
             options.glassmap = argv[++i];
+        else if (a == "--iterations-scale" && i + 1 < argc)
+            SetIterationScale(std::atoi(argv[++i]));
         else if (a == "--commit" && i + 1 < argc)
             options.commit = argv[++i];
         else
@@ -221,12 +229,25 @@ int main(int argc, char** argv)
         return 2;
     if (input.haveControl)
         CompareWithFloor();
-    RegisterFloorBenchmarks(input.sizes);
-    if (input.haveControl)
-        RegisterMapBenchmarks(input.sizes);
+    // Per size and figure: the floor first, then the control, next to each other in time.
+    for (const ClientSize& size : input.sizes) {
+        RegisterBounds(size);
+        std::vector<std::pair<Measure, int>> figures = {{Measure::CachedPaint, 1}};
+        for (int cells : SceneCellCounts())
+            figures.push_back({Measure::ZoomStep, cells});
+        figures.push_back({Measure::GlassLayer, 1});
+        for (int cells : SceneCellCounts())
+            figures.push_back({Measure::CellLayer, cells});
+        figures.push_back({Measure::Rulers, 1});
+        for (const auto& figure : figures) {
+            RegisterFloor(size, figure.first, figure.second);
+            if (input.haveControl)
+                RegisterMap(size, figure.first, figure.second);
+        }
+    }
     CollectingReporter reporter(input.results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    DropCachedScenes(CacheOwner::None);
+    DropAllScenes();
     benchmark::Shutdown();
 
     const std::string report = BuildReport(input);

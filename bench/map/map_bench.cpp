@@ -209,7 +209,7 @@ std::unique_ptr<MapScene>& CurrentScene()
 MapScene* SceneFor(benchmark::State& state, const ClientSize& size, int cells,
                    const Glass& glass = Glass(), bool dense = false)
 {
-    DropCachedScenes(CacheOwner::Map);
+    EnterSize(size);
     InitialiseMfc();
     std::unique_ptr<MapScene>& scene = CurrentScene();
     // The dense-ruler scene has a glass record of its own, so it is never shared.
@@ -247,9 +247,11 @@ void DropMapScene()
     CurrentScene().reset();
 }
 
-void RegisterMapBenchmarks(const std::vector<ClientSize>& sizes)
+void RegisterMap(const ClientSize& size, Measure measure, int cells)
 {
-    for (const ClientSize& size : sizes) {
+    const Weight build = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
+    switch (measure) {
+    case Measure::CachedPaint:
         Register(Name("map", "cached_paint", size), size, Weight::Frame,
                  [size](benchmark::State& st) {
                      MapScene* s = SceneFor(st, size, 1);
@@ -262,21 +264,22 @@ void RegisterMapBenchmarks(const std::vector<ClientSize>& sizes)
                          st.SetIterationTime(clock.Seconds());
                      }
                  });
-        for (int cells : SceneCellCounts()) {
-            const Weight weight = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
-            Register(Name("map", "zoom_step", size, cells), size, weight,
-                     [size, cells](benchmark::State& st) {
-                         MapScene* s = SceneFor(st, size, cells);
-                         if (!s)
-                             return;
-                         Stopwatch clock;
-                         for (auto _ : st) {
-                             clock.Start();
-                             s->ZoomStep();
-                             st.SetIterationTime(clock.Seconds());
-                         }
-                     });
-        }
+        break;
+    case Measure::ZoomStep:
+        Register(Name("map", "zoom_step", size, cells), size, build,
+                 [size, cells](benchmark::State& st) {
+                     MapScene* s = SceneFor(st, size, cells);
+                     if (!s)
+                         return;
+                     Stopwatch clock;
+                     for (auto _ : st) {
+                         clock.Start();
+                         s->ZoomStep();
+                         st.SetIterationTime(clock.Seconds());
+                     }
+                 });
+        break;
+    case Measure::GlassLayer:
         Register(Name("map", "glass_layer", size), size, Weight::Build,
                  [size](benchmark::State& st) {
                      MapScene* s = SceneFor(st, size, 1);
@@ -285,17 +288,18 @@ void RegisterMapBenchmarks(const std::vector<ClientSize>& sizes)
                      for (auto _ : st)
                          st.SetIterationTime(s->map->TimeGlassLayer());
                  });
-        for (int cells : SceneCellCounts()) {
-            const Weight weight = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
-            Register(Name("map", "cell_layer", size, cells), size, weight,
-                     [size, cells](benchmark::State& st) {
-                         MapScene* s = SceneFor(st, size, cells);
-                         if (!s)
-                             return;
-                         for (auto _ : st)
-                             st.SetIterationTime(s->map->TimeCellLayer());
-                     });
-        }
+        break;
+    case Measure::CellLayer:
+        Register(Name("map", "cell_layer", size, cells), size, build,
+                 [size, cells](benchmark::State& st) {
+                     MapScene* s = SceneFor(st, size, cells);
+                     if (!s)
+                         return;
+                     for (auto _ : st)
+                         st.SetIterationTime(s->map->TimeCellLayer());
+                 });
+        break;
+    case Measure::Rulers:
         Register(Name("map", "rulers_1000", size), size, Weight::Build,
                  [size](benchmark::State& st) {
                      MapScene* s = SceneFor(st, size, 1, DenseRulerGlass(), true);
@@ -309,13 +313,14 @@ void RegisterMapBenchmarks(const std::vector<ClientSize>& sizes)
                          st.SetIterationTime(s->map->TimeRulers());
                      s->map->EndRulers();
                  });
+        break;
     }
 }
 
 void CompareWithFloor()
 {
     const ClientSize size = SceneSizes().front();
-    DropCachedScenes(CacheOwner::None);
+    DropAllScenes();
     InitialiseMfc();
     MapScene scene;
     if (!scene.Create(size, 1, Glass()))

@@ -10,7 +10,7 @@ bool HaveControl()
     return false;
 }
 
-void RegisterMapBenchmarks(const std::vector<ClientSize>&) {}
+void RegisterMap(const ClientSize&, Measure, int) {}
 
 void DropMapScene() {}
 
