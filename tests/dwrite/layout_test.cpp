@@ -279,7 +279,12 @@ TEST_F(DWriteTest, WrappingPrefersSpacesAndCanBeTurnedOff) {
     EXPECT_EQ(4u, lines[0].length);
     EXPECT_EQ(1u, lines[0].trailingWhitespaceLength);
     EXPECT_EQ(3u, lines[1].length);
-    EXPECT_NEAR(3 * kWidth1500 / 4, Metrics(layout.get()).width, kMetricTolerance);
+    Ref<IDWriteTextLayout> firstLine(MakeLayout(u"300 ", 1000.0f, 10.0f));
+    DWRITE_TEXT_METRICS wrapped = Metrics(layout.get());
+    EXPECT_NEAR(3 * kWidth1500 / 4, wrapped.width, kMetricTolerance);
+    EXPECT_NEAR(Metrics(firstLine.get()).widthIncludingTrailingWhitespace,
+                wrapped.widthIncludingTrailingWhitespace, kMetricTolerance)
+        << "the space at the wrap counts in the width with whitespace";
 
     // Trailing spaces count only in the width that includes them.
     Ref<IDWriteTextLayout> spaced(MakeLayout(u"300   ", 1000.0f, 10.0f));

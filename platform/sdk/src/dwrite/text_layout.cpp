@@ -330,6 +330,7 @@ private:
         double width;
         double contentLeft; // the same without trailing whitespace
         double contentWidth;
+        double hiddenWidth; // whitespace at a wrap that Pango gives no width (hangs)
         PangoRectangle ink; // Pango units, relative to the origin on the baseline
         int byteStart, byteEnd, byteTrailing;
     };
@@ -351,6 +352,7 @@ private:
     void ApplyParagraph();
     void MeasureLines();
     const EmMetrics& PrimaryMetrics();
+    double WhitespaceWidth(const char* text, int length);
 
     PangoLayout* m_layout;
     Utf8Text m_text;
@@ -427,6 +429,18 @@ const EmMetrics& TextLayout::PrimaryMetrics() {
     return m_primary;
 }
 
+// The advance of a run of whitespace in the layout's font, laid out on its own.
+double TextLayout::WhitespaceWidth(const char* text, int length) {
+    PangoLayout* alone = pango_layout_new(pango_layout_get_context(m_layout));
+    pango_layout_set_font_description(alone, pango_layout_get_font_description(m_layout));
+    pango_layout_set_attributes(alone, pango_layout_get_attributes(m_layout));
+    pango_layout_set_text(alone, text, length);
+    PangoRectangle logical;
+    pango_layout_get_extents(alone, nullptr, &logical);
+    g_object_unref(alone);
+    return logical.width / kPangoScale;
+}
+
 void TextLayout::MeasureLines() {
     const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
     const char* text = m_text.bytes.c_str();
@@ -488,6 +502,11 @@ void TextLayout::MeasureLines() {
                         trailingWidth += run->glyphs->glyphs[g].geometry.width / kPangoScale;
             }
         }
+        // At a wrap Pango lets the final space hang with no width; DirectWrite still
+        // counts it in the width that includes trailing whitespace.
+        if (trailing < line.byteEnd)
+            line.hiddenWidth = std::max(
+                0.0, WhitespaceWidth(text + trailing, line.byteEnd - trailing) - trailingWidth);
         line.left = line.originX + logical.x / kPangoScale;
         line.width = logical.width / kPangoScale;
         line.contentWidth = std::max(0.0, line.width - trailingWidth);
@@ -530,7 +549,7 @@ HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* textMetrics) {
     for (const Line& line : m_lines) {
         left = std::min(left, line.contentLeft);
         right = std::max(right, line.contentLeft + line.contentWidth);
-        rightWithSpace = std::max(rightWithSpace, line.left + line.width);
+        rightWithSpace = std::max(rightWithSpace, line.left + line.width + line.hiddenWidth);
     }
     textMetrics->left = static_cast<FLOAT>(m_blockX + left);
     textMetrics->top = static_cast<FLOAT>(m_top);
