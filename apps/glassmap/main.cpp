@@ -5,6 +5,9 @@
 // InitInstance and does its work in Run; the process's exit status is ExitInstance's.
 #include <afxwin.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,6 +28,14 @@ namespace {
 // no window could be made), 2 the command line cannot be used.
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+// Whether `path` names the file that standard output writes to (/dev/stdout, or a file the
+// shell redirected it to).
+bool IsStandardOutput(const std::string& path) {
+    struct stat out, file;
+    return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &file) == 0 &&
+           out.st_dev == file.st_dev && out.st_ino == file.st_ino;
+}
 
 class CGlassMapApp : public CWinApp {
 public:
@@ -92,7 +103,9 @@ int CGlassMapApp::WriteMap() {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
-    std::printf("%s\n", m_options.out.c_str());
+    // The path goes to standard output, unless that is where the image went.
+    if (!IsStandardOutput(m_options.out))
+        std::printf("%s\n", m_options.out.c_str());
     return 0;
 }
 

@@ -1,11 +1,13 @@
 #include "png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace glassmap {
@@ -67,36 +69,87 @@ bool Encode(FILE* file, int width, int height, const uint32_t* pixels, PngError&
     return true;
 }
 
-} // namespace
-
-bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
-                  std::string& error) {
-    static_assert(sizeof(uint32_t) == 4, "pixels are 32-bit words");
-    const std::string temporary = TemporaryPathFor(path);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
+// Writes the whole image to an open file; on failure returns false with the reason.
+bool WriteTo(FILE* file, int width, int height, const uint32_t* pixels, std::string& reason) {
     PngError pngError;
     bool encoded = Encode(file, width, height, pixels, pngError);
     int writeErrno = std::ferror(file) ? errno : 0;
     bool closed = std::fclose(file) == 0;
     if (!closed && writeErrno == 0)
         writeErrno = errno;
-    if (!encoded || !closed || writeErrno != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot write '" + path + "': " +
-                (writeErrno            ? std::strerror(writeErrno)
-                 : pngError.message[0] ? pngError.message
-                                       : "PNG encoding failed");
-        return false;
+    if (encoded && closed && writeErrno == 0)
+        return true;
+    reason = writeErrno            ? std::strerror(writeErrno)
+             : pngError.message[0] ? pngError.message
+                                   : "PNG encoding failed";
+    return false;
+}
+
+// The file a symbolic link names, also when it does not exist yet: resolved in full when
+// it exists, otherwise the link's own text, taken relative to the link's folder.
+std::string LinkTarget(const std::string& path) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+        std::string target = resolved;
+        std::free(resolved);
+        return target;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    char text[4096];
+    ssize_t n = readlink(path.c_str(), text, sizeof text - 1);
+    if (n <= 0)
+        return path;
+    std::string target(text, static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    if (target[0] != '/' && slash != std::string::npos)
+        target = path.substr(0, slash + 1) + target;
+    return target;
+}
+
+} // namespace
+
+bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
+                  std::string& error) {
+    static_assert(sizeof(uint32_t) == 4, "pixels are 32-bit words");
+    auto fail = [&](const std::string& reason) {
+        error = "cannot write '" + path + "': " + reason;
+        return false;
+    };
+
+    // What is there already decides how to write. A folder is never replaced. A device or
+    // a pipe (/dev/stdout, a FIFO) is written in place, since renaming over it would replace
+    // the node itself. A symbolic link keeps pointing where it did: the file it names is
+    // the one replaced.
+    std::string target = path;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return fail(std::strerror(EISDIR));
+        if (!S_ISREG(info.st_mode)) {
+            FILE* file = std::fopen(path.c_str(), "wb");
+            if (!file)
+                return fail(std::strerror(errno));
+            std::string reason;
+            return WriteTo(file, width, height, pixels, reason) || fail(reason);
+        }
+    }
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        target = LinkTarget(path);
+
+    // Everything else goes to a temporary file in the same folder, renamed over the target
+    // once complete.
+    const std::string temporary = TemporaryPathFor(target);
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return fail(std::strerror(errno));
+    std::string reason;
+    if (!WriteTo(file, width, height, pixels, reason)) {
+        std::remove(temporary.c_str());
+        return fail(reason);
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         int renameErrno = errno;
         std::remove(temporary.c_str());
-        error = "cannot write '" + path + "': " + std::strerror(renameErrno);
-        return false;
+        return fail(std::strerror(renameErrno));
     }
     return true;
 }

@@ -9,8 +9,9 @@ namespace glassmap {
 // Writes `width` x `height` pixels (row-major 0xAARRGGBB, opaque) as an 8-bit RGB PNG at
 // `path`. The file is written to a temporary name in the same folder and renamed over
 // `path` only once complete, so that `path` either keeps what it held or holds the whole
-// new image. On failure returns false with a one-line reason in `error` and leaves no
-// temporary file behind.
+// new image. A device or pipe (/dev/stdout) is written in place, and through a symbolic
+// link the file it names is replaced. On failure returns false with a one-line reason in
+// `error` and leaves no temporary file behind.
 bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
                   std::string& error);
 

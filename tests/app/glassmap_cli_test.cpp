@@ -347,6 +347,52 @@ TEST_F(GlassmapCommandLine, OutWritesTheNamedFileAndReplacesAnOldOne) {
     EXPECT_EQ(image.height, 48);
 }
 
+// Targets that are not plain files: a device or pipe is written in place, never replaced;
+// a symbolic link keeps pointing where it did and the file it names gets the image.
+TEST_F(GlassmapCommandLine, DevicesPipesAndLinksAreWrittenThrough) {
+    fs::path dir = Fresh("special");
+    {
+        SCOPED_TRACE("--out /dev/null");
+        ProcessResult run = Glassmap(dir, {"--out", "/dev/null", "--size", "32x32"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "/dev/null\n");
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_TRUE(Listing(dir).empty());
+    }
+    {
+        // Standard output is a pipe here: the image goes down it, and no path after it.
+        SCOPED_TRACE("--out /dev/stdout");
+        ProcessResult run = Glassmap(dir, {"--out", "/dev/stdout", "--size", "40x30"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::ofstream(dir / "piped.png", std::ios::binary) << run.out;
+        platform::testing::Image image;
+        ASSERT_TRUE(platform::testing::ReadPng((dir / "piped.png").c_str(), image));
+        EXPECT_EQ(image.width, 40);
+        EXPECT_EQ(image.height, 30);
+        EXPECT_EQ(run.out.size(), fs::file_size(dir / "piped.png"));
+        fs::remove(dir / "piped.png");
+    }
+    static const struct {
+        const char* name;
+        bool targetExists;
+    } links[] = {{"a link to a file", true}, {"a link to a file not yet there", false}};
+    for (const auto& c : links) {
+        SCOPED_TRACE(c.name);
+        fs::path sub = Fresh(std::string("link") + (c.targetExists ? "1" : "0"));
+        fs::create_directories(sub / "maps");
+        if (c.targetExists)
+            std::ofstream(sub / "maps" / "real.png") << "old";
+        fs::create_symlink("maps/real.png", sub / "map.png");
+        ProcessResult run = Glassmap(sub, {"--out", "map.png", "--size", "24x24"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(sub / "map.png"));
+        EXPECT_EQ(Listing(sub / "maps"), std::vector<std::string>{"real.png"});
+        platform::testing::Image image;
+        EXPECT_TRUE(platform::testing::ReadPng((sub / "maps" / "real.png").c_str(), image));
+        EXPECT_EQ(image.width, 24);
+    }
+}
+
 // Usage errors: status 2, one line on stderr naming the option and the value, no file.
 TEST_F(GlassmapCommandLine, UsageErrorsNameTheOptionAndWriteNothing) {
     static const struct {
