@@ -1,6 +1,7 @@
 // The one implementation of IUnknown behind every object of the platform layer: a
 // reference count, QueryInterface over the interfaces the object lists, a live-object
-// count, and journal entries for its creation and its final release.
+// count, and journal entries for its creation and each release ("Create": text
+// "type=<interface>"; "Release": result and value = the references left).
 #pragma once
 
 #include <unknwn.h>
@@ -23,7 +24,8 @@ namespace platform {
 template <class Interface> class ComObject : public Interface {
 public:
     explicit ComObject(const char* interfaceName) : m_live(interfaceName) {
-        seam::Record("Create", this, 0, {}, std::string("type=") + interfaceName);
+        if (seam::JournalOn())
+            seam::Record("Create", this, 0, {}, std::string("type=") + interfaceName);
     }
     virtual ~ComObject() = default;
 
@@ -41,8 +43,9 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override {
         ULONG left = --m_refs;
-        seam::Record("Release", this, static_cast<long>(left), {static_cast<double>(left)},
-                     std::string("type=") + m_live.name());
+        if (seam::JournalOn())
+            seam::Record("Release", this, static_cast<long>(left), {static_cast<double>(left)},
+                         std::string("type=") + m_live.name());
         if (left == 0)
             delete this;
         return left;
