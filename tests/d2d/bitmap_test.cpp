@@ -19,14 +19,16 @@ protected:
     // each axis, as the control's layers are made.
     ID2D1BitmapRenderTarget* Layer(ID2D1RenderTarget* parent, float dipW, float dipH) {
         ID2D1BitmapRenderTarget* layer = nullptr;
-        EXPECT_EQ(parent->CreateCompatibleRenderTarget(D2D1::SizeF(dipW, dipH),
-                                                       D2D1::SizeU(UINT32(dipW * 4), UINT32(dipH * 4)), &layer),
-                  S_OK);
+        EXPECT_EQ(
+            parent->CreateCompatibleRenderTarget(
+                D2D1::SizeF(dipW, dipH), D2D1::SizeU(UINT32(dipW * 4), UINT32(dipH * 4)), &layer),
+            S_OK);
         return layer;
     }
 
     // Draws `bitmap` over the whole of a white window frame and captures it.
-    pt::Image Show(ID2D1HwndRenderTarget* t, HWND hwnd, ID2D1Bitmap* bitmap, D2D1_RECT_F dest, FLOAT opacity = 1.0f,
+    pt::Image Show(ID2D1HwndRenderTarget* t, HWND hwnd, ID2D1Bitmap* bitmap, D2D1_RECT_F dest,
+                   FLOAT opacity = 1.0f,
                    D2D1_BITMAP_INTERPOLATION_MODE mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR) {
         t->BeginDraw();
         t->Clear(D2D1::ColorF(D2D1::ColorF::White));
@@ -43,8 +45,8 @@ protected:
             p = 0xFF000000u | (random() & 0xFFFFFFu);
         ID2D1Bitmap* bitmap = nullptr;
         EXPECT_EQ(t->CreateBitmap(D2D1::SizeU(UINT32(w), UINT32(h)), pixels.data(), UINT32(w * 4),
-                                  D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
-                                                                           D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                  D2D1::BitmapProperties(D2D1::PixelFormat(
+                                      DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
                                   &bitmap),
                   S_OK);
         return bitmap;
@@ -144,7 +146,8 @@ TEST_F(BitmapTest, DownscaleEqualsTheExactAreaAverage) {
         {64, 48, 40, 30},   // less than 2
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " onto " << c.dstW << "x" << c.dstH);
+        SCOPED_TRACE(testing::Message()
+                     << c.srcW << "x" << c.srcH << " onto " << c.dstW << "x" << c.dstH);
         HWND hwnd;
         ID2D1HwndRenderTarget* t = MakeTarget(c.dstW, c.dstH, &hwnd);
         std::vector<uint32_t> src;
@@ -160,8 +163,10 @@ TEST_F(BitmapTest, DownscaleEqualsTheExactAreaAverage) {
                 // Every source pixel weighted by the area of it under this pixel.
                 for (int j = int(y * sy); j < std::min(c.srcH, int(std::ceil((y + 1) * sy))); ++j) {
                     const double wy = std::min((y + 1) * sy, j + 1.0) - std::max(y * sy, double(j));
-                    for (int i = int(x * sx); i < std::min(c.srcW, int(std::ceil((x + 1) * sx))); ++i) {
-                        const double wx = std::min((x + 1) * sx, i + 1.0) - std::max(x * sx, double(i));
+                    for (int i = int(x * sx); i < std::min(c.srcW, int(std::ceil((x + 1) * sx)));
+                         ++i) {
+                        const double wx =
+                            std::min((x + 1) * sx, i + 1.0) - std::max(x * sx, double(i));
                         const uint32_t p = src[size_t(j) * c.srcW + i];
                         sum[0] += wx * wy * Red(p);
                         sum[1] += wx * wy * Green(p);
@@ -181,7 +186,8 @@ TEST_F(BitmapTest, DownscaleEqualsTheExactAreaAverage) {
                 }
             }
         }
-        EXPECT_LE(worst, kExactAverage) << "largest difference at (" << worstX << ", " << worstY << ")";
+        EXPECT_LE(worst, kExactAverage)
+            << "largest difference at (" << worstX << ", " << worstY << ")";
     }
 }
 
@@ -252,12 +258,12 @@ TEST_F(BitmapTest, OpacityAndNearestNeighbour) {
     const uint32_t pixels[] = {0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u};
     ID2D1Bitmap* bitmap = nullptr;
     ASSERT_EQ(t->CreateBitmap(D2D1::SizeU(2, 2), pixels, 8,
-                              D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
-                                                                       D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                              D2D1::BitmapProperties(D2D1::PixelFormat(
+                                  DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
                               &bitmap),
               S_OK);
-    pt::Image blocky =
-        Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 20), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    pt::Image blocky = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 20), 1.0f,
+                            D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     pt::Image faded = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 20, 20), 0.5f,
                            D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     SafeRelease(&bitmap);

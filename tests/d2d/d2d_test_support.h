@@ -26,13 +26,23 @@ template <class T> void SafeRelease(T** p) {
     }
 }
 
-inline int Red(uint32_t px) { return (px >> 16) & 0xFF; }
-inline int Green(uint32_t px) { return (px >> 8) & 0xFF; }
-inline int Blue(uint32_t px) { return px & 0xFF; }
-inline int Alpha(uint32_t px) { return (px >> 24) & 0xFF; }
+inline int Red(uint32_t px) {
+    return (px >> 16) & 0xFF;
+}
+inline int Green(uint32_t px) {
+    return (px >> 8) & 0xFF;
+}
+inline int Blue(uint32_t px) {
+    return px & 0xFF;
+}
+inline int Alpha(uint32_t px) {
+    return (px >> 24) & 0xFF;
+}
 
 // The grey a black fill of coverage c leaves on white: 255 (1 - c).
-inline double GreyOfCoverage(double c) { return 255.0 * (1.0 - c); }
+inline double GreyOfCoverage(double c) {
+    return 255.0 * (1.0 - c);
+}
 
 constexpr const char* kWindowClass = "D2DTestWindow";
 
@@ -63,12 +73,13 @@ protected:
         SafeRelease(&m_factory);
         for (HWND h : m_windows)
             DestroyWindow(h);
-        EXPECT_EQ(pt::LiveObjectCount(), m_liveAtStart) << "an object of the test outlived its release";
+        EXPECT_EQ(pt::LiveObjectCount(), m_liveAtStart)
+            << "an object of the test outlived its release";
     }
 
     HWND MakeWindow(int width, int height) {
-        HWND hwnd = CreateWindowExA(0, kWindowClass, "d2d", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                                    nullptr, nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(0, kWindowClass, "d2d", WS_POPUP | WS_VISIBLE, 0, 0, width,
+                                    height, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         m_windows.push_back(hwnd);
         return hwnd;
@@ -82,11 +93,12 @@ protected:
         if (window)
             *window = hwnd;
         ID2D1HwndRenderTarget* target = nullptr;
-        HRESULT hr = (factory ? factory : m_factory)
-                         ->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                                  D2D1::HwndRenderTargetProperties(
-                                                      hwnd, D2D1::SizeU(UINT32(width), UINT32(height))),
-                                                  &target);
+        HRESULT hr =
+            (factory ? factory : m_factory)
+                ->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                         D2D1::HwndRenderTargetProperties(
+                                             hwnd, D2D1::SizeU(UINT32(width), UINT32(height))),
+                                         &target);
         EXPECT_EQ(hr, S_OK);
         m_targets.push_back(target);
         return target;
@@ -107,7 +119,7 @@ protected:
 // One expected pixel of a captured frame.
 struct Probe {
     int x, y;
-    uint32_t rgb; // 0xRRGGBB
+    uint32_t rgb;  // 0xRRGGBB
     int tolerance; // per channel
 };
 
@@ -118,10 +130,12 @@ inline void ExpectProbes(const pt::Image& image, const std::vector<Probe>& probe
         const Probe& p = probes[i];
         const uint32_t got = image.at(p.x, p.y);
         const int er = (p.rgb >> 16) & 0xFF, eg = (p.rgb >> 8) & 0xFF, eb = p.rgb & 0xFF;
-        EXPECT_TRUE(std::abs(Red(got) - er) <= p.tolerance && std::abs(Green(got) - eg) <= p.tolerance &&
+        EXPECT_TRUE(std::abs(Red(got) - er) <= p.tolerance &&
+                    std::abs(Green(got) - eg) <= p.tolerance &&
                     std::abs(Blue(got) - eb) <= p.tolerance)
-            << "probe " << i << " at (" << p.x << ", " << p.y << "): got 0x" << std::hex << (got & 0xFFFFFF)
-            << ", expected 0x" << p.rgb << std::dec << " within " << p.tolerance;
+            << "probe " << i << " at (" << p.x << ", " << p.y << "): got 0x" << std::hex
+            << (got & 0xFFFFFF) << ", expected 0x" << p.rgb << std::dec << " within "
+            << p.tolerance;
     }
 }
 

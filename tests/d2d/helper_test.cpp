@@ -8,7 +8,8 @@ namespace {
 
 constexpr float kMatrixTolerance = 1e-5f;
 
-void ExpectMatrix(const D2D1_MATRIX_3X2_F& m, float a, float b, float c, float d, float e, float f) {
+void ExpectMatrix(const D2D1_MATRIX_3X2_F& m, float a, float b, float c, float d, float e,
+                  float f) {
     EXPECT_NEAR(m._11, a, kMatrixTolerance);
     EXPECT_NEAR(m._12, b, kMatrixTolerance);
     EXPECT_NEAR(m._21, c, kMatrixTolerance);

@@ -30,28 +30,33 @@ struct FrameCase {
 
 TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
     static const FrameCase cases[] = {
-        {"plain frame", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
+        {"plain frame",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              t->BeginDraw();
              t->FillRectangle(D2D1::RectF(0, 0, 5, 5), b);
          },
          S_OK},
-        {"BeginDraw twice", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
+        {"BeginDraw twice",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
              t->BeginDraw();
              t->BeginDraw();
          },
          D2DERR_WRONG_STATE},
-        {"drawing before BeginDraw", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
+        {"drawing before BeginDraw",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              t->DrawLine(D2D1::Point2F(0, 0), D2D1::Point2F(5, 5), b);
              t->BeginDraw();
          },
          D2DERR_WRONG_STATE},
-        {"state calls before BeginDraw are fine", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
+        {"state calls before BeginDraw are fine",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
              t->SetTransform(D2D1::Matrix3x2F::Scale(2, 2));
              t->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
              t->BeginDraw();
          },
          S_OK},
-        {"brush of another window's target", [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
+        {"brush of another window's target",
+         [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
              ID2D1HwndRenderTarget* other = test.MakeTarget(4, 4);
              ID2D1SolidColorBrush* foreign = test.Brush(other, D2D1::ColorF(0, 0, 0));
              t->BeginDraw();
@@ -59,11 +64,14 @@ TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
              foreign->Release();
          },
          D2DERR_WRONG_RESOURCE_DOMAIN},
-        {"bitmap of another window's layer", [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
+        {"bitmap of another window's layer",
+         [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
              ID2D1HwndRenderTarget* other = test.MakeTarget(4, 4);
              ID2D1BitmapRenderTarget* layer = nullptr;
              ID2D1Bitmap* bitmap = nullptr;
-             ASSERT_EQ(other->CreateCompatibleRenderTarget(D2D1::SizeF(4, 4), D2D1::SizeU(16, 16), &layer), S_OK);
+             ASSERT_EQ(other->CreateCompatibleRenderTarget(D2D1::SizeF(4, 4), D2D1::SizeU(16, 16),
+                                                           &layer),
+                       S_OK);
              ASSERT_EQ(layer->GetBitmap(&bitmap), S_OK);
              layer->Release();
              t->BeginDraw();
@@ -71,10 +79,13 @@ TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
              bitmap->Release();
          },
          D2DERR_WRONG_RESOURCE_DOMAIN},
-        {"brush of this target's layer", [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
+        {"brush of this target's layer",
+         [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
              // A compatible target shares its parent's device, and so do its resources.
              ID2D1BitmapRenderTarget* layer = nullptr;
-             ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(4, 4), D2D1::SizeU(16, 16), &layer), S_OK);
+             ASSERT_EQ(
+                 t->CreateCompatibleRenderTarget(D2D1::SizeF(4, 4), D2D1::SizeU(16, 16), &layer),
+                 S_OK);
              ID2D1SolidColorBrush* shared = test.Brush(layer, D2D1::ColorF(0, 0, 0));
              layer->Release();
              t->BeginDraw();
@@ -82,7 +93,8 @@ TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
              shared->Release();
          },
          S_OK},
-        {"NaN in the transform", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
+        {"NaN in the transform",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              t->BeginDraw();
              t->SetTransform(D2D1::Matrix3x2F(kNaN, 0, 0, 1, 0, 0));
              t->FillRectangle(D2D1::RectF(0, 0, 5, 5), b);
@@ -96,14 +108,16 @@ TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
              t->SetTransform(D2D1::Matrix3x2F::Identity());
          },
          S_OK},
-        {"zero scale (a flat transform)", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
+        {"zero scale (a flat transform)",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              t->BeginDraw();
              t->SetTransform(D2D1::Matrix3x2F::Scale(0, 0));
              t->FillRectangle(D2D1::RectF(0, 0, 5, 5), b);
              t->DrawLine(D2D1::Point2F(0, 0), D2D1::Point2F(5, 5), b, 1.0f);
          },
          S_OK},
-        {"NaN and infinite coordinates and widths", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
+        {"NaN and infinite coordinates and widths",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              t->BeginDraw();
              t->FillRectangle(D2D1::RectF(kNaN, 0, 5, 5), b);
              t->DrawRectangle(D2D1::RectF(0, 0, kInf, 5), b);
@@ -113,7 +127,8 @@ TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
              t->DrawBitmap(nullptr, D2D1::RectF(kNaN, 0, 1, 1));
          },
          E_INVALIDARG}, // the null bitmap; the rest draws nothing and reports nothing
-        {"open path geometry", [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
+        {"open path geometry",
+         [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              ID2D1PathGeometry* path = nullptr;
              ID2D1GeometrySink* sink = nullptr;
              ASSERT_EQ(test.m_factory->CreatePathGeometry(&path), S_OK);
@@ -124,7 +139,8 @@ TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
              path->Release();
          },
          D2DERR_WRONG_STATE},
-        {"path geometry of another factory", [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
+        {"path geometry of another factory",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              ID2D1Factory* otherFactory = nullptr;
              ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &otherFactory), S_OK);
              ID2D1PathGeometry* path = nullptr;
@@ -218,9 +234,27 @@ TEST_F(MisuseTest, SizesOverTheMaximumAndZeroSizes) {
         D2D1_SIZE_U madePixels;
     };
     static const Case cases[] = {
-        {"pixels over the maximum", true, {10, 10}, true, {16385, 4}, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, {}},
-        {"pixels over the maximum in height", false, {}, true, {4, 40000}, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, {}},
-        {"DIPs over the maximum at 96 DPI", true, {20000, 5}, false, {}, D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, {}},
+        {"pixels over the maximum",
+         true,
+         {10, 10},
+         true,
+         {16385, 4},
+         D2DERR_MAX_TEXTURE_SIZE_EXCEEDED,
+         {}},
+        {"pixels over the maximum in height",
+         false,
+         {},
+         true,
+         {4, 40000},
+         D2DERR_MAX_TEXTURE_SIZE_EXCEEDED,
+         {}},
+        {"DIPs over the maximum at 96 DPI",
+         true,
+         {20000, 5},
+         false,
+         {},
+         D2DERR_MAX_TEXTURE_SIZE_EXCEEDED,
+         {}},
         {"the maximum itself", true, {16384, 1}, true, {16384, 1}, S_OK, {16384, 1}},
         {"DIPs only: their pixels, rounded up", true, {10.5f, 3}, false, {}, S_OK, {11, 3}},
         {"neither: the parent's pixels", false, {}, false, {}, S_OK, {10, 10}},
@@ -232,8 +266,9 @@ TEST_F(MisuseTest, SizesOverTheMaximumAndZeroSizes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ID2D1BitmapRenderTarget* layer = reinterpret_cast<ID2D1BitmapRenderTarget*>(1);
-        HRESULT hr = t->CreateCompatibleRenderTarget(c.hasSize ? &c.size : nullptr, c.hasPixels ? &c.pixels : nullptr,
-                                                     nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, &layer);
+        HRESULT hr = t->CreateCompatibleRenderTarget(
+            c.hasSize ? &c.size : nullptr, c.hasPixels ? &c.pixels : nullptr, nullptr,
+            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, &layer);
         EXPECT_EQ(hr, c.hr);
         if (FAILED(hr)) {
             EXPECT_EQ(layer, nullptr) << "a failed creation leaves null";
@@ -260,14 +295,16 @@ TEST_F(MisuseTest, SizesOverTheMaximumAndZeroSizes) {
     // A window target over the maximum fails too, without allocating it.
     HWND hwnd = MakeWindow(4, 4);
     ID2D1HwndRenderTarget* big = reinterpret_cast<ID2D1HwndRenderTarget*>(1);
-    EXPECT_EQ(m_factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                                D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(4, 16385)), &big),
+    EXPECT_EQ(m_factory->CreateHwndRenderTarget(
+                  D2D1::RenderTargetProperties(),
+                  D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(4, 16385)), &big),
               D2DERR_MAX_TEXTURE_SIZE_EXCEEDED);
     EXPECT_EQ(big, nullptr);
     // A window without client pixels gets a target that presents nothing.
     ID2D1HwndRenderTarget* empty = nullptr;
-    ASSERT_EQ(m_factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                                D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(0, 0)), &empty),
+    ASSERT_EQ(m_factory->CreateHwndRenderTarget(
+                  D2D1::RenderTargetProperties(),
+                  D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(0, 0)), &empty),
               S_OK);
     empty->BeginDraw();
     empty->Clear(D2D1::ColorF(1, 0, 0));
@@ -281,7 +318,8 @@ TEST_F(MisuseTest, SizesOverTheMaximumAndZeroSizes) {
 
 TEST_F(MisuseTest, CreationArgumentsThatAreRefused) {
     ID2D1Factory* factory = reinterpret_cast<ID2D1Factory*>(1);
-    EXPECT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE(7), IID_ID2D1Factory, nullptr, reinterpret_cast<void**>(&factory)),
+    EXPECT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE(7), IID_ID2D1Factory, nullptr,
+                                reinterpret_cast<void**>(&factory)),
               E_INVALIDARG);
     EXPECT_EQ(factory, nullptr);
     EXPECT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, IID_ID2D1RenderTarget, nullptr,
@@ -296,8 +334,9 @@ TEST_F(MisuseTest, CreationArgumentsThatAreRefused) {
                                                D2D1::PixelFormat(DXGI_FORMAT_R8G8B8A8_UNORM)),
                   D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(4, 4)), &t),
               D2DERR_UNSUPPORTED_PIXEL_FORMAT);
-    EXPECT_EQ(m_factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                                D2D1::HwndRenderTargetProperties(nullptr, D2D1::SizeU(4, 4)), &t),
+    EXPECT_EQ(m_factory->CreateHwndRenderTarget(
+                  D2D1::RenderTargetProperties(),
+                  D2D1::HwndRenderTargetProperties(nullptr, D2D1::SizeU(4, 4)), &t),
               HRESULT_FROM_WIN32(1400L));
     EXPECT_EQ(t, nullptr);
 

@@ -154,7 +154,8 @@ TEST_F(RenderTest, ClearIgnoresTransformAndAntialiasMode) {
 
 TEST_F(RenderTest, AliasedModeLeavesNoPartialPixels) {
     ID2D1HwndRenderTarget* t = WhiteFrame(40, 40);
-    EXPECT_EQ(t->GetAntialiasMode(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE) << "a new target starts per-primitive";
+    EXPECT_EQ(t->GetAntialiasMode(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
+        << "a new target starts per-primitive";
     t->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
     EXPECT_EQ(t->GetAntialiasMode(), D2D1_ANTIALIAS_MODE_ALIASED);
     t->FillRectangle(D2D1::RectF(5.5f, 5.5f, 15.3f, 15.7f), m_black);

@@ -35,8 +35,8 @@ TEST_F(SeamsTest, JournalRecordsTheControlsCallsWithTheirArguments) {
     ID2D1BitmapRenderTarget* layer = nullptr;
     const D2D1_SIZE_F dips = D2D1::SizeF(30, 20);
     const D2D1_SIZE_U pixels = D2D1::SizeU(120, 80);
-    ASSERT_EQ(t->CreateCompatibleRenderTarget(&dips, &pixels, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
-                                              &layer),
+    ASSERT_EQ(t->CreateCompatibleRenderTarget(&dips, &pixels, nullptr,
+                                              D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, &layer),
               S_OK);
     ID2D1SolidColorBrush* brush = nullptr;
     ASSERT_EQ(layer->CreateSolidColorBrush(D2D1::ColorF(0xD2D237, 0.5f), &brush), S_OK);
@@ -50,7 +50,8 @@ TEST_F(SeamsTest, JournalRecordsTheControlsCallsWithTheirArguments) {
     layer->GetBitmap(&bitmap);
     SafeRelease(&brush);
     SafeRelease(&layer);
-    t->DrawBitmap(bitmap, D2D1::RectF(0, 0, 30, 20), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    t->DrawBitmap(bitmap, D2D1::RectF(0, 0, 30, 20), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+                  nullptr);
     t->EndDraw();
     SafeRelease(&bitmap);
     pt::StopJournal();
@@ -59,10 +60,21 @@ TEST_F(SeamsTest, JournalRecordsTheControlsCallsWithTheirArguments) {
     for (const std::string& op : pt::JournalOps())
         if (op != "Create" && op != "Release")
             ops.push_back(op);
-    const std::vector<std::string> expected = {
-        "BeginDraw", "SetTransform", "Clear",         "GetAntialiasMode", "CreateCompatibleRenderTarget",
-        "CreateSolidColorBrush", "BeginDraw", "SetAntialiasMode", "DrawLine", "FillRectangle",
-        "DrawRectangle", "EndDraw", "GetBitmap", "DrawBitmap", "EndDraw"};
+    const std::vector<std::string> expected = {"BeginDraw",
+                                               "SetTransform",
+                                               "Clear",
+                                               "GetAntialiasMode",
+                                               "CreateCompatibleRenderTarget",
+                                               "CreateSolidColorBrush",
+                                               "BeginDraw",
+                                               "SetAntialiasMode",
+                                               "DrawLine",
+                                               "FillRectangle",
+                                               "DrawRectangle",
+                                               "EndDraw",
+                                               "GetBitmap",
+                                               "DrawBitmap",
+                                               "EndDraw"};
     EXPECT_EQ(ops, expected);
 
     struct Expect {
@@ -75,7 +87,10 @@ TEST_F(SeamsTest, JournalRecordsTheControlsCallsWithTheirArguments) {
         {"SetTransform", 0, {1, 2, 3, 4, 5, 6}, ""},
         {"Clear", 0, {0.25, 0.5, 0.75, 1.0}, ""},
         {"CreateCompatibleRenderTarget", 0, {30, 20, 120, 80}, "desiredFormat=null options=0"},
-        {"CreateSolidColorBrush", 0, {210 / 255.0f, 210 / 255.0f, 55 / 255.0f, 0.5f}, "brushProperties=null"},
+        {"CreateSolidColorBrush",
+         0,
+         {210 / 255.0f, 210 / 255.0f, 55 / 255.0f, 0.5f},
+         "brushProperties=null"},
         {"SetAntialiasMode", 0, {0}, ""},
         {"DrawLine", 0, {1, 2, 3, 4, 0.5}, "strokeStyle=null"},
         {"FillRectangle", 0, {1, 2, 3, 4}, ""},
@@ -126,7 +141,8 @@ TEST_F(SeamsTest, JournalRecordsTheCornerMarkGeometry) {
 TEST_F(SeamsTest, FaultsReachEveryCreationAndLeaveNothingAlive) {
     ID2D1HwndRenderTarget* t = MakeTarget(8, 8);
     ID2D1BitmapRenderTarget* layer = nullptr;
-    ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(8, 8), D2D1::SizeU(32, 32), &layer), S_OK);
+    ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(8, 8), D2D1::SizeU(32, 32), &layer),
+              S_OK);
     const long liveBefore = pt::LiveObjectCount();
     struct Case {
         const char* op;
@@ -135,23 +151,27 @@ TEST_F(SeamsTest, FaultsReachEveryCreationAndLeaveNothingAlive) {
     const Case cases[] = {
         {"D2D1CreateFactory",
          [](SeamsTest&, void** out) {
-             return D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, IID_ID2D1Factory, nullptr, out);
+             return D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, IID_ID2D1Factory, nullptr,
+                                      out);
          }},
         {"CreateHwndRenderTarget",
          [](SeamsTest& s, void** out) {
              HWND hwnd = s.MakeWindow(4, 4);
-             return s.m_factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                                        D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(4, 4)),
-                                                        reinterpret_cast<ID2D1HwndRenderTarget**>(out));
+             return s.m_factory->CreateHwndRenderTarget(
+                 D2D1::RenderTargetProperties(),
+                 D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(4, 4)),
+                 reinterpret_cast<ID2D1HwndRenderTarget**>(out));
          }},
         {"CreateCompatibleRenderTarget",
          [t](SeamsTest&, void** out) {
-             return t->CreateCompatibleRenderTarget(D2D1::SizeF(8, 8), D2D1::SizeU(32, 32),
-                                                    reinterpret_cast<ID2D1BitmapRenderTarget**>(out));
+             return t->CreateCompatibleRenderTarget(
+                 D2D1::SizeF(8, 8), D2D1::SizeU(32, 32),
+                 reinterpret_cast<ID2D1BitmapRenderTarget**>(out));
          }},
         {"CreateSolidColorBrush",
          [t](SeamsTest&, void** out) {
-             return t->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0), reinterpret_cast<ID2D1SolidColorBrush**>(out));
+             return t->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0),
+                                             reinterpret_cast<ID2D1SolidColorBrush**>(out));
          }},
         {"CreateBitmap",
          [t](SeamsTest&, void** out) {
@@ -172,7 +192,9 @@ TEST_F(SeamsTest, FaultsReachEveryCreationAndLeaveNothingAlive) {
              return hr;
          }},
         {"GetBitmap",
-         [layer](SeamsTest&, void** out) { return layer->GetBitmap(reinterpret_cast<ID2D1Bitmap**>(out)); }},
+         [layer](SeamsTest&, void** out) {
+             return layer->GetBitmap(reinterpret_cast<ID2D1Bitmap**>(out));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);
@@ -202,7 +224,8 @@ TEST_F(SeamsTest, InjectedEndDrawFailureKeepsTheLastFrame) {
     t->BeginDraw();
     t->Clear(D2D1::ColorF(1, 0, 0));
     EXPECT_EQ(t->EndDraw(), D2DERR_RECREATE_TARGET);
-    EXPECT_EQ(pt::CaptureWindow(hwnd).at(1, 1) & 0xFFFFFF, 0x0000FFu) << "a lost frame is not presented";
+    EXPECT_EQ(pt::CaptureWindow(hwnd).at(1, 1) & 0xFFFFFF, 0x0000FFu)
+        << "a lost frame is not presented";
     t->BeginDraw();
     t->Clear(D2D1::ColorF(1, 0, 0));
     EXPECT_EQ(t->EndDraw(), S_OK);
@@ -212,7 +235,8 @@ TEST_F(SeamsTest, InjectedEndDrawFailureKeepsTheLastFrame) {
 TEST_F(SeamsTest, EveryObjectCountsItselfAndReleasesInAnyOrder) {
     ID2D1HwndRenderTarget* t = MakeTarget(8, 8);
     ID2D1BitmapRenderTarget* layer = nullptr;
-    ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(8, 8), D2D1::SizeU(32, 32), &layer), S_OK);
+    ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(8, 8), D2D1::SizeU(32, 32), &layer),
+              S_OK);
     ID2D1SolidColorBrush* brush = Brush(layer, D2D1::ColorF(0, 0, 0));
     ID2D1Bitmap* bitmap = nullptr;
     ASSERT_EQ(layer->GetBitmap(&bitmap), S_OK);
@@ -250,8 +274,12 @@ TEST_F(SeamsTest, QueryInterfaceAnswersTheInterfaceChain) {
         bool answers;
     };
     static const Case cases[] = {
-        {&IID_IUnknown, true},           {&IID_ID2D1Resource, true},          {&IID_ID2D1RenderTarget, true},
-        {&IID_ID2D1HwndRenderTarget, true}, {&IID_ID2D1BitmapRenderTarget, false}, {&IID_ID2D1Factory, false},
+        {&IID_IUnknown, true},
+        {&IID_ID2D1Resource, true},
+        {&IID_ID2D1RenderTarget, true},
+        {&IID_ID2D1HwndRenderTarget, true},
+        {&IID_ID2D1BitmapRenderTarget, false},
+        {&IID_ID2D1Factory, false},
     };
     for (const Case& c : cases) {
         void* p = nullptr;
@@ -260,7 +288,8 @@ TEST_F(SeamsTest, QueryInterfaceAnswersTheInterfaceChain) {
             static_cast<IUnknown*>(p)->Release();
     }
     ID2D1RenderTarget* base = nullptr;
-    ASSERT_EQ(t->QueryInterface(__uuidof(ID2D1RenderTarget), reinterpret_cast<void**>(&base)), S_OK);
+    ASSERT_EQ(t->QueryInterface(__uuidof(ID2D1RenderTarget), reinterpret_cast<void**>(&base)),
+              S_OK);
     EXPECT_EQ(base, static_cast<ID2D1RenderTarget*>(t));
     SafeRelease(&base);
 }

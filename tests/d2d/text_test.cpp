@@ -51,8 +51,9 @@ protected:
         ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                                       reinterpret_cast<IUnknown**>(&m_dwrite)),
                   S_OK);
-        ASSERT_EQ(m_dwrite->CreateTextFormat(u"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                             DWRITE_FONT_STRETCH_NORMAL, 25.0f, u"en-us", &m_format),
+        ASSERT_EQ(m_dwrite->CreateTextFormat(u"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                                             DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                             25.0f, u"en-us", &m_format),
                   S_OK);
         ASSERT_EQ(m_dwrite->CreateTextLayout(u"1500", 4, m_format, 100, 40, &m_layout), S_OK);
     }
@@ -63,7 +64,8 @@ protected:
         D2DTest::TearDown();
     }
 
-    pt::Image Draw(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F origin, HRESULT* endDraw = nullptr) {
+    pt::Image Draw(const D2D1_MATRIX_3X2_F& transform, D2D1_POINT_2F origin,
+                   HRESULT* endDraw = nullptr) {
         HWND hwnd;
         ID2D1HwndRenderTarget* t = MakeTarget(200, 60, &hwnd);
         ID2D1SolidColorBrush* red = Brush(t, D2D1::ColorF(1, 0, 0));

@@ -82,7 +82,8 @@ typedef enum D2D1_TEXT_ANTIALIAS_MODE {
 } D2D1_TEXT_ANTIALIAS_MODE;
 
 typedef enum D2D1_BITMAP_INTERPOLATION_MODE {
-    D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR = D2D1_INTERPOLATION_MODE_DEFINITION_NEAREST_NEIGHBOR,
+    D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR =
+        D2D1_INTERPOLATION_MODE_DEFINITION_NEAREST_NEIGHBOR,
     D2D1_BITMAP_INTERPOLATION_MODE_LINEAR = D2D1_INTERPOLATION_MODE_DEFINITION_LINEAR,
     D2D1_BITMAP_INTERPOLATION_MODE_FORCE_DWORD = 0xffffffff
 } D2D1_BITMAP_INTERPOLATION_MODE;
@@ -376,54 +377,64 @@ typedef struct D2D1_FACTORY_OPTIONS {
 // ---------------------------------------------------------------------------------------
 // Interface identifiers
 
-DEFINE_GUID(IID_ID2D1Resource, 0x2cd90691, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1Image, 0x65019f75, 0x8da2, 0x497c, 0xb3, 0x2c, 0xdf, 0xa3, 0x4e, 0x48, 0xed, 0xe6);
-DEFINE_GUID(IID_ID2D1Bitmap, 0xa2296057, 0xea42, 0x4099, 0x98, 0x3b, 0x53, 0x9f, 0xb6, 0x50, 0x54, 0x26);
-DEFINE_GUID(IID_ID2D1GradientStopCollection, 0x2cd906a7, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
-            0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1Brush, 0x2cd906a8, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1BitmapBrush, 0x2cd906aa, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1SolidColorBrush, 0x2cd906a9, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
+DEFINE_GUID(IID_ID2D1Resource, 0x2cd90691, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
             0xf9);
-DEFINE_GUID(IID_ID2D1LinearGradientBrush, 0x2cd906ab, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
-            0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1RadialGradientBrush, 0x2cd906ac, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
-            0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1StrokeStyle, 0x2cd9069d, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1Geometry, 0x2cd906a1, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1RectangleGeometry, 0x2cd906a2, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
+DEFINE_GUID(IID_ID2D1Image, 0x65019f75, 0x8da2, 0x497c, 0xb3, 0x2c, 0xdf, 0xa3, 0x4e, 0x48, 0xed,
+            0xe6);
+DEFINE_GUID(IID_ID2D1Bitmap, 0xa2296057, 0xea42, 0x4099, 0x98, 0x3b, 0x53, 0x9f, 0xb6, 0x50, 0x54,
+            0x26);
+DEFINE_GUID(IID_ID2D1GradientStopCollection, 0x2cd906a7, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11,
+            0x43, 0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1Brush, 0x2cd906a8, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
             0xf9);
-DEFINE_GUID(IID_ID2D1RoundedRectangleGeometry, 0x2cd906a3, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+DEFINE_GUID(IID_ID2D1BitmapBrush, 0x2cd906aa, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
+            0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1SolidColorBrush, 0x2cd906a9, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
             0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1EllipseGeometry, 0x2cd906a4, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
-            0xf9);
-DEFINE_GUID(IID_ID2D1GeometryGroup, 0x2cd906a6, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
-            0xf9);
-DEFINE_GUID(IID_ID2D1TransformedGeometry, 0x2cd906bb, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
+DEFINE_GUID(IID_ID2D1LinearGradientBrush, 0x2cd906ab, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1RadialGradientBrush, 0x2cd906ac, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1StrokeStyle, 0x2cd9069d, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
             0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1SimplifiedGeometrySink, 0x2cd9069e, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
+DEFINE_GUID(IID_ID2D1Geometry, 0x2cd906a1, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
+            0xf9);
+DEFINE_GUID(IID_ID2D1RectangleGeometry, 0x2cd906a2, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1RoundedRectangleGeometry, 0x2cd906a3, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11,
+            0x43, 0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1EllipseGeometry, 0x2cd906a4, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1GeometryGroup, 0x2cd906a6, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
             0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1GeometrySink, 0x2cd9069f, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
-            0xf9);
-DEFINE_GUID(IID_ID2D1TessellationSink, 0x2cd906c1, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
-            0xf9);
-DEFINE_GUID(IID_ID2D1PathGeometry, 0x2cd906a5, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
-            0xf9);
-DEFINE_GUID(IID_ID2D1Mesh, 0x2cd906c2, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1Layer, 0x2cd9069b, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1DrawingStateBlock, 0x28506e39, 0xebf6, 0x46a1, 0xbb, 0x47, 0xfd, 0x85, 0x56, 0x5a,
-            0xb9, 0x57);
-DEFINE_GUID(IID_ID2D1RenderTarget, 0x2cd90694, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
-            0xf9);
-DEFINE_GUID(IID_ID2D1BitmapRenderTarget, 0x2cd90695, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
+DEFINE_GUID(IID_ID2D1TransformedGeometry, 0x2cd906bb, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1SimplifiedGeometrySink, 0x2cd9069e, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11,
+            0x43, 0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1GeometrySink, 0x2cd9069f, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
             0x55, 0xf9);
-DEFINE_GUID(IID_ID2D1HwndRenderTarget, 0x2cd90698, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
+DEFINE_GUID(IID_ID2D1TessellationSink, 0x2cd906c1, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1PathGeometry, 0x2cd906a5, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
+            0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1Mesh, 0x2cd906c2, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
             0xf9);
-DEFINE_GUID(IID_ID2D1GdiInteropRenderTarget, 0xe0db51c3, 0x6f77, 0x4bae, 0xb3, 0xd5, 0xe4, 0x75, 0x09, 0xb3,
-            0x58, 0x38);
-DEFINE_GUID(IID_ID2D1DCRenderTarget, 0x1c51bc64, 0xde61, 0x46fd, 0x98, 0x99, 0x63, 0xa5, 0xd8, 0xf0, 0x39,
-            0x50);
-DEFINE_GUID(IID_ID2D1Factory, 0x06152247, 0x6f50, 0x465a, 0x92, 0x45, 0x11, 0x8b, 0xfd, 0x3b, 0x60, 0x07);
+DEFINE_GUID(IID_ID2D1Layer, 0x2cd9069b, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55,
+            0xf9);
+DEFINE_GUID(IID_ID2D1DrawingStateBlock, 0x28506e39, 0xebf6, 0x46a1, 0xbb, 0x47, 0xfd, 0x85, 0x56,
+            0x5a, 0xb9, 0x57);
+DEFINE_GUID(IID_ID2D1RenderTarget, 0x2cd90694, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0,
+            0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1BitmapRenderTarget, 0x2cd90695, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1HwndRenderTarget, 0x2cd90698, 0x12e2, 0x11dc, 0x9f, 0xed, 0x00, 0x11, 0x43,
+            0xa0, 0x55, 0xf9);
+DEFINE_GUID(IID_ID2D1GdiInteropRenderTarget, 0xe0db51c3, 0x6f77, 0x4bae, 0xb3, 0xd5, 0xe4, 0x75,
+            0x09, 0xb3, 0x58, 0x38);
+DEFINE_GUID(IID_ID2D1DCRenderTarget, 0x1c51bc64, 0xde61, 0x46fd, 0x98, 0x99, 0x63, 0xa5, 0xd8, 0xf0,
+            0x39, 0x50);
+DEFINE_GUID(IID_ID2D1Factory, 0x06152247, 0x6f50, 0x465a, 0x92, 0x45, 0x11, 0x8b, 0xfd, 0x3b, 0x60,
+            0x07);
 
 // ---------------------------------------------------------------------------------------
 // Interfaces, each with its methods in vtable order
@@ -447,16 +458,18 @@ struct ID2D1Bitmap : public ID2D1Image {
     STDMETHOD_(D2D1_SIZE_U, GetPixelSize)() const PURE;
     STDMETHOD_(D2D1_PIXEL_FORMAT, GetPixelFormat)() const PURE;
     STDMETHOD_(void, GetDpi)(FLOAT* dpiX, FLOAT* dpiY) const PURE;
-    STDMETHOD(CopyFromBitmap)(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect)
-        PURE;
-    STDMETHOD(CopyFromRenderTarget)(const D2D1_POINT_2U* destPoint, ID2D1RenderTarget* renderTarget,
-                                    const D2D1_RECT_U* srcRect) PURE;
+    STDMETHOD(CopyFromBitmap)
+    (const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) PURE;
+    STDMETHOD(CopyFromRenderTarget)
+    (const D2D1_POINT_2U* destPoint, ID2D1RenderTarget* renderTarget,
+     const D2D1_RECT_U* srcRect) PURE;
     STDMETHOD(CopyFromMemory)(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) PURE;
 };
 
 struct ID2D1GradientStopCollection : public ID2D1Resource {
     STDMETHOD_(UINT32, GetGradientStopCount)() const PURE;
-    STDMETHOD_(void, GetGradientStops)(D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount) const PURE;
+    STDMETHOD_(void, GetGradientStops)
+    (D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount) const PURE;
     STDMETHOD_(D2D1_GAMMA, GetColorInterpolationGamma)() const PURE;
     STDMETHOD_(D2D1_EXTEND_MODE, GetExtendMode)() const PURE;
 };
@@ -493,7 +506,8 @@ struct ID2D1LinearGradientBrush : public ID2D1Brush {
     STDMETHOD_(void, SetEndPoint)(D2D1_POINT_2F endPoint) PURE;
     STDMETHOD_(D2D1_POINT_2F, GetStartPoint)() const PURE;
     STDMETHOD_(D2D1_POINT_2F, GetEndPoint)() const PURE;
-    STDMETHOD_(void, GetGradientStopCollection)(ID2D1GradientStopCollection** gradientStopCollection) const PURE;
+    STDMETHOD_(void, GetGradientStopCollection)
+    (ID2D1GradientStopCollection** gradientStopCollection) const PURE;
 };
 
 struct ID2D1RadialGradientBrush : public ID2D1Brush {
@@ -505,7 +519,8 @@ struct ID2D1RadialGradientBrush : public ID2D1Brush {
     STDMETHOD_(D2D1_POINT_2F, GetGradientOriginOffset)() const PURE;
     STDMETHOD_(FLOAT, GetRadiusX)() const PURE;
     STDMETHOD_(FLOAT, GetRadiusY)() const PURE;
-    STDMETHOD_(void, GetGradientStopCollection)(ID2D1GradientStopCollection** gradientStopCollection) const PURE;
+    STDMETHOD_(void, GetGradientStopCollection)
+    (ID2D1GradientStopCollection** gradientStopCollection) const PURE;
 };
 
 struct ID2D1StrokeStyle : public ID2D1Resource {
@@ -522,44 +537,55 @@ struct ID2D1StrokeStyle : public ID2D1Resource {
 
 struct ID2D1Geometry : public ID2D1Resource {
     STDMETHOD(GetBounds)(const D2D1_MATRIX_3X2_F* worldTransform, D2D1_RECT_F* bounds) const PURE;
-    STDMETHOD(GetWidenedBounds)(FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle,
-                                const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                                D2D1_RECT_F* bounds) const PURE;
-    STDMETHOD(StrokeContainsPoint)(D2D1_POINT_2F point, FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle,
-                                   const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                                   BOOL* contains) const PURE;
-    STDMETHOD(FillContainsPoint)(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform,
-                                 FLOAT flatteningTolerance, BOOL* contains) const PURE;
-    STDMETHOD(CompareWithGeometry)(ID2D1Geometry* inputGeometry, const D2D1_MATRIX_3X2_F* inputGeometryTransform,
-                                   FLOAT flatteningTolerance, D2D1_GEOMETRY_RELATION* relation) const PURE;
-    STDMETHOD(Simplify)(D2D1_GEOMETRY_SIMPLIFICATION_OPTION simplificationOption,
-                        const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                        ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
-    STDMETHOD(Tessellate)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                          ID2D1TessellationSink* tessellationSink) const PURE;
-    STDMETHOD(CombineWithGeometry)(ID2D1Geometry* inputGeometry, D2D1_COMBINE_MODE combineMode,
-                                   const D2D1_MATRIX_3X2_F* inputGeometryTransform, FLOAT flatteningTolerance,
-                                   ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
-    STDMETHOD(Outline)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                       ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
-    STDMETHOD(ComputeArea)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance, FLOAT* area) const
-        PURE;
-    STDMETHOD(ComputeLength)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                             FLOAT* length) const PURE;
-    STDMETHOD(ComputePointAtLength)(FLOAT length, const D2D1_MATRIX_3X2_F* worldTransform,
-                                    FLOAT flatteningTolerance, D2D1_POINT_2F* point,
-                                    D2D1_POINT_2F* unitTangentVector) const PURE;
-    STDMETHOD(Widen)(FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
-                     FLOAT flatteningTolerance, ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
+    STDMETHOD(GetWidenedBounds)
+    (FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
+     FLOAT flatteningTolerance, D2D1_RECT_F* bounds) const PURE;
+    STDMETHOD(StrokeContainsPoint)
+    (D2D1_POINT_2F point, FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle,
+     const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance, BOOL* contains) const PURE;
+    STDMETHOD(FillContainsPoint)
+    (D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     BOOL* contains) const PURE;
+    STDMETHOD(CompareWithGeometry)
+    (ID2D1Geometry* inputGeometry, const D2D1_MATRIX_3X2_F* inputGeometryTransform,
+     FLOAT flatteningTolerance, D2D1_GEOMETRY_RELATION* relation) const PURE;
+    STDMETHOD(Simplify)
+    (D2D1_GEOMETRY_SIMPLIFICATION_OPTION simplificationOption,
+     const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
+    STDMETHOD(Tessellate)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     ID2D1TessellationSink* tessellationSink) const PURE;
+    STDMETHOD(CombineWithGeometry)
+    (ID2D1Geometry* inputGeometry, D2D1_COMBINE_MODE combineMode,
+     const D2D1_MATRIX_3X2_F* inputGeometryTransform, FLOAT flatteningTolerance,
+     ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
+    STDMETHOD(Outline)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
+    STDMETHOD(ComputeArea)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance, FLOAT* area) const PURE;
+    STDMETHOD(ComputeLength)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance, FLOAT* length) const PURE;
+    STDMETHOD(ComputePointAtLength)
+    (FLOAT length, const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     D2D1_POINT_2F* point, D2D1_POINT_2F* unitTangentVector) const PURE;
+    STDMETHOD(Widen)
+    (FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
+     FLOAT flatteningTolerance, ID2D1SimplifiedGeometrySink* geometrySink) const PURE;
 
     HRESULT GetBounds(const D2D1_MATRIX_3X2_F& worldTransform, D2D1_RECT_F* bounds) const {
         return GetBounds(&worldTransform, bounds);
     }
-    HRESULT FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F& worldTransform, BOOL* contains) const {
-        return FillContainsPoint(point, &worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE, contains);
+    HRESULT FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F& worldTransform,
+                              BOOL* contains) const {
+        return FillContainsPoint(point, &worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE,
+                                 contains);
     }
-    HRESULT FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform, BOOL* contains) const {
-        return FillContainsPoint(point, worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE, contains);
+    HRESULT FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform,
+                              BOOL* contains) const {
+        return FillContainsPoint(point, worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE,
+                                 contains);
     }
     HRESULT ComputeArea(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT* area) const {
         return ComputeArea(worldTransform, D2D1_DEFAULT_FLATTENING_TOLERANCE, area);
@@ -581,7 +607,8 @@ struct ID2D1EllipseGeometry : public ID2D1Geometry {
 struct ID2D1GeometryGroup : public ID2D1Geometry {
     STDMETHOD_(D2D1_FILL_MODE, GetFillMode)() const PURE;
     STDMETHOD_(UINT32, GetSourceGeometryCount)() const PURE;
-    STDMETHOD_(void, GetSourceGeometries)(ID2D1Geometry** geometries, UINT32 geometriesCount) const PURE;
+    STDMETHOD_(void, GetSourceGeometries)
+    (ID2D1Geometry** geometries, UINT32 geometriesCount) const PURE;
 };
 
 struct ID2D1TransformedGeometry : public ID2D1Geometry {
@@ -603,11 +630,14 @@ struct ID2D1GeometrySink : public ID2D1SimplifiedGeometrySink {
     STDMETHOD_(void, AddLine)(D2D1_POINT_2F point) PURE;
     STDMETHOD_(void, AddBezier)(const D2D1_BEZIER_SEGMENT* bezier) PURE;
     STDMETHOD_(void, AddQuadraticBezier)(const D2D1_QUADRATIC_BEZIER_SEGMENT* bezier) PURE;
-    STDMETHOD_(void, AddQuadraticBeziers)(const D2D1_QUADRATIC_BEZIER_SEGMENT* beziers, UINT32 beziersCount) PURE;
+    STDMETHOD_(void, AddQuadraticBeziers)
+    (const D2D1_QUADRATIC_BEZIER_SEGMENT* beziers, UINT32 beziersCount) PURE;
     STDMETHOD_(void, AddArc)(const D2D1_ARC_SEGMENT* arc) PURE;
 
     void AddBezier(const D2D1_BEZIER_SEGMENT& bezier) { AddBezier(&bezier); }
-    void AddQuadraticBezier(const D2D1_QUADRATIC_BEZIER_SEGMENT& bezier) { AddQuadraticBezier(&bezier); }
+    void AddQuadraticBezier(const D2D1_QUADRATIC_BEZIER_SEGMENT& bezier) {
+        AddQuadraticBezier(&bezier);
+    }
     void AddArc(const D2D1_ARC_SEGMENT& arc) { AddArc(&arc); }
 };
 
@@ -634,8 +664,10 @@ struct ID2D1Layer : public ID2D1Resource {
 struct ID2D1DrawingStateBlock : public ID2D1Resource {
     STDMETHOD_(void, GetDescription)(D2D1_DRAWING_STATE_DESCRIPTION* stateDescription) const PURE;
     STDMETHOD_(void, SetDescription)(const D2D1_DRAWING_STATE_DESCRIPTION* stateDescription) PURE;
-    STDMETHOD_(void, SetTextRenderingParams)(IDWriteRenderingParams* textRenderingParams = NULL) PURE;
-    STDMETHOD_(void, GetTextRenderingParams)(IDWriteRenderingParams** textRenderingParams) const PURE;
+    STDMETHOD_(void, SetTextRenderingParams)
+    (IDWriteRenderingParams* textRenderingParams = NULL) PURE;
+    STDMETHOD_(void, GetTextRenderingParams)
+    (IDWriteRenderingParams** textRenderingParams) const PURE;
 
     void SetDescription(const D2D1_DRAWING_STATE_DESCRIPTION& stateDescription) {
         SetDescription(&stateDescription);
@@ -643,84 +675,102 @@ struct ID2D1DrawingStateBlock : public ID2D1Resource {
 };
 
 struct ID2D1RenderTarget : public ID2D1Resource {
-    STDMETHOD(CreateBitmap)(D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
-                            const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap) PURE;
-    STDMETHOD(CreateBitmapFromWicBitmap)(IWICBitmapSource* wicBitmapSource,
-                                         const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap)
-        PURE;
-    STDMETHOD(CreateSharedBitmap)(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
-                                  ID2D1Bitmap** bitmap) PURE;
-    STDMETHOD(CreateBitmapBrush)(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
-                                 const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1BitmapBrush** bitmapBrush)
-        PURE;
-    STDMETHOD(CreateSolidColorBrush)(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                     ID2D1SolidColorBrush** solidColorBrush) PURE;
-    STDMETHOD(CreateGradientStopCollection)(const D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount,
-                                            D2D1_GAMMA colorInterpolationGamma, D2D1_EXTEND_MODE extendMode,
-                                            ID2D1GradientStopCollection** gradientStopCollection) PURE;
-    STDMETHOD(CreateLinearGradientBrush)(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* linearGradientBrushProperties,
-                                         const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                         ID2D1GradientStopCollection* gradientStopCollection,
-                                         ID2D1LinearGradientBrush** linearGradientBrush) PURE;
-    STDMETHOD(CreateRadialGradientBrush)(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES* radialGradientBrushProperties,
-                                         const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                         ID2D1GradientStopCollection* gradientStopCollection,
-                                         ID2D1RadialGradientBrush** radialGradientBrush) PURE;
-    STDMETHOD(CreateCompatibleRenderTarget)(const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
-                                            const D2D1_PIXEL_FORMAT* desiredFormat,
-                                            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
-                                            ID2D1BitmapRenderTarget** bitmapRenderTarget) PURE;
+    STDMETHOD(CreateBitmap)
+    (D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
+     const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap) PURE;
+    STDMETHOD(CreateBitmapFromWicBitmap)
+    (IWICBitmapSource* wicBitmapSource, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
+     ID2D1Bitmap** bitmap) PURE;
+    STDMETHOD(CreateSharedBitmap)
+    (REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
+     ID2D1Bitmap** bitmap) PURE;
+    STDMETHOD(CreateBitmapBrush)
+    (ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
+     const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1BitmapBrush** bitmapBrush) PURE;
+    STDMETHOD(CreateSolidColorBrush)
+    (const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* brushProperties,
+     ID2D1SolidColorBrush** solidColorBrush) PURE;
+    STDMETHOD(CreateGradientStopCollection)
+    (const D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount,
+     D2D1_GAMMA colorInterpolationGamma, D2D1_EXTEND_MODE extendMode,
+     ID2D1GradientStopCollection** gradientStopCollection) PURE;
+    STDMETHOD(CreateLinearGradientBrush)
+    (const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* linearGradientBrushProperties,
+     const D2D1_BRUSH_PROPERTIES* brushProperties,
+     ID2D1GradientStopCollection* gradientStopCollection,
+     ID2D1LinearGradientBrush** linearGradientBrush) PURE;
+    STDMETHOD(CreateRadialGradientBrush)
+    (const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES* radialGradientBrushProperties,
+     const D2D1_BRUSH_PROPERTIES* brushProperties,
+     ID2D1GradientStopCollection* gradientStopCollection,
+     ID2D1RadialGradientBrush** radialGradientBrush) PURE;
+    STDMETHOD(CreateCompatibleRenderTarget)
+    (const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
+     const D2D1_PIXEL_FORMAT* desiredFormat, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
+     ID2D1BitmapRenderTarget** bitmapRenderTarget) PURE;
     STDMETHOD(CreateLayer)(const D2D1_SIZE_F* size, ID2D1Layer** layer) PURE;
     STDMETHOD(CreateMesh)(ID2D1Mesh** mesh) PURE;
-    STDMETHOD_(void, DrawLine)(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush,
-                               FLOAT strokeWidth = 1.0f, ID2D1StrokeStyle* strokeStyle = NULL) PURE;
-    STDMETHOD_(void, DrawRectangle)(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
-                                    ID2D1StrokeStyle* strokeStyle = NULL) PURE;
+    STDMETHOD_(void, DrawLine)
+    (D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
+     ID2D1StrokeStyle* strokeStyle = NULL) PURE;
+    STDMETHOD_(void, DrawRectangle)
+    (const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
+     ID2D1StrokeStyle* strokeStyle = NULL) PURE;
     STDMETHOD_(void, FillRectangle)(const D2D1_RECT_F* rect, ID2D1Brush* brush) PURE;
-    STDMETHOD_(void, DrawRoundedRectangle)(const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush,
-                                           FLOAT strokeWidth = 1.0f, ID2D1StrokeStyle* strokeStyle = NULL) PURE;
-    STDMETHOD_(void, FillRoundedRectangle)(const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush) PURE;
-    STDMETHOD_(void, DrawEllipse)(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
-                                  ID2D1StrokeStyle* strokeStyle = NULL) PURE;
+    STDMETHOD_(void, DrawRoundedRectangle)
+    (const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
+     ID2D1StrokeStyle* strokeStyle = NULL) PURE;
+    STDMETHOD_(void, FillRoundedRectangle)
+    (const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush) PURE;
+    STDMETHOD_(void, DrawEllipse)
+    (const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
+     ID2D1StrokeStyle* strokeStyle = NULL) PURE;
     STDMETHOD_(void, FillEllipse)(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush) PURE;
-    STDMETHOD_(void, DrawGeometry)(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
-                                   ID2D1StrokeStyle* strokeStyle = NULL) PURE;
-    STDMETHOD_(void, FillGeometry)(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush = NULL)
-        PURE;
+    STDMETHOD_(void, DrawGeometry)
+    (ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
+     ID2D1StrokeStyle* strokeStyle = NULL) PURE;
+    STDMETHOD_(void, FillGeometry)
+    (ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush = NULL) PURE;
     STDMETHOD_(void, FillMesh)(ID2D1Mesh* mesh, ID2D1Brush* brush) PURE;
-    STDMETHOD_(void, FillOpacityMask)(ID2D1Bitmap* opacityMask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content,
-                                      const D2D1_RECT_F* destinationRectangle = NULL,
-                                      const D2D1_RECT_F* sourceRectangle = NULL) PURE;
-    STDMETHOD_(void, DrawBitmap)(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle = NULL,
-                                 FLOAT opacity = 1.0f,
-                                 D2D1_BITMAP_INTERPOLATION_MODE interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
-                                 const D2D1_RECT_F* sourceRectangle = NULL) PURE;
-    STDMETHOD_(void, DrawText)(const WCHAR* string, UINT32 stringLength, IDWriteTextFormat* textFormat,
-                               const D2D1_RECT_F* layoutRect, ID2D1Brush* defaultFillBrush,
-                               D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE,
-                               DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) PURE;
-    STDMETHOD_(void, DrawTextLayout)(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
-                                     ID2D1Brush* defaultFillBrush,
-                                     D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE) PURE;
-    STDMETHOD_(void, DrawGlyphRun)(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
-                                   ID2D1Brush* foregroundBrush,
-                                   DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) PURE;
+    STDMETHOD_(void, FillOpacityMask)
+    (ID2D1Bitmap* opacityMask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content,
+     const D2D1_RECT_F* destinationRectangle = NULL,
+     const D2D1_RECT_F* sourceRectangle = NULL) PURE;
+    STDMETHOD_(void, DrawBitmap)
+    (ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle = NULL, FLOAT opacity = 1.0f,
+     D2D1_BITMAP_INTERPOLATION_MODE interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+     const D2D1_RECT_F* sourceRectangle = NULL) PURE;
+    STDMETHOD_(void, DrawText)
+    (const WCHAR* string, UINT32 stringLength, IDWriteTextFormat* textFormat,
+     const D2D1_RECT_F* layoutRect, ID2D1Brush* defaultFillBrush,
+     D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE,
+     DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) PURE;
+    STDMETHOD_(void, DrawTextLayout)
+    (D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, ID2D1Brush* defaultFillBrush,
+     D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE) PURE;
+    STDMETHOD_(void, DrawGlyphRun)
+    (D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun, ID2D1Brush* foregroundBrush,
+     DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) PURE;
     STDMETHOD_(void, SetTransform)(const D2D1_MATRIX_3X2_F* transform) PURE;
     STDMETHOD_(void, GetTransform)(D2D1_MATRIX_3X2_F* transform) const PURE;
     STDMETHOD_(void, SetAntialiasMode)(D2D1_ANTIALIAS_MODE antialiasMode) PURE;
     STDMETHOD_(D2D1_ANTIALIAS_MODE, GetAntialiasMode)() const PURE;
     STDMETHOD_(void, SetTextAntialiasMode)(D2D1_TEXT_ANTIALIAS_MODE textAntialiasMode) PURE;
     STDMETHOD_(D2D1_TEXT_ANTIALIAS_MODE, GetTextAntialiasMode)() const PURE;
-    STDMETHOD_(void, SetTextRenderingParams)(IDWriteRenderingParams* textRenderingParams = NULL) PURE;
-    STDMETHOD_(void, GetTextRenderingParams)(IDWriteRenderingParams** textRenderingParams) const PURE;
+    STDMETHOD_(void, SetTextRenderingParams)
+    (IDWriteRenderingParams* textRenderingParams = NULL) PURE;
+    STDMETHOD_(void, GetTextRenderingParams)
+    (IDWriteRenderingParams** textRenderingParams) const PURE;
     STDMETHOD_(void, SetTags)(D2D1_TAG tag1, D2D1_TAG tag2) PURE;
     STDMETHOD_(void, GetTags)(D2D1_TAG* tag1 = NULL, D2D1_TAG* tag2 = NULL) const PURE;
-    STDMETHOD_(void, PushLayer)(const D2D1_LAYER_PARAMETERS* layerParameters, ID2D1Layer* layer) PURE;
+    STDMETHOD_(void, PushLayer)
+    (const D2D1_LAYER_PARAMETERS* layerParameters, ID2D1Layer* layer) PURE;
     STDMETHOD_(void, PopLayer)() PURE;
     STDMETHOD(Flush)(D2D1_TAG* tag1 = NULL, D2D1_TAG* tag2 = NULL) PURE;
     STDMETHOD_(void, SaveDrawingState)(ID2D1DrawingStateBlock* drawingStateBlock) const PURE;
     STDMETHOD_(void, RestoreDrawingState)(ID2D1DrawingStateBlock* drawingStateBlock) PURE;
-    STDMETHOD_(void, PushAxisAlignedClip)(const D2D1_RECT_F* clipRect, D2D1_ANTIALIAS_MODE antialiasMode) PURE;
+    STDMETHOD_(void, PushAxisAlignedClip)
+    (const D2D1_RECT_F* clipRect, D2D1_ANTIALIAS_MODE antialiasMode) PURE;
     STDMETHOD_(void, PopAxisAlignedClip)() PURE;
     STDMETHOD_(void, Clear)(const D2D1_COLOR_F* clearColor = NULL) PURE;
     STDMETHOD_(void, BeginDraw)() PURE;
@@ -731,14 +781,16 @@ struct ID2D1RenderTarget : public ID2D1Resource {
     STDMETHOD_(D2D1_SIZE_F, GetSize)() const PURE;
     STDMETHOD_(D2D1_SIZE_U, GetPixelSize)() const PURE;
     STDMETHOD_(UINT32, GetMaximumBitmapSize)() const PURE;
-    STDMETHOD_(BOOL, IsSupported)(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties) const PURE;
+    STDMETHOD_(BOOL, IsSupported)
+    (const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties) const PURE;
 
     // The overloads that take references and defaults, as the documented header offers them.
     HRESULT CreateBitmap(D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
                          const D2D1_BITMAP_PROPERTIES& bitmapProperties, ID2D1Bitmap** bitmap) {
         return CreateBitmap(size, srcData, pitch, &bitmapProperties, bitmap);
     }
-    HRESULT CreateBitmap(D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES& bitmapProperties, ID2D1Bitmap** bitmap) {
+    HRESULT CreateBitmap(D2D1_SIZE_U size, const D2D1_BITMAP_PROPERTIES& bitmapProperties,
+                         ID2D1Bitmap** bitmap) {
         return CreateBitmap(size, NULL, 0, &bitmapProperties, bitmap);
     }
     HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource, ID2D1Bitmap** bitmap) {
@@ -747,51 +799,58 @@ struct ID2D1RenderTarget : public ID2D1Resource {
     HRESULT CreateBitmapBrush(ID2D1Bitmap* bitmap, ID2D1BitmapBrush** bitmapBrush) {
         return CreateBitmapBrush(bitmap, NULL, NULL, bitmapBrush);
     }
-    HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, ID2D1SolidColorBrush** solidColorBrush) {
+    HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color,
+                                  ID2D1SolidColorBrush** solidColorBrush) {
         return CreateSolidColorBrush(&color, NULL, solidColorBrush);
     }
-    HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color, const D2D1_BRUSH_PROPERTIES& brushProperties,
+    HRESULT CreateSolidColorBrush(const D2D1_COLOR_F& color,
+                                  const D2D1_BRUSH_PROPERTIES& brushProperties,
                                   ID2D1SolidColorBrush** solidColorBrush) {
         return CreateSolidColorBrush(&color, &brushProperties, solidColorBrush);
     }
-    HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount,
+    HRESULT CreateGradientStopCollection(const D2D1_GRADIENT_STOP* gradientStops,
+                                         UINT32 gradientStopsCount,
                                          ID2D1GradientStopCollection** gradientStopCollection) {
         return CreateGradientStopCollection(gradientStops, gradientStopsCount, D2D1_GAMMA_2_2,
                                             D2D1_EXTEND_MODE_CLAMP, gradientStopCollection);
     }
     HRESULT CreateCompatibleRenderTarget(ID2D1BitmapRenderTarget** bitmapRenderTarget) {
-        return CreateCompatibleRenderTarget(NULL, NULL, NULL, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
-                                            bitmapRenderTarget);
+        return CreateCompatibleRenderTarget(
+            NULL, NULL, NULL, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, bitmapRenderTarget);
     }
-    HRESULT CreateCompatibleRenderTarget(D2D1_SIZE_F desiredSize, ID2D1BitmapRenderTarget** bitmapRenderTarget) {
-        return CreateCompatibleRenderTarget(&desiredSize, NULL, NULL, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+    HRESULT CreateCompatibleRenderTarget(D2D1_SIZE_F desiredSize,
+                                         ID2D1BitmapRenderTarget** bitmapRenderTarget) {
+        return CreateCompatibleRenderTarget(&desiredSize, NULL, NULL,
+                                            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
                                             bitmapRenderTarget);
     }
     HRESULT CreateCompatibleRenderTarget(D2D1_SIZE_F desiredSize, D2D1_SIZE_U desiredPixelSize,
                                          ID2D1BitmapRenderTarget** bitmapRenderTarget) {
         return CreateCompatibleRenderTarget(&desiredSize, &desiredPixelSize, NULL,
-                                            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, bitmapRenderTarget);
+                                            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                            bitmapRenderTarget);
     }
     HRESULT CreateCompatibleRenderTarget(D2D1_SIZE_F desiredSize, D2D1_SIZE_U desiredPixelSize,
                                          D2D1_PIXEL_FORMAT desiredFormat,
                                          ID2D1BitmapRenderTarget** bitmapRenderTarget) {
         return CreateCompatibleRenderTarget(&desiredSize, &desiredPixelSize, &desiredFormat,
-                                            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, bitmapRenderTarget);
+                                            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                            bitmapRenderTarget);
     }
     HRESULT CreateCompatibleRenderTarget(D2D1_SIZE_F desiredSize, D2D1_SIZE_U desiredPixelSize,
                                          D2D1_PIXEL_FORMAT desiredFormat,
                                          D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
                                          ID2D1BitmapRenderTarget** bitmapRenderTarget) {
-        return CreateCompatibleRenderTarget(&desiredSize, &desiredPixelSize, &desiredFormat, options,
-                                            bitmapRenderTarget);
+        return CreateCompatibleRenderTarget(&desiredSize, &desiredPixelSize, &desiredFormat,
+                                            options, bitmapRenderTarget);
     }
     void DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
                        ID2D1StrokeStyle* strokeStyle = NULL) {
         DrawRectangle(&rect, brush, strokeWidth, strokeStyle);
     }
     void FillRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush) { FillRectangle(&rect, brush); }
-    void DrawRoundedRectangle(const D2D1_ROUNDED_RECT& roundedRect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f,
-                              ID2D1StrokeStyle* strokeStyle = NULL) {
+    void DrawRoundedRectangle(const D2D1_ROUNDED_RECT& roundedRect, ID2D1Brush* brush,
+                              FLOAT strokeWidth = 1.0f, ID2D1StrokeStyle* strokeStyle = NULL) {
         DrawRoundedRectangle(&roundedRect, brush, strokeWidth, strokeStyle);
     }
     void FillRoundedRectangle(const D2D1_ROUNDED_RECT& roundedRect, ID2D1Brush* brush) {
@@ -801,18 +860,23 @@ struct ID2D1RenderTarget : public ID2D1Resource {
                      ID2D1StrokeStyle* strokeStyle = NULL) {
         DrawEllipse(&ellipse, brush, strokeWidth, strokeStyle);
     }
-    void FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) { FillEllipse(&ellipse, brush); }
-    void FillOpacityMask(ID2D1Bitmap* opacityMask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content,
-                         const D2D1_RECT_F& destinationRectangle, const D2D1_RECT_F& sourceRectangle) {
+    void FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush) {
+        FillEllipse(&ellipse, brush);
+    }
+    void FillOpacityMask(ID2D1Bitmap* opacityMask, ID2D1Brush* brush,
+                         D2D1_OPACITY_MASK_CONTENT content, const D2D1_RECT_F& destinationRectangle,
+                         const D2D1_RECT_F& sourceRectangle) {
         FillOpacityMask(opacityMask, brush, content, &destinationRectangle, &sourceRectangle);
     }
-    void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F& destinationRectangle, FLOAT opacity = 1.0f,
-                    D2D1_BITMAP_INTERPOLATION_MODE interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
-                    const D2D1_RECT_F* sourceRectangle = NULL) {
+    void DrawBitmap(
+        ID2D1Bitmap* bitmap, const D2D1_RECT_F& destinationRectangle, FLOAT opacity = 1.0f,
+        D2D1_BITMAP_INTERPOLATION_MODE interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+        const D2D1_RECT_F* sourceRectangle = NULL) {
         DrawBitmap(bitmap, &destinationRectangle, opacity, interpolationMode, sourceRectangle);
     }
     void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F& destinationRectangle, FLOAT opacity,
-                    D2D1_BITMAP_INTERPOLATION_MODE interpolationMode, const D2D1_RECT_F& sourceRectangle) {
+                    D2D1_BITMAP_INTERPOLATION_MODE interpolationMode,
+                    const D2D1_RECT_F& sourceRectangle) {
         DrawBitmap(bitmap, &destinationRectangle, opacity, interpolationMode, &sourceRectangle);
     }
     void SetTransform(const D2D1_MATRIX_3X2_F& transform) { SetTransform(&transform); }
@@ -827,7 +891,8 @@ struct ID2D1RenderTarget : public ID2D1Resource {
                   const D2D1_RECT_F& layoutRect, ID2D1Brush* defaultFillBrush,
                   D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE,
                   DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) {
-        DrawText(string, stringLength, textFormat, &layoutRect, defaultFillBrush, options, measuringMode);
+        DrawText(string, stringLength, textFormat, &layoutRect, defaultFillBrush, options,
+                 measuringMode);
     }
     BOOL IsSupported(const D2D1_RENDER_TARGET_PROPERTIES& renderTargetProperties) const {
         return IsSupported(&renderTargetProperties);
@@ -858,49 +923,61 @@ struct ID2D1DCRenderTarget : public ID2D1RenderTarget {
 struct ID2D1Factory : public IUnknown {
     STDMETHOD(ReloadSystemMetrics)() PURE;
     STDMETHOD_(void, GetDesktopDpi)(FLOAT* dpiX, FLOAT* dpiY) PURE;
-    STDMETHOD(CreateRectangleGeometry)(const D2D1_RECT_F* rectangle, ID2D1RectangleGeometry** rectangleGeometry)
-        PURE;
-    STDMETHOD(CreateRoundedRectangleGeometry)(const D2D1_ROUNDED_RECT* roundedRectangle,
-                                              ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) PURE;
-    STDMETHOD(CreateEllipseGeometry)(const D2D1_ELLIPSE* ellipse, ID2D1EllipseGeometry** ellipseGeometry) PURE;
-    STDMETHOD(CreateGeometryGroup)(D2D1_FILL_MODE fillMode, ID2D1Geometry** geometries, UINT32 geometriesCount,
-                                   ID2D1GeometryGroup** geometryGroup) PURE;
-    STDMETHOD(CreateTransformedGeometry)(ID2D1Geometry* sourceGeometry, const D2D1_MATRIX_3X2_F* transform,
-                                         ID2D1TransformedGeometry** transformedGeometry) PURE;
+    STDMETHOD(CreateRectangleGeometry)
+    (const D2D1_RECT_F* rectangle, ID2D1RectangleGeometry** rectangleGeometry) PURE;
+    STDMETHOD(CreateRoundedRectangleGeometry)
+    (const D2D1_ROUNDED_RECT* roundedRectangle,
+     ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) PURE;
+    STDMETHOD(CreateEllipseGeometry)
+    (const D2D1_ELLIPSE* ellipse, ID2D1EllipseGeometry** ellipseGeometry) PURE;
+    STDMETHOD(CreateGeometryGroup)
+    (D2D1_FILL_MODE fillMode, ID2D1Geometry** geometries, UINT32 geometriesCount,
+     ID2D1GeometryGroup** geometryGroup) PURE;
+    STDMETHOD(CreateTransformedGeometry)
+    (ID2D1Geometry* sourceGeometry, const D2D1_MATRIX_3X2_F* transform,
+     ID2D1TransformedGeometry** transformedGeometry) PURE;
     STDMETHOD(CreatePathGeometry)(ID2D1PathGeometry** pathGeometry) PURE;
-    STDMETHOD(CreateStrokeStyle)(const D2D1_STROKE_STYLE_PROPERTIES* strokeStyleProperties, const FLOAT* dashes,
-                                 UINT32 dashesCount, ID2D1StrokeStyle** strokeStyle) PURE;
-    STDMETHOD(CreateDrawingStateBlock)(const D2D1_DRAWING_STATE_DESCRIPTION* drawingStateDescription,
-                                       IDWriteRenderingParams* textRenderingParams,
-                                       ID2D1DrawingStateBlock** drawingStateBlock) PURE;
-    STDMETHOD(CreateWicBitmapRenderTarget)(IWICBitmap* target,
-                                           const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                           ID2D1RenderTarget** renderTarget) PURE;
-    STDMETHOD(CreateHwndRenderTarget)(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                      const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
-                                      ID2D1HwndRenderTarget** hwndRenderTarget) PURE;
-    STDMETHOD(CreateDxgiSurfaceRenderTarget)(IDXGISurface* dxgiSurface,
-                                             const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                             ID2D1RenderTarget** renderTarget) PURE;
-    STDMETHOD(CreateDCRenderTarget)(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                    ID2D1DCRenderTarget** dcRenderTarget) PURE;
+    STDMETHOD(CreateStrokeStyle)
+    (const D2D1_STROKE_STYLE_PROPERTIES* strokeStyleProperties, const FLOAT* dashes,
+     UINT32 dashesCount, ID2D1StrokeStyle** strokeStyle) PURE;
+    STDMETHOD(CreateDrawingStateBlock)
+    (const D2D1_DRAWING_STATE_DESCRIPTION* drawingStateDescription,
+     IDWriteRenderingParams* textRenderingParams, ID2D1DrawingStateBlock** drawingStateBlock) PURE;
+    STDMETHOD(CreateWicBitmapRenderTarget)
+    (IWICBitmap* target, const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     ID2D1RenderTarget** renderTarget) PURE;
+    STDMETHOD(CreateHwndRenderTarget)
+    (const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
+     ID2D1HwndRenderTarget** hwndRenderTarget) PURE;
+    STDMETHOD(CreateDxgiSurfaceRenderTarget)
+    (IDXGISurface* dxgiSurface, const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     ID2D1RenderTarget** renderTarget) PURE;
+    STDMETHOD(CreateDCRenderTarget)
+    (const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     ID2D1DCRenderTarget** dcRenderTarget) PURE;
 
-    HRESULT CreateRectangleGeometry(const D2D1_RECT_F& rectangle, ID2D1RectangleGeometry** rectangleGeometry) {
+    HRESULT CreateRectangleGeometry(const D2D1_RECT_F& rectangle,
+                                    ID2D1RectangleGeometry** rectangleGeometry) {
         return CreateRectangleGeometry(&rectangle, rectangleGeometry);
     }
-    HRESULT CreateRoundedRectangleGeometry(const D2D1_ROUNDED_RECT& roundedRectangle,
-                                           ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) {
+    HRESULT
+    CreateRoundedRectangleGeometry(const D2D1_ROUNDED_RECT& roundedRectangle,
+                                   ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) {
         return CreateRoundedRectangleGeometry(&roundedRectangle, roundedRectangleGeometry);
     }
-    HRESULT CreateEllipseGeometry(const D2D1_ELLIPSE& ellipse, ID2D1EllipseGeometry** ellipseGeometry) {
+    HRESULT CreateEllipseGeometry(const D2D1_ELLIPSE& ellipse,
+                                  ID2D1EllipseGeometry** ellipseGeometry) {
         return CreateEllipseGeometry(&ellipse, ellipseGeometry);
     }
-    HRESULT CreateTransformedGeometry(ID2D1Geometry* sourceGeometry, const D2D1_MATRIX_3X2_F& transform,
+    HRESULT CreateTransformedGeometry(ID2D1Geometry* sourceGeometry,
+                                      const D2D1_MATRIX_3X2_F& transform,
                                       ID2D1TransformedGeometry** transformedGeometry) {
         return CreateTransformedGeometry(sourceGeometry, &transform, transformedGeometry);
     }
-    HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES& strokeStyleProperties, const FLOAT* dashes,
-                              UINT32 dashesCount, ID2D1StrokeStyle** strokeStyle) {
+    HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES& strokeStyleProperties,
+                              const FLOAT* dashes, UINT32 dashesCount,
+                              ID2D1StrokeStyle** strokeStyle) {
         return CreateStrokeStyle(&strokeStyleProperties, dashes, dashesCount, strokeStyle);
     }
     HRESULT CreateWicBitmapRenderTarget(IWICBitmap* target,
@@ -908,14 +985,17 @@ struct ID2D1Factory : public IUnknown {
                                         ID2D1RenderTarget** renderTarget) {
         return CreateWicBitmapRenderTarget(target, &renderTargetProperties, renderTarget);
     }
-    HRESULT CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES& renderTargetProperties,
-                                   const D2D1_HWND_RENDER_TARGET_PROPERTIES& hwndRenderTargetProperties,
-                                   ID2D1HwndRenderTarget** hwndRenderTarget) {
-        return CreateHwndRenderTarget(&renderTargetProperties, &hwndRenderTargetProperties, hwndRenderTarget);
+    HRESULT
+    CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES& renderTargetProperties,
+                           const D2D1_HWND_RENDER_TARGET_PROPERTIES& hwndRenderTargetProperties,
+                           ID2D1HwndRenderTarget** hwndRenderTarget) {
+        return CreateHwndRenderTarget(&renderTargetProperties, &hwndRenderTargetProperties,
+                                      hwndRenderTarget);
     }
-    HRESULT CreateDxgiSurfaceRenderTarget(IDXGISurface* dxgiSurface,
-                                          const D2D1_RENDER_TARGET_PROPERTIES& renderTargetProperties,
-                                          ID2D1RenderTarget** renderTarget) {
+    HRESULT
+    CreateDxgiSurfaceRenderTarget(IDXGISurface* dxgiSurface,
+                                  const D2D1_RENDER_TARGET_PROPERTIES& renderTargetProperties,
+                                  ID2D1RenderTarget** renderTarget) {
         return CreateDxgiSurfaceRenderTarget(dxgiSurface, &renderTargetProperties, renderTarget);
     }
 };
@@ -957,7 +1037,8 @@ extern "C" {
 HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,
                                  const D2D1_FACTORY_OPTIONS* pFactoryOptions, void** ppIFactory);
 void WINAPI D2D1MakeRotateMatrix(FLOAT angle, D2D1_POINT_2F center, D2D1_MATRIX_3X2_F* matrix);
-void WINAPI D2D1MakeSkewMatrix(FLOAT angleX, FLOAT angleY, D2D1_POINT_2F center, D2D1_MATRIX_3X2_F* matrix);
+void WINAPI D2D1MakeSkewMatrix(FLOAT angleX, FLOAT angleY, D2D1_POINT_2F center,
+                               D2D1_MATRIX_3X2_F* matrix);
 BOOL WINAPI D2D1IsMatrixInvertible(const D2D1_MATRIX_3X2_F* matrix);
 BOOL WINAPI D2D1InvertMatrix(D2D1_MATRIX_3X2_F* matrix);
 }
@@ -966,14 +1047,16 @@ inline HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid, voi
     return D2D1CreateFactory(factoryType, riid, NULL, ppv);
 }
 
-template <class Factory> HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, Factory** factory) {
+template <class Factory>
+HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, Factory** factory) {
     return D2D1CreateFactory(factoryType, __uuidof(Factory), reinterpret_cast<void**>(factory));
 }
 
 template <class Factory>
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, const D2D1_FACTORY_OPTIONS& factoryOptions,
                           Factory** ppFactory) {
-    return D2D1CreateFactory(factoryType, __uuidof(Factory), &factoryOptions, reinterpret_cast<void**>(ppFactory));
+    return D2D1CreateFactory(factoryType, __uuidof(Factory), &factoryOptions,
+                             reinterpret_cast<void**>(ppFactory));
 }
 
 #include "d2d1helper.h"

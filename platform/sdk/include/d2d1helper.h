@@ -8,19 +8,31 @@
 
 namespace D2D1 {
 
-inline FLOAT FloatMax() { return FLT_MAX; }
+inline FLOAT FloatMax() {
+    return FLT_MAX;
+}
 
-inline D2D1_POINT_2F Point2F(FLOAT x = 0.f, FLOAT y = 0.f) { return D2D1_POINT_2F{x, y}; }
-inline D2D1_POINT_2U Point2U(UINT32 x = 0, UINT32 y = 0) { return D2D1_POINT_2U{x, y}; }
-inline D2D1_SIZE_F SizeF(FLOAT width = 0.f, FLOAT height = 0.f) { return D2D1_SIZE_F{width, height}; }
-inline D2D1_SIZE_U SizeU(UINT32 width = 0, UINT32 height = 0) { return D2D1_SIZE_U{width, height}; }
+inline D2D1_POINT_2F Point2F(FLOAT x = 0.f, FLOAT y = 0.f) {
+    return D2D1_POINT_2F{x, y};
+}
+inline D2D1_POINT_2U Point2U(UINT32 x = 0, UINT32 y = 0) {
+    return D2D1_POINT_2U{x, y};
+}
+inline D2D1_SIZE_F SizeF(FLOAT width = 0.f, FLOAT height = 0.f) {
+    return D2D1_SIZE_F{width, height};
+}
+inline D2D1_SIZE_U SizeU(UINT32 width = 0, UINT32 height = 0) {
+    return D2D1_SIZE_U{width, height};
+}
 inline D2D1_RECT_F RectF(FLOAT left = 0.f, FLOAT top = 0.f, FLOAT right = 0.f, FLOAT bottom = 0.f) {
     return D2D1_RECT_F{left, top, right, bottom};
 }
 inline D2D1_RECT_U RectU(UINT32 left = 0, UINT32 top = 0, UINT32 right = 0, UINT32 bottom = 0) {
     return D2D1_RECT_U{left, top, right, bottom};
 }
-inline D2D1_RECT_F InfiniteRect() { return D2D1_RECT_F{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX}; }
+inline D2D1_RECT_F InfiniteRect() {
+    return D2D1_RECT_F{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
+}
 
 inline D2D1_ELLIPSE Ellipse(const D2D1_POINT_2F& center, FLOAT radiusX, FLOAT radiusY) {
     return D2D1_ELLIPSE{center, radiusX, radiusY};
@@ -228,13 +240,17 @@ public:
     Matrix3x2F() : Matrix3x2F(1.f, 0.f, 0.f, 1.f, 0.f, 0.f) {}
 
     static Matrix3x2F Identity() { return Matrix3x2F(1.f, 0.f, 0.f, 1.f, 0.f, 0.f); }
-    static Matrix3x2F Translation(D2D1_SIZE_F size) { return Matrix3x2F(1.f, 0.f, 0.f, 1.f, size.width, size.height); }
+    static Matrix3x2F Translation(D2D1_SIZE_F size) {
+        return Matrix3x2F(1.f, 0.f, 0.f, 1.f, size.width, size.height);
+    }
     static Matrix3x2F Translation(FLOAT x, FLOAT y) { return Translation(SizeF(x, y)); }
     static Matrix3x2F Scale(D2D1_SIZE_F size, D2D1_POINT_2F center = Point2F()) {
         return Matrix3x2F(size.width, 0.f, 0.f, size.height, center.x - size.width * center.x,
                           center.y - size.height * center.y);
     }
-    static Matrix3x2F Scale(FLOAT x, FLOAT y, D2D1_POINT_2F center = Point2F()) { return Scale(SizeF(x, y), center); }
+    static Matrix3x2F Scale(FLOAT x, FLOAT y, D2D1_POINT_2F center = Point2F()) {
+        return Scale(SizeF(x, y), center);
+    }
     static Matrix3x2F Rotation(FLOAT angle, D2D1_POINT_2F center = Point2F()) {
         Matrix3x2F rotation;
         D2D1MakeRotateMatrix(angle, center, &rotation);
@@ -249,7 +265,9 @@ public:
     static const Matrix3x2F* ReinterpretBaseType(const D2D1_MATRIX_3X2_F* pMatrix) {
         return static_cast<const Matrix3x2F*>(pMatrix);
     }
-    static Matrix3x2F* ReinterpretBaseType(D2D1_MATRIX_3X2_F* pMatrix) { return static_cast<Matrix3x2F*>(pMatrix); }
+    static Matrix3x2F* ReinterpretBaseType(D2D1_MATRIX_3X2_F* pMatrix) {
+        return static_cast<Matrix3x2F*>(pMatrix);
+    }
 
     FLOAT Determinant() const { return (_11 * _22) - (_12 * _21); }
     bool IsInvertible() const { return !!D2D1IsMatrixInvertible(this); }
@@ -284,7 +302,9 @@ public:
     }
 };
 
-inline D2D1_MATRIX_3X2_F IdentityMatrix() { return Matrix3x2F::Identity(); }
+inline D2D1_MATRIX_3X2_F IdentityMatrix() {
+    return Matrix3x2F::Identity();
+}
 
 inline D2D1_PIXEL_FORMAT PixelFormat(DXGI_FORMAT dxgiFormat = DXGI_FORMAT_UNKNOWN,
                                      D2D1_ALPHA_MODE alphaMode = D2D1_ALPHA_MODE_UNKNOWN) {
@@ -296,27 +316,29 @@ inline D2D1_BITMAP_PROPERTIES BitmapProperties(const D2D1_PIXEL_FORMAT& pixelFor
     return D2D1_BITMAP_PROPERTIES{pixelFormat, dpiX, dpiY};
 }
 
-inline D2D1_RENDER_TARGET_PROPERTIES RenderTargetProperties(
-    D2D1_RENDER_TARGET_TYPE type = D2D1_RENDER_TARGET_TYPE_DEFAULT,
-    const D2D1_PIXEL_FORMAT& pixelFormat = PixelFormat(), FLOAT dpiX = 0.0f, FLOAT dpiY = 0.0f,
-    D2D1_RENDER_TARGET_USAGE usage = D2D1_RENDER_TARGET_USAGE_NONE,
-    D2D1_FEATURE_LEVEL minLevel = D2D1_FEATURE_LEVEL_DEFAULT) {
+inline D2D1_RENDER_TARGET_PROPERTIES
+RenderTargetProperties(D2D1_RENDER_TARGET_TYPE type = D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                       const D2D1_PIXEL_FORMAT& pixelFormat = PixelFormat(), FLOAT dpiX = 0.0f,
+                       FLOAT dpiY = 0.0f,
+                       D2D1_RENDER_TARGET_USAGE usage = D2D1_RENDER_TARGET_USAGE_NONE,
+                       D2D1_FEATURE_LEVEL minLevel = D2D1_FEATURE_LEVEL_DEFAULT) {
     return D2D1_RENDER_TARGET_PROPERTIES{type, pixelFormat, dpiX, dpiY, usage, minLevel};
 }
 
-inline D2D1_HWND_RENDER_TARGET_PROPERTIES HwndRenderTargetProperties(
-    HWND hwnd, D2D1_SIZE_U pixelSize = SizeU(0, 0),
-    D2D1_PRESENT_OPTIONS presentOptions = D2D1_PRESENT_OPTIONS_NONE) {
+inline D2D1_HWND_RENDER_TARGET_PROPERTIES
+HwndRenderTargetProperties(HWND hwnd, D2D1_SIZE_U pixelSize = SizeU(0, 0),
+                           D2D1_PRESENT_OPTIONS presentOptions = D2D1_PRESENT_OPTIONS_NONE) {
     return D2D1_HWND_RENDER_TARGET_PROPERTIES{hwnd, pixelSize, presentOptions};
 }
 
-inline D2D1_BRUSH_PROPERTIES BrushProperties(FLOAT opacity = 1.0f,
-                                             const D2D1_MATRIX_3X2_F& transform = IdentityMatrix()) {
+inline D2D1_BRUSH_PROPERTIES
+BrushProperties(FLOAT opacity = 1.0f, const D2D1_MATRIX_3X2_F& transform = IdentityMatrix()) {
     return D2D1_BRUSH_PROPERTIES{opacity, transform};
 }
 
 inline D2D1_BITMAP_BRUSH_PROPERTIES BitmapBrushProperties(
-    D2D1_EXTEND_MODE extendModeX = D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE extendModeY = D2D1_EXTEND_MODE_CLAMP,
+    D2D1_EXTEND_MODE extendModeX = D2D1_EXTEND_MODE_CLAMP,
+    D2D1_EXTEND_MODE extendModeY = D2D1_EXTEND_MODE_CLAMP,
     D2D1_BITMAP_INTERPOLATION_MODE interpolationMode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR) {
     return D2D1_BITMAP_BRUSH_PROPERTIES{extendModeX, extendModeY, interpolationMode};
 }
@@ -325,42 +347,43 @@ inline D2D1_GRADIENT_STOP GradientStop(FLOAT position, const D2D1_COLOR_F& color
     return D2D1_GRADIENT_STOP{position, color};
 }
 
-inline D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES LinearGradientBrushProperties(const D2D1_POINT_2F& startPoint,
-                                                                           const D2D1_POINT_2F& endPoint) {
+inline D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES
+LinearGradientBrushProperties(const D2D1_POINT_2F& startPoint, const D2D1_POINT_2F& endPoint) {
     return D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES{startPoint, endPoint};
 }
 
-inline D2D1_STROKE_STYLE_PROPERTIES StrokeStyleProperties(D2D1_CAP_STYLE startCap = D2D1_CAP_STYLE_FLAT,
-                                                          D2D1_CAP_STYLE endCap = D2D1_CAP_STYLE_FLAT,
-                                                          D2D1_CAP_STYLE dashCap = D2D1_CAP_STYLE_FLAT,
-                                                          D2D1_LINE_JOIN lineJoin = D2D1_LINE_JOIN_MITER,
-                                                          FLOAT miterLimit = 10.0f,
-                                                          D2D1_DASH_STYLE dashStyle = D2D1_DASH_STYLE_SOLID,
-                                                          FLOAT dashOffset = 0.0f) {
-    return D2D1_STROKE_STYLE_PROPERTIES{startCap, endCap, dashCap, lineJoin, miterLimit, dashStyle, dashOffset};
+inline D2D1_STROKE_STYLE_PROPERTIES
+StrokeStyleProperties(D2D1_CAP_STYLE startCap = D2D1_CAP_STYLE_FLAT,
+                      D2D1_CAP_STYLE endCap = D2D1_CAP_STYLE_FLAT,
+                      D2D1_CAP_STYLE dashCap = D2D1_CAP_STYLE_FLAT,
+                      D2D1_LINE_JOIN lineJoin = D2D1_LINE_JOIN_MITER, FLOAT miterLimit = 10.0f,
+                      D2D1_DASH_STYLE dashStyle = D2D1_DASH_STYLE_SOLID, FLOAT dashOffset = 0.0f) {
+    return D2D1_STROKE_STYLE_PROPERTIES{startCap,   endCap,    dashCap,   lineJoin,
+                                        miterLimit, dashStyle, dashOffset};
 }
 
-inline D2D1_LAYER_PARAMETERS LayerParameters(const D2D1_RECT_F& contentBounds = InfiniteRect(),
-                                             ID2D1Geometry* geometricMask = NULL,
-                                             D2D1_ANTIALIAS_MODE maskAntialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                             D2D1_MATRIX_3X2_F maskTransform = IdentityMatrix(), FLOAT opacity = 1.0,
-                                             ID2D1Brush* opacityBrush = NULL,
-                                             D2D1_LAYER_OPTIONS layerOptions = D2D1_LAYER_OPTIONS_NONE) {
+inline D2D1_LAYER_PARAMETERS LayerParameters(
+    const D2D1_RECT_F& contentBounds = InfiniteRect(), ID2D1Geometry* geometricMask = NULL,
+    D2D1_ANTIALIAS_MODE maskAntialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+    D2D1_MATRIX_3X2_F maskTransform = IdentityMatrix(), FLOAT opacity = 1.0,
+    ID2D1Brush* opacityBrush = NULL, D2D1_LAYER_OPTIONS layerOptions = D2D1_LAYER_OPTIONS_NONE) {
     return D2D1_LAYER_PARAMETERS{contentBounds, geometricMask, maskAntialiasMode, maskTransform,
                                  opacity,       opacityBrush,  layerOptions};
 }
 
 inline D2D1_DRAWING_STATE_DESCRIPTION DrawingStateDescription(
     D2D1_ANTIALIAS_MODE antialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-    D2D1_TEXT_ANTIALIAS_MODE textAntialiasMode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT, D2D1_TAG tag1 = 0,
-    D2D1_TAG tag2 = 0, const D2D1_MATRIX_3X2_F& transform = IdentityMatrix()) {
+    D2D1_TEXT_ANTIALIAS_MODE textAntialiasMode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT,
+    D2D1_TAG tag1 = 0, D2D1_TAG tag2 = 0, const D2D1_MATRIX_3X2_F& transform = IdentityMatrix()) {
     return D2D1_DRAWING_STATE_DESCRIPTION{antialiasMode, textAntialiasMode, tag1, tag2, transform};
 }
 
 } // namespace D2D1
 
-inline D2D1::Matrix3x2F operator*(const D2D1_MATRIX_3X2_F& matrix1, const D2D1_MATRIX_3X2_F& matrix2) {
-    return *D2D1::Matrix3x2F::ReinterpretBaseType(&matrix1) * *D2D1::Matrix3x2F::ReinterpretBaseType(&matrix2);
+inline D2D1::Matrix3x2F operator*(const D2D1_MATRIX_3X2_F& matrix1,
+                                  const D2D1_MATRIX_3X2_F& matrix2) {
+    return *D2D1::Matrix3x2F::ReinterpretBaseType(&matrix1) *
+           *D2D1::Matrix3x2F::ReinterpretBaseType(&matrix2);
 }
 
 inline bool operator==(const D2D1_SIZE_U& size1, const D2D1_SIZE_U& size2) {

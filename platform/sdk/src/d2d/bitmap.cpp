@@ -22,11 +22,12 @@ HRESULT MakeSurface(UINT32 width, UINT32 height, cairo_surface_t** surface) {
     return S_OK;
 }
 
-Bitmap::Bitmap(ID2D1Factory* factory, DeviceId device, cairo_surface_t* surface, FLOAT dpiX, FLOAT dpiY,
-               D2D1_ALPHA_MODE alphaMode)
+Bitmap::Bitmap(ID2D1Factory* factory, DeviceId device, cairo_surface_t* surface, FLOAT dpiX,
+               FLOAT dpiY, D2D1_ALPHA_MODE alphaMode)
     : Resource<ID2D1Bitmap>("ID2D1Bitmap", factory), m_device(device), m_surface(surface),
-      m_width(cairo_image_surface_get_width(surface)), m_height(cairo_image_surface_get_height(surface)),
-      m_dpiX(dpiX), m_dpiY(dpiY), m_alphaMode(alphaMode) {}
+      m_width(cairo_image_surface_get_width(surface)),
+      m_height(cairo_image_surface_get_height(surface)), m_dpiX(dpiX), m_dpiY(dpiY),
+      m_alphaMode(alphaMode) {}
 
 Bitmap::~Bitmap() {
     DropCache();
@@ -46,7 +47,9 @@ D2D1_SIZE_U Bitmap::GetPixelSize() const {
     return D2D1::SizeU(static_cast<UINT32>(m_width), static_cast<UINT32>(m_height));
 }
 
-D2D1_PIXEL_FORMAT Bitmap::GetPixelFormat() const { return D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, m_alphaMode); }
+D2D1_PIXEL_FORMAT Bitmap::GetPixelFormat() const {
+    return D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, m_alphaMode);
+}
 
 void Bitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
     if (dpiX)
@@ -55,13 +58,17 @@ void Bitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
         *dpiY = m_dpiY;
 }
 
-HRESULT Bitmap::CopyFromBitmap(const D2D1_POINT_2U*, ID2D1Bitmap*, const D2D1_RECT_U*) { return E_NOTIMPL; }
+HRESULT Bitmap::CopyFromBitmap(const D2D1_POINT_2U*, ID2D1Bitmap*, const D2D1_RECT_U*) {
+    return E_NOTIMPL;
+}
 
 HRESULT Bitmap::CopyFromRenderTarget(const D2D1_POINT_2U*, ID2D1RenderTarget*, const D2D1_RECT_U*) {
     return E_NOTIMPL;
 }
 
-HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U*, const void*, UINT32) { return E_NOTIMPL; }
+HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U*, const void*, UINT32) {
+    return E_NOTIMPL;
+}
 
 void Bitmap::DropCache() {
     if (m_cache)
@@ -97,11 +104,13 @@ void BuildTaps(int source, int target, std::vector<Taps>& taps, std::vector<floa
     }
 }
 
-inline uint8_t Round255(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+inline uint8_t Round255(float v) {
+    return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
 
 // Whole blocks of kx x ky pixels: integer sums, rounded to the nearest value.
-void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width, int height, int kx,
-                   int ky) {
+void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width,
+                   int height, int kx, int ky) {
     std::vector<uint32_t> sums(static_cast<size_t>(width) * 4);
     const uint32_t n = static_cast<uint32_t>(kx * ky);
     for (int y = 0; y < height; ++y) {
@@ -128,8 +137,8 @@ void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStrid
 // Any ratio: area weights along x, then along y, one output row at a time, so that the
 // scratch memory stays two rows however large the bitmap is. A source row that straddles
 // two output rows is filtered twice; this runs once per cached size, not per paint.
-void AverageAreas(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int dstStride,
-                  int width, int height) {
+void AverageAreas(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst,
+                  int dstStride, int width, int height) {
     std::vector<Taps> xTaps, yTaps;
     std::vector<float> xWeights, yWeights;
     BuildTaps(srcWidth, width, xTaps, xWeights);
@@ -185,7 +194,8 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     const int dstStride = cairo_image_surface_get_stride(scaled);
     try {
         if (m_width % width == 0 && m_height % height == 0)
-            AverageBlocks(src, srcStride, dst, dstStride, width, height, m_width / width, m_height / height);
+            AverageBlocks(src, srcStride, dst, dstStride, width, height, m_width / width,
+                          m_height / height);
         else
             AverageAreas(src, srcStride, m_width, m_height, dst, dstStride, width, height);
     } catch (const std::bad_alloc&) {

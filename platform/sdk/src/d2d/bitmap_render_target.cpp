@@ -32,22 +32,24 @@ public:
 
 protected:
     bool HasInterface(REFIID iid) const override {
-        return iid == IID_ID2D1BitmapRenderTarget || iid == IID_ID2D1RenderTarget || iid == IID_ID2D1Resource;
+        return iid == IID_ID2D1BitmapRenderTarget || iid == IID_ID2D1RenderTarget ||
+               iid == IID_ID2D1Resource;
     }
 };
 
 } // namespace
 
-HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 pixelWidth, UINT32 pixelHeight,
-                                 FLOAT dpiX, FLOAT dpiY, D2D1_ALPHA_MODE alphaMode,
-                                 ID2D1BitmapRenderTarget** target) {
+HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 pixelWidth,
+                                 UINT32 pixelHeight, FLOAT dpiX, FLOAT dpiY,
+                                 D2D1_ALPHA_MODE alphaMode, ID2D1BitmapRenderTarget** target) {
     *target = nullptr;
     cairo_surface_t* surface = nullptr;
     HRESULT hr = MakeSurface(pixelWidth, pixelHeight, &surface);
     if (FAILED(hr))
         return hr;
     // The bitmap and the target each hold the surface.
-    Bitmap* bitmap = new (std::nothrow) Bitmap(factory, device, cairo_surface_reference(surface), dpiX, dpiY, alphaMode);
+    Bitmap* bitmap = new (std::nothrow)
+        Bitmap(factory, device, cairo_surface_reference(surface), dpiX, dpiY, alphaMode);
     if (!bitmap) {
         cairo_surface_destroy(surface);
         cairo_surface_destroy(surface);

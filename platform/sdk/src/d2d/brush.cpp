@@ -5,8 +5,8 @@ namespace platform::d2d {
 
 SolidColorBrush::SolidColorBrush(ID2D1Factory* factory, DeviceId device, const D2D1_COLOR_F& color,
                                  const D2D1_BRUSH_PROPERTIES* properties)
-    : Resource<ID2D1SolidColorBrush>("ID2D1SolidColorBrush", factory), m_device(device), m_color(color),
-      m_transform(D2D1::IdentityMatrix()) {
+    : Resource<ID2D1SolidColorBrush>("ID2D1SolidColorBrush", factory), m_device(device),
+      m_color(color), m_transform(D2D1::IdentityMatrix()) {
     if (properties) {
         m_opacity = properties->opacity;
         m_transform = properties->transform;
@@ -38,7 +38,9 @@ void SolidColorBrush::SetTransform(const D2D1_MATRIX_3X2_F* transform) {
         m_transform = *transform;
 }
 
-FLOAT SolidColorBrush::GetOpacity() const { return m_opacity; }
+FLOAT SolidColorBrush::GetOpacity() const {
+    return m_opacity;
+}
 
 void SolidColorBrush::GetTransform(D2D1_MATRIX_3X2_F* transform) const {
     if (transform)
@@ -52,6 +54,8 @@ void SolidColorBrush::SetColor(const D2D1_COLOR_F* color) {
     Update();
 }
 
-D2D1_COLOR_F SolidColorBrush::GetColor() const { return m_color; }
+D2D1_COLOR_F SolidColorBrush::GetColor() const {
+    return m_color;
+}
 
 } // namespace platform::d2d

@@ -40,8 +40,8 @@ constexpr float kDefaultDpi = 96.0f;
 // Seams
 
 // Records one call when the journal is on; building the text costs nothing otherwise.
-inline void Rec(const char* op, const void* object, long result, std::initializer_list<double> values = {},
-                const char* text = nullptr) {
+inline void Rec(const char* op, const void* object, long result,
+                std::initializer_list<double> values = {}, const char* text = nullptr) {
     if (seam::JournalOn())
         seam::Record(op, object, result, values, text ? std::string(text) : std::string());
 }
@@ -50,12 +50,20 @@ inline void Rec(const char* op, const void* object, long result, std::initialize
 // seam::JournalOn() is true.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-template <class... T> inline bool AllFinite(T... values) { return (std::isfinite(static_cast<double>(values)) && ...); }
-inline bool Finite(const D2D1_RECT_F& r) { return AllFinite(r.left, r.top, r.right, r.bottom); }
-inline bool Finite(const D2D1_POINT_2F& p) { return AllFinite(p.x, p.y); }
+template <class... T> inline bool AllFinite(T... values) {
+    return (std::isfinite(static_cast<double>(values)) && ...);
+}
+inline bool Finite(const D2D1_RECT_F& r) {
+    return AllFinite(r.left, r.top, r.right, r.bottom);
+}
+inline bool Finite(const D2D1_POINT_2F& p) {
+    return AllFinite(p.x, p.y);
+}
 
 // A colour component as cairo takes it: NaN counts as 0 and everything is clamped to [0, 1].
-inline double Unit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0) : 0.0; }
+inline double Unit(float v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0) : 0.0;
+}
 
 // ---------------------------------------------------------------------------------------
 // Resource base
@@ -65,7 +73,8 @@ DeviceId NewDeviceId();
 
 template <class Interface> class Resource : public ComObject<Interface> {
 public:
-    Resource(const char* interfaceName, ID2D1Factory* factory) : ComObject<Interface>(interfaceName), m_factory(factory) {
+    Resource(const char* interfaceName, ID2D1Factory* factory)
+        : ComObject<Interface>(interfaceName), m_factory(factory) {
         if (m_factory)
             m_factory->AddRef();
     }
@@ -101,32 +110,40 @@ public:
 
     STDMETHOD(ReloadSystemMetrics)() override;
     STDMETHOD_(void, GetDesktopDpi)(FLOAT* dpiX, FLOAT* dpiY) override;
-    STDMETHOD(CreateRectangleGeometry)(const D2D1_RECT_F* rectangle,
-                                       ID2D1RectangleGeometry** rectangleGeometry) override;
-    STDMETHOD(CreateRoundedRectangleGeometry)(const D2D1_ROUNDED_RECT* roundedRectangle,
-                                              ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) override;
-    STDMETHOD(CreateEllipseGeometry)(const D2D1_ELLIPSE* ellipse, ID2D1EllipseGeometry** ellipseGeometry) override;
-    STDMETHOD(CreateGeometryGroup)(D2D1_FILL_MODE fillMode, ID2D1Geometry** geometries, UINT32 geometriesCount,
-                                   ID2D1GeometryGroup** geometryGroup) override;
-    STDMETHOD(CreateTransformedGeometry)(ID2D1Geometry* sourceGeometry, const D2D1_MATRIX_3X2_F* transform,
-                                         ID2D1TransformedGeometry** transformedGeometry) override;
+    STDMETHOD(CreateRectangleGeometry)
+    (const D2D1_RECT_F* rectangle, ID2D1RectangleGeometry** rectangleGeometry) override;
+    STDMETHOD(CreateRoundedRectangleGeometry)
+    (const D2D1_ROUNDED_RECT* roundedRectangle,
+     ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) override;
+    STDMETHOD(CreateEllipseGeometry)
+    (const D2D1_ELLIPSE* ellipse, ID2D1EllipseGeometry** ellipseGeometry) override;
+    STDMETHOD(CreateGeometryGroup)
+    (D2D1_FILL_MODE fillMode, ID2D1Geometry** geometries, UINT32 geometriesCount,
+     ID2D1GeometryGroup** geometryGroup) override;
+    STDMETHOD(CreateTransformedGeometry)
+    (ID2D1Geometry* sourceGeometry, const D2D1_MATRIX_3X2_F* transform,
+     ID2D1TransformedGeometry** transformedGeometry) override;
     STDMETHOD(CreatePathGeometry)(ID2D1PathGeometry** pathGeometry) override;
-    STDMETHOD(CreateStrokeStyle)(const D2D1_STROKE_STYLE_PROPERTIES* strokeStyleProperties, const FLOAT* dashes,
-                                 UINT32 dashesCount, ID2D1StrokeStyle** strokeStyle) override;
-    STDMETHOD(CreateDrawingStateBlock)(const D2D1_DRAWING_STATE_DESCRIPTION* drawingStateDescription,
-                                       IDWriteRenderingParams* textRenderingParams,
-                                       ID2D1DrawingStateBlock** drawingStateBlock) override;
-    STDMETHOD(CreateWicBitmapRenderTarget)(IWICBitmap* target,
-                                           const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                           ID2D1RenderTarget** renderTarget) override;
-    STDMETHOD(CreateHwndRenderTarget)(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                      const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
-                                      ID2D1HwndRenderTarget** hwndRenderTarget) override;
-    STDMETHOD(CreateDxgiSurfaceRenderTarget)(IDXGISurface* dxgiSurface,
-                                             const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                             ID2D1RenderTarget** renderTarget) override;
-    STDMETHOD(CreateDCRenderTarget)(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                    ID2D1DCRenderTarget** dcRenderTarget) override;
+    STDMETHOD(CreateStrokeStyle)
+    (const D2D1_STROKE_STYLE_PROPERTIES* strokeStyleProperties, const FLOAT* dashes,
+     UINT32 dashesCount, ID2D1StrokeStyle** strokeStyle) override;
+    STDMETHOD(CreateDrawingStateBlock)
+    (const D2D1_DRAWING_STATE_DESCRIPTION* drawingStateDescription,
+     IDWriteRenderingParams* textRenderingParams,
+     ID2D1DrawingStateBlock** drawingStateBlock) override;
+    STDMETHOD(CreateWicBitmapRenderTarget)
+    (IWICBitmap* target, const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     ID2D1RenderTarget** renderTarget) override;
+    STDMETHOD(CreateHwndRenderTarget)
+    (const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
+     ID2D1HwndRenderTarget** hwndRenderTarget) override;
+    STDMETHOD(CreateDxgiSurfaceRenderTarget)
+    (IDXGISurface* dxgiSurface, const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     ID2D1RenderTarget** renderTarget) override;
+    STDMETHOD(CreateDCRenderTarget)
+    (const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+     ID2D1DCRenderTarget** dcRenderTarget) override;
 
 protected:
     bool HasInterface(REFIID iid) const override;
@@ -181,11 +198,13 @@ public:
     STDMETHOD_(D2D1_SIZE_U, GetPixelSize)() const override;
     STDMETHOD_(D2D1_PIXEL_FORMAT, GetPixelFormat)() const override;
     STDMETHOD_(void, GetDpi)(FLOAT* dpiX, FLOAT* dpiY) const override;
-    STDMETHOD(CopyFromBitmap)(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
-                              const D2D1_RECT_U* srcRect) override;
-    STDMETHOD(CopyFromRenderTarget)(const D2D1_POINT_2U* destPoint, ID2D1RenderTarget* renderTarget,
-                                    const D2D1_RECT_U* srcRect) override;
-    STDMETHOD(CopyFromMemory)(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) override;
+    STDMETHOD(CopyFromBitmap)
+    (const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) override;
+    STDMETHOD(CopyFromRenderTarget)
+    (const D2D1_POINT_2U* destPoint, ID2D1RenderTarget* renderTarget,
+     const D2D1_RECT_U* srcRect) override;
+    STDMETHOD(CopyFromMemory)
+    (const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) override;
 
     DeviceId device() const { return m_device; }
     cairo_surface_t* surface() const { return m_surface; }
@@ -241,36 +260,47 @@ class PathGeometry final : public Resource<ID2D1PathGeometry> {
 public:
     explicit PathGeometry(ID2D1Factory* factory);
 
-    STDMETHOD(GetBounds)(const D2D1_MATRIX_3X2_F* worldTransform, D2D1_RECT_F* bounds) const override;
-    STDMETHOD(GetWidenedBounds)(FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle,
-                                const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                                D2D1_RECT_F* bounds) const override;
-    STDMETHOD(StrokeContainsPoint)(D2D1_POINT_2F point, FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle,
-                                   const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                                   BOOL* contains) const override;
-    STDMETHOD(FillContainsPoint)(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform,
-                                 FLOAT flatteningTolerance, BOOL* contains) const override;
-    STDMETHOD(CompareWithGeometry)(ID2D1Geometry* inputGeometry, const D2D1_MATRIX_3X2_F* inputGeometryTransform,
-                                   FLOAT flatteningTolerance, D2D1_GEOMETRY_RELATION* relation) const override;
-    STDMETHOD(Simplify)(D2D1_GEOMETRY_SIMPLIFICATION_OPTION simplificationOption,
-                        const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                        ID2D1SimplifiedGeometrySink* geometrySink) const override;
-    STDMETHOD(Tessellate)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                          ID2D1TessellationSink* tessellationSink) const override;
-    STDMETHOD(CombineWithGeometry)(ID2D1Geometry* inputGeometry, D2D1_COMBINE_MODE combineMode,
-                                   const D2D1_MATRIX_3X2_F* inputGeometryTransform, FLOAT flatteningTolerance,
-                                   ID2D1SimplifiedGeometrySink* geometrySink) const override;
-    STDMETHOD(Outline)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                       ID2D1SimplifiedGeometrySink* geometrySink) const override;
-    STDMETHOD(ComputeArea)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                           FLOAT* area) const override;
-    STDMETHOD(ComputeLength)(const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
-                             FLOAT* length) const override;
-    STDMETHOD(ComputePointAtLength)(FLOAT length, const D2D1_MATRIX_3X2_F* worldTransform,
-                                    FLOAT flatteningTolerance, D2D1_POINT_2F* point,
-                                    D2D1_POINT_2F* unitTangentVector) const override;
-    STDMETHOD(Widen)(FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
-                     FLOAT flatteningTolerance, ID2D1SimplifiedGeometrySink* geometrySink) const override;
+    STDMETHOD(GetBounds)
+    (const D2D1_MATRIX_3X2_F* worldTransform, D2D1_RECT_F* bounds) const override;
+    STDMETHOD(GetWidenedBounds)
+    (FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
+     FLOAT flatteningTolerance, D2D1_RECT_F* bounds) const override;
+    STDMETHOD(StrokeContainsPoint)
+    (D2D1_POINT_2F point, FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle,
+     const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     BOOL* contains) const override;
+    STDMETHOD(FillContainsPoint)
+    (D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     BOOL* contains) const override;
+    STDMETHOD(CompareWithGeometry)
+    (ID2D1Geometry* inputGeometry, const D2D1_MATRIX_3X2_F* inputGeometryTransform,
+     FLOAT flatteningTolerance, D2D1_GEOMETRY_RELATION* relation) const override;
+    STDMETHOD(Simplify)
+    (D2D1_GEOMETRY_SIMPLIFICATION_OPTION simplificationOption,
+     const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     ID2D1SimplifiedGeometrySink* geometrySink) const override;
+    STDMETHOD(Tessellate)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     ID2D1TessellationSink* tessellationSink) const override;
+    STDMETHOD(CombineWithGeometry)
+    (ID2D1Geometry* inputGeometry, D2D1_COMBINE_MODE combineMode,
+     const D2D1_MATRIX_3X2_F* inputGeometryTransform, FLOAT flatteningTolerance,
+     ID2D1SimplifiedGeometrySink* geometrySink) const override;
+    STDMETHOD(Outline)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     ID2D1SimplifiedGeometrySink* geometrySink) const override;
+    STDMETHOD(ComputeArea)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     FLOAT* area) const override;
+    STDMETHOD(ComputeLength)
+    (const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     FLOAT* length) const override;
+    STDMETHOD(ComputePointAtLength)
+    (FLOAT length, const D2D1_MATRIX_3X2_F* worldTransform, FLOAT flatteningTolerance,
+     D2D1_POINT_2F* point, D2D1_POINT_2F* unitTangentVector) const override;
+    STDMETHOD(Widen)
+    (FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle, const D2D1_MATRIX_3X2_F* worldTransform,
+     FLOAT flatteningTolerance, ID2D1SimplifiedGeometrySink* geometrySink) const override;
     STDMETHOD(Open)(ID2D1GeometrySink** geometrySink) override;
     STDMETHOD(Stream)(ID2D1GeometrySink* geometrySink) const override;
     STDMETHOD(GetSegmentCount)(UINT32* count) const override;
@@ -320,8 +350,8 @@ public:
     STDMETHOD_(void, AddLine)(D2D1_POINT_2F point) override;
     STDMETHOD_(void, AddBezier)(const D2D1_BEZIER_SEGMENT* bezier) override;
     STDMETHOD_(void, AddQuadraticBezier)(const D2D1_QUADRATIC_BEZIER_SEGMENT* bezier) override;
-    STDMETHOD_(void, AddQuadraticBeziers)(const D2D1_QUADRATIC_BEZIER_SEGMENT* beziers,
-                                          UINT32 beziersCount) override;
+    STDMETHOD_(void, AddQuadraticBeziers)
+    (const D2D1_QUADRATIC_BEZIER_SEGMENT* beziers, UINT32 beziersCount) override;
     STDMETHOD_(void, AddArc)(const D2D1_ARC_SEGMENT* arc) override;
 
 protected:
@@ -358,63 +388,79 @@ struct TargetSetup {
 // render_target.cpp for the two interfaces below.
 template <class Interface> class RenderTarget : public Resource<Interface> {
 public:
-    STDMETHOD(CreateBitmap)(D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
-                            const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap) override;
-    STDMETHOD(CreateBitmapFromWicBitmap)(IWICBitmapSource* wicBitmapSource,
-                                         const D2D1_BITMAP_PROPERTIES* bitmapProperties,
-                                         ID2D1Bitmap** bitmap) override;
-    STDMETHOD(CreateSharedBitmap)(REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
-                                  ID2D1Bitmap** bitmap) override;
-    STDMETHOD(CreateBitmapBrush)(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
-                                 const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                 ID2D1BitmapBrush** bitmapBrush) override;
-    STDMETHOD(CreateSolidColorBrush)(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                     ID2D1SolidColorBrush** solidColorBrush) override;
-    STDMETHOD(CreateGradientStopCollection)(const D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount,
-                                            D2D1_GAMMA colorInterpolationGamma, D2D1_EXTEND_MODE extendMode,
-                                            ID2D1GradientStopCollection** gradientStopCollection) override;
-    STDMETHOD(CreateLinearGradientBrush)(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* linearGradientBrushProperties,
-                                         const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                         ID2D1GradientStopCollection* gradientStopCollection,
-                                         ID2D1LinearGradientBrush** linearGradientBrush) override;
-    STDMETHOD(CreateRadialGradientBrush)(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES* radialGradientBrushProperties,
-                                         const D2D1_BRUSH_PROPERTIES* brushProperties,
-                                         ID2D1GradientStopCollection* gradientStopCollection,
-                                         ID2D1RadialGradientBrush** radialGradientBrush) override;
-    STDMETHOD(CreateCompatibleRenderTarget)(const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
-                                            const D2D1_PIXEL_FORMAT* desiredFormat,
-                                            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
-                                            ID2D1BitmapRenderTarget** bitmapRenderTarget) override;
+    STDMETHOD(CreateBitmap)
+    (D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
+     const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap) override;
+    STDMETHOD(CreateBitmapFromWicBitmap)
+    (IWICBitmapSource* wicBitmapSource, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
+     ID2D1Bitmap** bitmap) override;
+    STDMETHOD(CreateSharedBitmap)
+    (REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
+     ID2D1Bitmap** bitmap) override;
+    STDMETHOD(CreateBitmapBrush)
+    (ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
+     const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1BitmapBrush** bitmapBrush) override;
+    STDMETHOD(CreateSolidColorBrush)
+    (const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* brushProperties,
+     ID2D1SolidColorBrush** solidColorBrush) override;
+    STDMETHOD(CreateGradientStopCollection)
+    (const D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount,
+     D2D1_GAMMA colorInterpolationGamma, D2D1_EXTEND_MODE extendMode,
+     ID2D1GradientStopCollection** gradientStopCollection) override;
+    STDMETHOD(CreateLinearGradientBrush)
+    (const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* linearGradientBrushProperties,
+     const D2D1_BRUSH_PROPERTIES* brushProperties,
+     ID2D1GradientStopCollection* gradientStopCollection,
+     ID2D1LinearGradientBrush** linearGradientBrush) override;
+    STDMETHOD(CreateRadialGradientBrush)
+    (const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES* radialGradientBrushProperties,
+     const D2D1_BRUSH_PROPERTIES* brushProperties,
+     ID2D1GradientStopCollection* gradientStopCollection,
+     ID2D1RadialGradientBrush** radialGradientBrush) override;
+    STDMETHOD(CreateCompatibleRenderTarget)
+    (const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
+     const D2D1_PIXEL_FORMAT* desiredFormat, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
+     ID2D1BitmapRenderTarget** bitmapRenderTarget) override;
     STDMETHOD(CreateLayer)(const D2D1_SIZE_F* size, ID2D1Layer** layer) override;
     STDMETHOD(CreateMesh)(ID2D1Mesh** mesh) override;
-    STDMETHOD_(void, DrawLine)(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, FLOAT strokeWidth,
-                               ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, DrawRectangle)(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth,
-                                    ID2D1StrokeStyle* strokeStyle) override;
+    STDMETHOD_(void, DrawLine)
+    (D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, FLOAT strokeWidth,
+     ID2D1StrokeStyle* strokeStyle) override;
+    STDMETHOD_(void, DrawRectangle)
+    (const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth,
+     ID2D1StrokeStyle* strokeStyle) override;
     STDMETHOD_(void, FillRectangle)(const D2D1_RECT_F* rect, ID2D1Brush* brush) override;
-    STDMETHOD_(void, DrawRoundedRectangle)(const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush,
-                                           FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, FillRoundedRectangle)(const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush) override;
-    STDMETHOD_(void, DrawEllipse)(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush, FLOAT strokeWidth,
-                                  ID2D1StrokeStyle* strokeStyle) override;
+    STDMETHOD_(void, DrawRoundedRectangle)
+    (const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush, FLOAT strokeWidth,
+     ID2D1StrokeStyle* strokeStyle) override;
+    STDMETHOD_(void, FillRoundedRectangle)
+    (const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush) override;
+    STDMETHOD_(void, DrawEllipse)
+    (const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush, FLOAT strokeWidth,
+     ID2D1StrokeStyle* strokeStyle) override;
     STDMETHOD_(void, FillEllipse)(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush) override;
-    STDMETHOD_(void, DrawGeometry)(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth,
-                                   ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, FillGeometry)(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) override;
+    STDMETHOD_(void, DrawGeometry)
+    (ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth,
+     ID2D1StrokeStyle* strokeStyle) override;
+    STDMETHOD_(void, FillGeometry)
+    (ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) override;
     STDMETHOD_(void, FillMesh)(ID2D1Mesh* mesh, ID2D1Brush* brush) override;
-    STDMETHOD_(void, FillOpacityMask)(ID2D1Bitmap* opacityMask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content,
-                                      const D2D1_RECT_F* destinationRectangle,
-                                      const D2D1_RECT_F* sourceRectangle) override;
-    STDMETHOD_(void, DrawBitmap)(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle, FLOAT opacity,
-                                 D2D1_BITMAP_INTERPOLATION_MODE interpolationMode,
-                                 const D2D1_RECT_F* sourceRectangle) override;
-    STDMETHOD_(void, DrawText)(const WCHAR* string, UINT32 stringLength, IDWriteTextFormat* textFormat,
-                               const D2D1_RECT_F* layoutRect, ID2D1Brush* defaultFillBrush,
-                               D2D1_DRAW_TEXT_OPTIONS options, DWRITE_MEASURING_MODE measuringMode) override;
-    STDMETHOD_(void, DrawTextLayout)(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
-                                     ID2D1Brush* defaultFillBrush, D2D1_DRAW_TEXT_OPTIONS options) override;
-    STDMETHOD_(void, DrawGlyphRun)(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
-                                   ID2D1Brush* foregroundBrush, DWRITE_MEASURING_MODE measuringMode) override;
+    STDMETHOD_(void, FillOpacityMask)
+    (ID2D1Bitmap* opacityMask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content,
+     const D2D1_RECT_F* destinationRectangle, const D2D1_RECT_F* sourceRectangle) override;
+    STDMETHOD_(void, DrawBitmap)
+    (ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle, FLOAT opacity,
+     D2D1_BITMAP_INTERPOLATION_MODE interpolationMode, const D2D1_RECT_F* sourceRectangle) override;
+    STDMETHOD_(void, DrawText)
+    (const WCHAR* string, UINT32 stringLength, IDWriteTextFormat* textFormat,
+     const D2D1_RECT_F* layoutRect, ID2D1Brush* defaultFillBrush, D2D1_DRAW_TEXT_OPTIONS options,
+     DWRITE_MEASURING_MODE measuringMode) override;
+    STDMETHOD_(void, DrawTextLayout)
+    (D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, ID2D1Brush* defaultFillBrush,
+     D2D1_DRAW_TEXT_OPTIONS options) override;
+    STDMETHOD_(void, DrawGlyphRun)
+    (D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun, ID2D1Brush* foregroundBrush,
+     DWRITE_MEASURING_MODE measuringMode) override;
     STDMETHOD_(void, SetTransform)(const D2D1_MATRIX_3X2_F* transform) override;
     STDMETHOD_(void, GetTransform)(D2D1_MATRIX_3X2_F* transform) const override;
     STDMETHOD_(void, SetAntialiasMode)(D2D1_ANTIALIAS_MODE antialiasMode) override;
@@ -422,15 +468,18 @@ public:
     STDMETHOD_(void, SetTextAntialiasMode)(D2D1_TEXT_ANTIALIAS_MODE textAntialiasMode) override;
     STDMETHOD_(D2D1_TEXT_ANTIALIAS_MODE, GetTextAntialiasMode)() const override;
     STDMETHOD_(void, SetTextRenderingParams)(IDWriteRenderingParams* textRenderingParams) override;
-    STDMETHOD_(void, GetTextRenderingParams)(IDWriteRenderingParams** textRenderingParams) const override;
+    STDMETHOD_(void, GetTextRenderingParams)
+    (IDWriteRenderingParams** textRenderingParams) const override;
     STDMETHOD_(void, SetTags)(D2D1_TAG tag1, D2D1_TAG tag2) override;
     STDMETHOD_(void, GetTags)(D2D1_TAG* tag1, D2D1_TAG* tag2) const override;
-    STDMETHOD_(void, PushLayer)(const D2D1_LAYER_PARAMETERS* layerParameters, ID2D1Layer* layer) override;
+    STDMETHOD_(void, PushLayer)
+    (const D2D1_LAYER_PARAMETERS* layerParameters, ID2D1Layer* layer) override;
     STDMETHOD_(void, PopLayer)() override;
     STDMETHOD(Flush)(D2D1_TAG* tag1, D2D1_TAG* tag2) override;
     STDMETHOD_(void, SaveDrawingState)(ID2D1DrawingStateBlock* drawingStateBlock) const override;
     STDMETHOD_(void, RestoreDrawingState)(ID2D1DrawingStateBlock* drawingStateBlock) override;
-    STDMETHOD_(void, PushAxisAlignedClip)(const D2D1_RECT_F* clipRect, D2D1_ANTIALIAS_MODE antialiasMode) override;
+    STDMETHOD_(void, PushAxisAlignedClip)
+    (const D2D1_RECT_F* clipRect, D2D1_ANTIALIAS_MODE antialiasMode) override;
     STDMETHOD_(void, PopAxisAlignedClip)() override;
     STDMETHOD_(void, Clear)(const D2D1_COLOR_F* clearColor) override;
     STDMETHOD_(void, BeginDraw)() override;
@@ -441,7 +490,8 @@ public:
     STDMETHOD_(D2D1_SIZE_F, GetSize)() const override;
     STDMETHOD_(D2D1_SIZE_U, GetPixelSize)() const override;
     STDMETHOD_(UINT32, GetMaximumBitmapSize)() const override;
-    STDMETHOD_(BOOL, IsSupported)(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties) const override;
+    STDMETHOD_(BOOL, IsSupported)
+    (const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties) const override;
 
     // S_OK when the cairo context could be made; the create functions check it.
     HRESULT ContextStatus() const;
@@ -517,10 +567,10 @@ private:
     Bitmap* m_bitmap;
 
     D2D1_MATRIX_3X2_F m_transform;
-    cairo_matrix_t m_deviceMatrix;    // user space to pixels: the transform, then DIPs to pixels
-    bool m_transformFinite = true;    // every entry of m_transform is a number
+    cairo_matrix_t m_deviceMatrix;     // user space to pixels: the transform, then DIPs to pixels
+    bool m_transformFinite = true;     // every entry of m_transform is a number
     bool m_transformInvertible = true; // and the device matrix has an inverse cairo accepts
-    bool m_contextHasMatrix = false;  // the context holds m_deviceMatrix already
+    bool m_contextHasMatrix = false;   // the context holds m_deviceMatrix already
 
     D2D1_ANTIALIAS_MODE m_antialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
     D2D1_TEXT_ANTIALIAS_MODE m_textAntialiasMode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
@@ -539,17 +589,19 @@ extern template class RenderTarget<ID2D1BitmapRenderTarget>;
 
 // A bitmap render target of `pixelWidth` x `pixelHeight` pixels at the given DPI, fully
 // transparent, sharing `device`.
-HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 pixelWidth, UINT32 pixelHeight,
-                                 FLOAT dpiX, FLOAT dpiY, D2D1_ALPHA_MODE alphaMode,
-                                 ID2D1BitmapRenderTarget** target);
+HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 pixelWidth,
+                                 UINT32 pixelHeight, FLOAT dpiX, FLOAT dpiY,
+                                 D2D1_ALPHA_MODE alphaMode, ID2D1BitmapRenderTarget** target);
 
 // A window render target, after the factory's checks and seams.
-HRESULT CreateHwndRenderTarget(ID2D1Factory* factory, const D2D1_RENDER_TARGET_PROPERTIES& properties,
+HRESULT CreateHwndRenderTarget(ID2D1Factory* factory,
+                               const D2D1_RENDER_TARGET_PROPERTIES& properties,
                                const D2D1_HWND_RENDER_TARGET_PROPERTIES& hwndProperties,
                                ID2D1HwndRenderTarget** target);
 
 // Screens a requested pixel format against what our surfaces hold (premultiplied or
 // ignored alpha in B8G8R8A8), filling in the defaults; false when unsupported.
-bool ResolvePixelFormat(const D2D1_PIXEL_FORMAT& requested, D2D1_ALPHA_MODE defaultAlpha, D2D1_PIXEL_FORMAT* out);
+bool ResolvePixelFormat(const D2D1_PIXEL_FORMAT& requested, D2D1_ALPHA_MODE defaultAlpha,
+                        D2D1_PIXEL_FORMAT* out);
 
 } // namespace platform::d2d

@@ -16,7 +16,8 @@ std::string Format(const char* format, ...) {
     va_end(args);
     if (n < 0)
         return std::string();
-    return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+    return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n)
+                                                                      : sizeof buffer - 1);
 }
 
 DeviceId NewDeviceId() {
@@ -26,9 +27,13 @@ DeviceId NewDeviceId() {
 
 Factory::Factory(D2D1_FACTORY_TYPE type) : ComObject<ID2D1Factory>("ID2D1Factory"), m_type(type) {}
 
-bool Factory::HasInterface(REFIID iid) const { return iid == IID_ID2D1Factory; }
+bool Factory::HasInterface(REFIID iid) const {
+    return iid == IID_ID2D1Factory;
+}
 
-HRESULT Factory::ReloadSystemMetrics() { return S_OK; }
+HRESULT Factory::ReloadSystemMetrics() {
+    return S_OK;
+}
 
 void Factory::GetDesktopDpi(FLOAT* dpiX, FLOAT* dpiY) {
     if (dpiX)
@@ -37,26 +42,30 @@ void Factory::GetDesktopDpi(FLOAT* dpiX, FLOAT* dpiY) {
         *dpiY = kDefaultDpi;
 }
 
-HRESULT Factory::CreateRectangleGeometry(const D2D1_RECT_F*, ID2D1RectangleGeometry** rectangleGeometry) {
+HRESULT Factory::CreateRectangleGeometry(const D2D1_RECT_F*,
+                                         ID2D1RectangleGeometry** rectangleGeometry) {
     if (rectangleGeometry)
         *rectangleGeometry = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT Factory::CreateRoundedRectangleGeometry(const D2D1_ROUNDED_RECT*,
-                                                ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) {
+HRESULT
+Factory::CreateRoundedRectangleGeometry(const D2D1_ROUNDED_RECT*,
+                                        ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) {
     if (roundedRectangleGeometry)
         *roundedRectangleGeometry = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT Factory::CreateEllipseGeometry(const D2D1_ELLIPSE*, ID2D1EllipseGeometry** ellipseGeometry) {
+HRESULT Factory::CreateEllipseGeometry(const D2D1_ELLIPSE*,
+                                       ID2D1EllipseGeometry** ellipseGeometry) {
     if (ellipseGeometry)
         *ellipseGeometry = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT Factory::CreateGeometryGroup(D2D1_FILL_MODE, ID2D1Geometry**, UINT32, ID2D1GeometryGroup** geometryGroup) {
+HRESULT Factory::CreateGeometryGroup(D2D1_FILL_MODE, ID2D1Geometry**, UINT32,
+                                     ID2D1GeometryGroup** geometryGroup) {
     if (geometryGroup)
         *geometryGroup = nullptr;
     return E_NOTIMPL;
@@ -95,7 +104,8 @@ HRESULT Factory::CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES*, const FL
     return E_NOTIMPL;
 }
 
-HRESULT Factory::CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTION*, IDWriteRenderingParams*,
+HRESULT Factory::CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTION*,
+                                         IDWriteRenderingParams*,
                                          ID2D1DrawingStateBlock** drawingStateBlock) {
     if (drawingStateBlock)
         *drawingStateBlock = nullptr;
@@ -113,9 +123,10 @@ HRESULT Factory::CreateWicBitmapRenderTarget(IWICBitmap*, const D2D1_RENDER_TARG
 // presentOptions (when the window properties are given); text "type= format= alpha= dpiX=
 // dpiY= usage= minLevel=" from the render-target properties (or "properties=null"), and
 // "hwndProperties=null" when those are missing.
-HRESULT Factory::CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
-                                        const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
-                                        ID2D1HwndRenderTarget** hwndRenderTarget) {
+HRESULT Factory::CreateHwndRenderTarget(
+    const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
+    const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
+    ID2D1HwndRenderTarget** hwndRenderTarget) {
     HRESULT hr = S_OK;
     if (!hwndRenderTarget) {
         hr = E_POINTER;
@@ -126,20 +137,22 @@ HRESULT Factory::CreateHwndRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* ren
         else if (!renderTargetProperties || !hwndRenderTargetProperties)
             hr = E_INVALIDARG;
         else
-            hr = d2d::CreateHwndRenderTarget(this, *renderTargetProperties, *hwndRenderTargetProperties,
-                                             hwndRenderTarget);
+            hr = d2d::CreateHwndRenderTarget(this, *renderTargetProperties,
+                                             *hwndRenderTargetProperties, hwndRenderTarget);
     }
     if (seam::JournalOn()) {
         std::string text;
         if (const D2D1_RENDER_TARGET_PROPERTIES* p = renderTargetProperties)
-            text = Format("type=%u format=%u alpha=%u dpiX=%g dpiY=%g usage=%u minLevel=%u", unsigned(p->type),
-                          unsigned(p->pixelFormat.format), unsigned(p->pixelFormat.alphaMode), p->dpiX, p->dpiY,
-                          unsigned(p->usage), unsigned(p->minLevel));
+            text = Format("type=%u format=%u alpha=%u dpiX=%g dpiY=%g usage=%u minLevel=%u",
+                          unsigned(p->type), unsigned(p->pixelFormat.format),
+                          unsigned(p->pixelFormat.alphaMode), p->dpiX, p->dpiY, unsigned(p->usage),
+                          unsigned(p->minLevel));
         else
             text = "properties=null";
         if (const D2D1_HWND_RENDER_TARGET_PROPERTIES* h = hwndRenderTargetProperties)
             seam::Record("CreateHwndRenderTarget", this, hr,
-                         {double(h->pixelSize.width), double(h->pixelSize.height), double(h->presentOptions)},
+                         {double(h->pixelSize.width), double(h->pixelSize.height),
+                          double(h->presentOptions)},
                          text + Format(" hwnd=%p", static_cast<void*>(h->hwnd)));
         else
             seam::Record("CreateHwndRenderTarget", this, hr, {}, text + " hwndProperties=null");
@@ -154,16 +167,19 @@ HRESULT Factory::CreateDxgiSurfaceRenderTarget(IDXGISurface*, const D2D1_RENDER_
     return E_NOTIMPL;
 }
 
-HRESULT Factory::CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES*, ID2D1DCRenderTarget** dcRenderTarget) {
+HRESULT Factory::CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES*,
+                                      ID2D1DCRenderTarget** dcRenderTarget) {
     if (dcRenderTarget)
         *dcRenderTarget = nullptr;
     return E_NOTIMPL;
 }
 
-bool ResolvePixelFormat(const D2D1_PIXEL_FORMAT& requested, D2D1_ALPHA_MODE defaultAlpha, D2D1_PIXEL_FORMAT* out) {
+bool ResolvePixelFormat(const D2D1_PIXEL_FORMAT& requested, D2D1_ALPHA_MODE defaultAlpha,
+                        D2D1_PIXEL_FORMAT* out) {
     if (requested.format != DXGI_FORMAT_UNKNOWN && requested.format != DXGI_FORMAT_B8G8R8A8_UNORM)
         return false;
-    D2D1_ALPHA_MODE alpha = requested.alphaMode == D2D1_ALPHA_MODE_UNKNOWN ? defaultAlpha : requested.alphaMode;
+    D2D1_ALPHA_MODE alpha =
+        requested.alphaMode == D2D1_ALPHA_MODE_UNKNOWN ? defaultAlpha : requested.alphaMode;
     if (alpha != D2D1_ALPHA_MODE_PREMULTIPLIED && alpha != D2D1_ALPHA_MODE_IGNORE)
         return false;
     *out = D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, alpha};
@@ -177,7 +193,8 @@ using platform::d2d::Factory;
 // Journal: "D2D1CreateFactory", values factoryType, then debugLevel when options are given
 // (text "options=null" otherwise); object null.
 extern "C" HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,
-                                            const D2D1_FACTORY_OPTIONS* pFactoryOptions, void** ppIFactory) {
+                                            const D2D1_FACTORY_OPTIONS* pFactoryOptions,
+                                            void** ppIFactory) {
     HRESULT hr = S_OK;
     if (!ppIFactory) {
         hr = E_POINTER;
@@ -206,7 +223,8 @@ extern "C" HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFII
     return hr;
 }
 
-extern "C" void WINAPI D2D1MakeRotateMatrix(FLOAT angle, D2D1_POINT_2F center, D2D1_MATRIX_3X2_F* matrix) {
+extern "C" void WINAPI D2D1MakeRotateMatrix(FLOAT angle, D2D1_POINT_2F center,
+                                            D2D1_MATRIX_3X2_F* matrix) {
     if (!matrix)
         return;
     // Degrees, clockwise on a y-down screen, about the centre.

@@ -6,7 +6,8 @@
 
 namespace platform::d2d {
 
-PathGeometry::PathGeometry(ID2D1Factory* factory) : Resource<ID2D1PathGeometry>("ID2D1PathGeometry", factory) {}
+PathGeometry::PathGeometry(ID2D1Factory* factory)
+    : Resource<ID2D1PathGeometry>("ID2D1PathGeometry", factory) {}
 
 bool PathGeometry::HasInterface(REFIID iid) const {
     return iid == IID_ID2D1PathGeometry || iid == IID_ID2D1Geometry || iid == IID_ID2D1Resource;
@@ -25,13 +26,15 @@ void PathGeometry::AppendTo(cairo_t* cr, bool forFill) const {
     }
 }
 
-HRESULT PathGeometry::GetBounds(const D2D1_MATRIX_3X2_F* worldTransform, D2D1_RECT_F* bounds) const {
+HRESULT PathGeometry::GetBounds(const D2D1_MATRIX_3X2_F* worldTransform,
+                                D2D1_RECT_F* bounds) const {
     if (!bounds)
         return E_INVALIDARG;
     if (m_state != State::Closed)
         return D2DERR_WRONG_STATE;
-    const D2D1::Matrix3x2F m =
-        worldTransform ? *D2D1::Matrix3x2F::ReinterpretBaseType(worldTransform) : D2D1::Matrix3x2F::Identity();
+    const D2D1::Matrix3x2F m = worldTransform
+                                   ? *D2D1::Matrix3x2F::ReinterpretBaseType(worldTransform)
+                                   : D2D1::Matrix3x2F::Identity();
     // An empty geometry has the inverted infinite rectangle as its bounds.
     D2D1_RECT_F r{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (const Figure& f : m_figures) {
@@ -52,12 +55,13 @@ HRESULT PathGeometry::GetWidenedBounds(FLOAT, ID2D1StrokeStyle*, const D2D1_MATR
     return E_NOTIMPL;
 }
 
-HRESULT PathGeometry::StrokeContainsPoint(D2D1_POINT_2F, FLOAT, ID2D1StrokeStyle*, const D2D1_MATRIX_3X2_F*, FLOAT,
-                                          BOOL*) const {
+HRESULT PathGeometry::StrokeContainsPoint(D2D1_POINT_2F, FLOAT, ID2D1StrokeStyle*,
+                                          const D2D1_MATRIX_3X2_F*, FLOAT, BOOL*) const {
     return E_NOTIMPL;
 }
 
-HRESULT PathGeometry::FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* worldTransform, FLOAT,
+HRESULT PathGeometry::FillContainsPoint(D2D1_POINT_2F point,
+                                        const D2D1_MATRIX_3X2_F* worldTransform, FLOAT,
                                         BOOL* contains) const {
     if (!contains)
         return E_INVALIDARG;
@@ -65,8 +69,9 @@ HRESULT PathGeometry::FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3
         return D2DERR_WRONG_STATE;
     // cairo answers the question exactly on a scratch context; the point is taken back into
     // the geometry's own space first.
-    D2D1::Matrix3x2F inverse =
-        worldTransform ? *D2D1::Matrix3x2F::ReinterpretBaseType(worldTransform) : D2D1::Matrix3x2F::Identity();
+    D2D1::Matrix3x2F inverse = worldTransform
+                                   ? *D2D1::Matrix3x2F::ReinterpretBaseType(worldTransform)
+                                   : D2D1::Matrix3x2F::Identity();
     if (!inverse.Invert() || !Finite(point)) {
         *contains = FALSE;
         return S_OK;
@@ -74,7 +79,8 @@ HRESULT PathGeometry::FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3
     const D2D1_POINT_2F p = inverse.TransformPoint(point);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(scratch);
-    cairo_set_fill_rule(cr, m_fillMode == D2D1_FILL_MODE_WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(cr, m_fillMode == D2D1_FILL_MODE_WINDING ? CAIRO_FILL_RULE_WINDING
+                                                                 : CAIRO_FILL_RULE_EVEN_ODD);
     AppendTo(cr, true);
     *contains = cairo_in_fill(cr, p.x, p.y) ? TRUE : FALSE;
     cairo_destroy(cr);
@@ -92,9 +98,12 @@ HRESULT PathGeometry::Simplify(D2D1_GEOMETRY_SIMPLIFICATION_OPTION, const D2D1_M
     return E_NOTIMPL;
 }
 
-HRESULT PathGeometry::Tessellate(const D2D1_MATRIX_3X2_F*, FLOAT, ID2D1TessellationSink*) const { return E_NOTIMPL; }
+HRESULT PathGeometry::Tessellate(const D2D1_MATRIX_3X2_F*, FLOAT, ID2D1TessellationSink*) const {
+    return E_NOTIMPL;
+}
 
-HRESULT PathGeometry::CombineWithGeometry(ID2D1Geometry*, D2D1_COMBINE_MODE, const D2D1_MATRIX_3X2_F*, FLOAT,
+HRESULT PathGeometry::CombineWithGeometry(ID2D1Geometry*, D2D1_COMBINE_MODE,
+                                          const D2D1_MATRIX_3X2_F*, FLOAT,
                                           ID2D1SimplifiedGeometrySink*) const {
     return E_NOTIMPL;
 }
@@ -103,9 +112,13 @@ HRESULT PathGeometry::Outline(const D2D1_MATRIX_3X2_F*, FLOAT, ID2D1SimplifiedGe
     return E_NOTIMPL;
 }
 
-HRESULT PathGeometry::ComputeArea(const D2D1_MATRIX_3X2_F*, FLOAT, FLOAT*) const { return E_NOTIMPL; }
+HRESULT PathGeometry::ComputeArea(const D2D1_MATRIX_3X2_F*, FLOAT, FLOAT*) const {
+    return E_NOTIMPL;
+}
 
-HRESULT PathGeometry::ComputeLength(const D2D1_MATRIX_3X2_F*, FLOAT, FLOAT*) const { return E_NOTIMPL; }
+HRESULT PathGeometry::ComputeLength(const D2D1_MATRIX_3X2_F*, FLOAT, FLOAT*) const {
+    return E_NOTIMPL;
+}
 
 HRESULT PathGeometry::ComputePointAtLength(FLOAT, const D2D1_MATRIX_3X2_F*, FLOAT, D2D1_POINT_2F*,
                                            D2D1_POINT_2F*) const {
@@ -149,7 +162,8 @@ HRESULT PathGeometry::Stream(ID2D1GeometrySink* geometrySink) const {
     for (const Figure& f : m_figures) {
         if (f.points.empty())
             continue;
-        geometrySink->BeginFigure(f.points[0], f.filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
+        geometrySink->BeginFigure(f.points[0],
+                                  f.filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
         if (f.points.size() > 1)
             geometrySink->AddLines(&f.points[1], static_cast<UINT32>(f.points.size() - 1));
         geometrySink->EndFigure(f.closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
@@ -182,7 +196,9 @@ GeometrySink::GeometrySink(PathGeometry* geometry)
     m_geometry->AddRef();
 }
 
-GeometrySink::~GeometrySink() { m_geometry->Release(); }
+GeometrySink::~GeometrySink() {
+    m_geometry->Release();
+}
 
 bool GeometrySink::HasInterface(REFIID iid) const {
     return iid == IID_ID2D1GeometrySink || iid == IID_ID2D1SimplifiedGeometrySink;
@@ -256,7 +272,9 @@ void GeometrySink::AddLines(const D2D1_POINT_2F* points, UINT32 pointsCount) {
 
 // Curves and arcs are not part of this layer: a sink that receives one closes with
 // E_NOTIMPL rather than drawing a different outline.
-void GeometrySink::AddBeziers(const D2D1_BEZIER_SEGMENT*, UINT32) { Fail(E_NOTIMPL); }
+void GeometrySink::AddBeziers(const D2D1_BEZIER_SEGMENT*, UINT32) {
+    Fail(E_NOTIMPL);
+}
 
 // Journal: "EndFigure", values figureEnd.
 void GeometrySink::EndFigure(D2D1_FIGURE_END figureEnd) {
@@ -302,12 +320,20 @@ void GeometrySink::AddLine(D2D1_POINT_2F point) {
     }
 }
 
-void GeometrySink::AddBezier(const D2D1_BEZIER_SEGMENT*) { Fail(E_NOTIMPL); }
+void GeometrySink::AddBezier(const D2D1_BEZIER_SEGMENT*) {
+    Fail(E_NOTIMPL);
+}
 
-void GeometrySink::AddQuadraticBezier(const D2D1_QUADRATIC_BEZIER_SEGMENT*) { Fail(E_NOTIMPL); }
+void GeometrySink::AddQuadraticBezier(const D2D1_QUADRATIC_BEZIER_SEGMENT*) {
+    Fail(E_NOTIMPL);
+}
 
-void GeometrySink::AddQuadraticBeziers(const D2D1_QUADRATIC_BEZIER_SEGMENT*, UINT32) { Fail(E_NOTIMPL); }
+void GeometrySink::AddQuadraticBeziers(const D2D1_QUADRATIC_BEZIER_SEGMENT*, UINT32) {
+    Fail(E_NOTIMPL);
+}
 
-void GeometrySink::AddArc(const D2D1_ARC_SEGMENT*) { Fail(E_NOTIMPL); }
+void GeometrySink::AddArc(const D2D1_ARC_SEGMENT*) {
+    Fail(E_NOTIMPL);
+}
 
 } // namespace platform::d2d

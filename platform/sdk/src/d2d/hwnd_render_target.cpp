@@ -20,7 +20,8 @@ public:
         : RenderTarget<ID2D1HwndRenderTarget>("ID2D1HwndRenderTarget", setup), m_hwnd(hwnd) {}
 
     STDMETHOD_(D2D1_WINDOW_STATE, CheckWindowState)() override {
-        return IsWindow(m_hwnd) && !IsWindowVisible(m_hwnd) ? D2D1_WINDOW_STATE_OCCLUDED : D2D1_WINDOW_STATE_NONE;
+        return IsWindow(m_hwnd) && !IsWindowVisible(m_hwnd) ? D2D1_WINDOW_STATE_OCCLUDED
+                                                            : D2D1_WINDOW_STATE_NONE;
     }
 
     // Journal: "Resize", values pixelSize.width, pixelSize.height. The content is lost,
@@ -45,7 +46,8 @@ public:
 
 protected:
     bool HasInterface(REFIID iid) const override {
-        return iid == IID_ID2D1HwndRenderTarget || iid == IID_ID2D1RenderTarget || iid == IID_ID2D1Resource;
+        return iid == IID_ID2D1HwndRenderTarget || iid == IID_ID2D1RenderTarget ||
+               iid == IID_ID2D1Resource;
     }
 
     HRESULT Present(HRESULT hr) override {
@@ -59,7 +61,8 @@ protected:
             // The window shows the colour channels as they are; the frame says so by being
             // opaque. Premultiplied colours never exceed their alpha, so 255 keeps them valid.
             for (int y = 0; y < h; ++y) {
-                uint32_t* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+                uint32_t* row =
+                    reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
                 for (int x = 0; x < w; ++x)
                     row[x] |= 0xFF000000u;
             }
@@ -75,7 +78,8 @@ private:
 
 } // namespace
 
-HRESULT CreateHwndRenderTarget(ID2D1Factory* factory, const D2D1_RENDER_TARGET_PROPERTIES& properties,
+HRESULT CreateHwndRenderTarget(ID2D1Factory* factory,
+                               const D2D1_RENDER_TARGET_PROPERTIES& properties,
                                const D2D1_HWND_RENDER_TARGET_PROPERTIES& hwndProperties,
                                ID2D1HwndRenderTarget** target) {
     *target = nullptr;
@@ -85,7 +89,8 @@ HRESULT CreateHwndRenderTarget(ID2D1Factory* factory, const D2D1_RENDER_TARGET_P
     D2D1_PIXEL_FORMAT format;
     if (!ResolvePixelFormat(properties.pixelFormat, D2D1_ALPHA_MODE_IGNORE, &format))
         return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-    if (properties.type != D2D1_RENDER_TARGET_TYPE_DEFAULT && properties.type != D2D1_RENDER_TARGET_TYPE_SOFTWARE &&
+    if (properties.type != D2D1_RENDER_TARGET_TYPE_DEFAULT &&
+        properties.type != D2D1_RENDER_TARGET_TYPE_SOFTWARE &&
         properties.type != D2D1_RENDER_TARGET_TYPE_HARDWARE)
         return E_INVALIDARG;
     FLOAT dpiX = properties.dpiX, dpiY = properties.dpiY;
@@ -95,7 +100,8 @@ HRESULT CreateHwndRenderTarget(ID2D1Factory* factory, const D2D1_RENDER_TARGET_P
         return E_INVALIDARG;
     }
     cairo_surface_t* surface = nullptr;
-    HRESULT hr = MakeSurface(hwndProperties.pixelSize.width, hwndProperties.pixelSize.height, &surface);
+    HRESULT hr =
+        MakeSurface(hwndProperties.pixelSize.width, hwndProperties.pixelSize.height, &surface);
     if (FAILED(hr))
         return hr;
     TargetSetup setup;

@@ -38,8 +38,10 @@ void AppendEllipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
 }
 
 void AppendRoundedRect(cairo_t* cr, const D2D1_ROUNDED_RECT& rr) {
-    const double l = std::min(rr.rect.left, rr.rect.right), r = std::max(rr.rect.left, rr.rect.right);
-    const double t = std::min(rr.rect.top, rr.rect.bottom), b = std::max(rr.rect.top, rr.rect.bottom);
+    const double l = std::min(rr.rect.left, rr.rect.right),
+                 r = std::max(rr.rect.left, rr.rect.right);
+    const double t = std::min(rr.rect.top, rr.rect.bottom),
+                 b = std::max(rr.rect.top, rr.rect.bottom);
     // Radii larger than half the rectangle are limited to it, as Direct2D does.
     const double rx = std::clamp(static_cast<double>(std::fabs(rr.radiusX)), 0.0, (r - l) / 2);
     const double ry = std::clamp(static_cast<double>(std::fabs(rr.radiusY)), 0.0, (b - t) / 2);
@@ -60,7 +62,9 @@ void AppendRoundedRect(cairo_t* cr, const D2D1_ROUNDED_RECT& rr) {
     cairo_close_path(cr);
 }
 
-const char* StrokeNote(const ID2D1StrokeStyle* style) { return style ? "" : "strokeStyle=null"; }
+const char* StrokeNote(const ID2D1StrokeStyle* style) {
+    return style ? "" : "strokeStyle=null";
+}
 
 HRESULT FromCairo(cairo_status_t status) {
     switch (status) {
@@ -82,9 +86,9 @@ template <class I>
 RenderTarget<I>::RenderTarget(const char* interfaceName, const TargetSetup& setup)
     : Resource<I>(interfaceName, setup.factory), m_device(setup.device), m_surface(setup.surface),
       m_pixelWidth(cairo_image_surface_get_width(setup.surface)),
-      m_pixelHeight(cairo_image_surface_get_height(setup.surface)), m_dpiX(setup.dpiX), m_dpiY(setup.dpiY),
-      m_defaultDpiX(setup.dpiX), m_defaultDpiY(setup.dpiY), m_alphaMode(setup.alphaMode), m_bitmap(setup.bitmap),
-      m_transform(D2D1::IdentityMatrix()) {
+      m_pixelHeight(cairo_image_surface_get_height(setup.surface)), m_dpiX(setup.dpiX),
+      m_dpiY(setup.dpiY), m_defaultDpiX(setup.dpiX), m_defaultDpiY(setup.dpiY),
+      m_alphaMode(setup.alphaMode), m_bitmap(setup.bitmap), m_transform(D2D1::IdentityMatrix()) {
     m_cr = cairo_create(m_surface);
     SetupContext();
     UpdateDeviceMatrix();
@@ -106,8 +110,9 @@ template <class I> void RenderTarget<I>::SetupContext() {
     cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(m_cr, kCairoMiterLimit);
-    cairo_set_antialias(m_cr, m_antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE
-                                                                             : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(m_cr, m_antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED
+                                  ? CAIRO_ANTIALIAS_NONE
+                                  : CAIRO_ANTIALIAS_DEFAULT);
     m_contextHasMatrix = false;
 }
 
@@ -141,9 +146,11 @@ template <class I> void RenderTarget<I>::UpdateDeviceMatrix() {
     const double sx = m_dpiX / kDefaultDpi, sy = m_dpiY / kDefaultDpi;
     // Row vectors: x' = x * _11 + y * _21 + _31, y' = x * _12 + y * _22 + _32; then DIPs to
     // pixels.
-    cairo_matrix_init(&m_deviceMatrix, sx * t._11, sy * t._12, sx * t._21, sy * t._22, sx * t._31, sy * t._32);
+    cairo_matrix_init(&m_deviceMatrix, sx * t._11, sy * t._12, sx * t._21, sy * t._22, sx * t._31,
+                      sy * t._32);
     cairo_matrix_t inverse = m_deviceMatrix;
-    m_transformInvertible = m_transformFinite && cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+    m_transformInvertible =
+        m_transformFinite && cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
     m_contextHasMatrix = false;
 }
 
@@ -203,7 +210,8 @@ template <class I> void RenderTarget<I>::Fill(SolidColorBrush* brush) {
 // format, alphaMode, dpiX, dpiY; text "srcData=null" / "bitmapProperties=null".
 template <class I>
 HRESULT RenderTarget<I>::CreateBitmap(D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
-                                      const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap) {
+                                      const D2D1_BITMAP_PROPERTIES* bitmapProperties,
+                                      ID2D1Bitmap** bitmap) {
     HRESULT hr = S_OK;
     if (!bitmap) {
         hr = E_POINTER;
@@ -215,7 +223,8 @@ HRESULT RenderTarget<I>::CreateBitmap(D2D1_SIZE_U size, const void* srcData, UIN
             hr = injected;
         } else if (!bitmapProperties) {
             hr = E_INVALIDARG;
-        } else if (!ResolvePixelFormat(bitmapProperties->pixelFormat, D2D1_ALPHA_MODE_PREMULTIPLIED, &format)) {
+        } else if (!ResolvePixelFormat(bitmapProperties->pixelFormat, D2D1_ALPHA_MODE_PREMULTIPLIED,
+                                       &format)) {
             hr = D2DERR_UNSUPPORTED_PIXEL_FORMAT;
         } else if (srcData && pitch < size.width * 4) {
             hr = E_INVALIDARG;
@@ -225,15 +234,16 @@ HRESULT RenderTarget<I>::CreateBitmap(D2D1_SIZE_U size, const void* srcData, UIN
                 const int stride = cairo_image_surface_get_stride(surface);
                 for (UINT32 y = 0; y < size.height; ++y)
                     std::memcpy(dst + static_cast<size_t>(y) * stride,
-                                static_cast<const uint8_t*>(srcData) + static_cast<size_t>(y) * pitch,
+                                static_cast<const uint8_t*>(srcData) +
+                                    static_cast<size_t>(y) * pitch,
                                 static_cast<size_t>(size.width) * 4);
                 cairo_surface_mark_dirty(surface);
             }
             FLOAT dpiX = bitmapProperties->dpiX, dpiY = bitmapProperties->dpiY;
             if (!(dpiX > 0.0f) || !(dpiY > 0.0f) || !std::isfinite(dpiX) || !std::isfinite(dpiY))
                 dpiX = dpiY = kDefaultDpi;
-            if (Bitmap* b = new (std::nothrow) Bitmap(this->factory(), m_device, surface, dpiX, dpiY,
-                                                     format.alphaMode)) {
+            if (Bitmap* b = new (std::nothrow)
+                    Bitmap(this->factory(), m_device, surface, dpiX, dpiY, format.alphaMode)) {
                 *bitmap = b;
             } else {
                 cairo_surface_destroy(surface);
@@ -242,15 +252,19 @@ HRESULT RenderTarget<I>::CreateBitmap(D2D1_SIZE_U size, const void* srcData, UIN
         }
     }
     if (seam::JournalOn()) {
-        const char* note = !bitmapProperties ? "bitmapProperties=null" : srcData ? "" : "srcData=null";
+        const char* note = !bitmapProperties ? "bitmapProperties=null"
+                           : srcData         ? ""
+                                             : "srcData=null";
         if (bitmapProperties)
             seam::Record("CreateBitmap", this, hr,
                          {double(size.width), double(size.height), double(pitch),
-                          double(bitmapProperties->pixelFormat.format), double(bitmapProperties->pixelFormat.alphaMode),
-                          bitmapProperties->dpiX, bitmapProperties->dpiY},
+                          double(bitmapProperties->pixelFormat.format),
+                          double(bitmapProperties->pixelFormat.alphaMode), bitmapProperties->dpiX,
+                          bitmapProperties->dpiY},
                          note);
         else
-            seam::Record("CreateBitmap", this, hr, {double(size.width), double(size.height), double(pitch)}, note);
+            seam::Record("CreateBitmap", this, hr,
+                         {double(size.width), double(size.height), double(pitch)}, note);
     }
     return hr;
 }
@@ -264,7 +278,8 @@ HRESULT RenderTarget<I>::CreateBitmapFromWicBitmap(IWICBitmapSource*, const D2D1
 }
 
 template <class I>
-HRESULT RenderTarget<I>::CreateSharedBitmap(REFIID, void*, const D2D1_BITMAP_PROPERTIES*, ID2D1Bitmap** bitmap) {
+HRESULT RenderTarget<I>::CreateSharedBitmap(REFIID, void*, const D2D1_BITMAP_PROPERTIES*,
+                                            ID2D1Bitmap** bitmap) {
     if (bitmap)
         *bitmap = nullptr;
     return E_NOTIMPL;
@@ -272,7 +287,8 @@ HRESULT RenderTarget<I>::CreateSharedBitmap(REFIID, void*, const D2D1_BITMAP_PRO
 
 template <class I>
 HRESULT RenderTarget<I>::CreateBitmapBrush(ID2D1Bitmap*, const D2D1_BITMAP_BRUSH_PROPERTIES*,
-                                           const D2D1_BRUSH_PROPERTIES*, ID2D1BitmapBrush** bitmapBrush) {
+                                           const D2D1_BRUSH_PROPERTIES*,
+                                           ID2D1BitmapBrush** bitmapBrush) {
     if (bitmapBrush)
         *bitmapBrush = nullptr;
     return E_NOTIMPL;
@@ -281,7 +297,8 @@ HRESULT RenderTarget<I>::CreateBitmapBrush(ID2D1Bitmap*, const D2D1_BITMAP_BRUSH
 // Journal: "CreateSolidColorBrush", values color r, g, b, a, then (when given) the brush
 // properties' opacity and transform _11 .. _32; text "brushProperties=null" otherwise.
 template <class I>
-HRESULT RenderTarget<I>::CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* brushProperties,
+HRESULT RenderTarget<I>::CreateSolidColorBrush(const D2D1_COLOR_F* color,
+                                               const D2D1_BRUSH_PROPERTIES* brushProperties,
                                                ID2D1SolidColorBrush** solidColorBrush) {
     HRESULT hr = S_OK;
     if (!solidColorBrush) {
@@ -292,8 +309,8 @@ HRESULT RenderTarget<I>::CreateSolidColorBrush(const D2D1_COLOR_F* color, const 
             hr = injected;
         else if (!color)
             hr = E_INVALIDARG;
-        else if (SolidColorBrush* brush =
-                     new (std::nothrow) SolidColorBrush(this->factory(), m_device, *color, brushProperties))
+        else if (SolidColorBrush* brush = new (std::nothrow)
+                     SolidColorBrush(this->factory(), m_device, *color, brushProperties))
             *solidColorBrush = brush;
         else
             hr = E_OUTOFMEMORY;
@@ -304,18 +321,20 @@ HRESULT RenderTarget<I>::CreateSolidColorBrush(const D2D1_COLOR_F* color, const 
         } else if (const D2D1_BRUSH_PROPERTIES* p = brushProperties) {
             const D2D1_MATRIX_3X2_F& m = p->transform;
             seam::Record("CreateSolidColorBrush", this, hr,
-                         {color->r, color->g, color->b, color->a, p->opacity, m._11, m._12, m._21, m._22, m._31, m._32});
+                         {color->r, color->g, color->b, color->a, p->opacity, m._11, m._12, m._21,
+                          m._22, m._31, m._32});
         } else {
-            seam::Record("CreateSolidColorBrush", this, hr, {color->r, color->g, color->b, color->a},
-                         "brushProperties=null");
+            seam::Record("CreateSolidColorBrush", this, hr,
+                         {color->r, color->g, color->b, color->a}, "brushProperties=null");
         }
     }
     return hr;
 }
 
 template <class I>
-HRESULT RenderTarget<I>::CreateGradientStopCollection(const D2D1_GRADIENT_STOP*, UINT32, D2D1_GAMMA, D2D1_EXTEND_MODE,
-                                                      ID2D1GradientStopCollection** gradientStopCollection) {
+HRESULT RenderTarget<I>::CreateGradientStopCollection(
+    const D2D1_GRADIENT_STOP*, UINT32, D2D1_GAMMA, D2D1_EXTEND_MODE,
+    ID2D1GradientStopCollection** gradientStopCollection) {
     if (gradientStopCollection)
         *gradientStopCollection = nullptr;
     return E_NOTIMPL;
@@ -323,7 +342,8 @@ HRESULT RenderTarget<I>::CreateGradientStopCollection(const D2D1_GRADIENT_STOP*,
 
 template <class I>
 HRESULT RenderTarget<I>::CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES*,
-                                                   const D2D1_BRUSH_PROPERTIES*, ID2D1GradientStopCollection*,
+                                                   const D2D1_BRUSH_PROPERTIES*,
+                                                   ID2D1GradientStopCollection*,
                                                    ID2D1LinearGradientBrush** linearGradientBrush) {
     if (linearGradientBrush)
         *linearGradientBrush = nullptr;
@@ -332,7 +352,8 @@ HRESULT RenderTarget<I>::CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BR
 
 template <class I>
 HRESULT RenderTarget<I>::CreateRadialGradientBrush(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES*,
-                                                   const D2D1_BRUSH_PROPERTIES*, ID2D1GradientStopCollection*,
+                                                   const D2D1_BRUSH_PROPERTIES*,
+                                                   ID2D1GradientStopCollection*,
                                                    ID2D1RadialGradientBrush** radialGradientBrush) {
     if (radialGradientBrush)
         *radialGradientBrush = nullptr;
@@ -351,11 +372,10 @@ HRESULT RenderTarget<I>::CreateRadialGradientBrush(const D2D1_RADIAL_GRADIENT_BR
 // this target's (there is no ratio to take), and a zero pixel size makes a target without
 // pixels, on which drawing goes nowhere.
 template <class I>
-HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(const D2D1_SIZE_F* desiredSize,
-                                                      const D2D1_SIZE_U* desiredPixelSize,
-                                                      const D2D1_PIXEL_FORMAT* desiredFormat,
-                                                      D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
-                                                      ID2D1BitmapRenderTarget** bitmapRenderTarget) {
+HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(
+    const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
+    const D2D1_PIXEL_FORMAT* desiredFormat, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
+    ID2D1BitmapRenderTarget** bitmapRenderTarget) {
     HRESULT hr = S_OK;
     D2D1_PIXEL_FORMAT format{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
     if (!bitmapRenderTarget) {
@@ -367,10 +387,12 @@ HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(const D2D1_SIZE_F* desired
         } else if (options != D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE &&
                    options != D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_GDI_COMPATIBLE) {
             hr = E_INVALIDARG;
-        } else if (desiredFormat && !ResolvePixelFormat(*desiredFormat, D2D1_ALPHA_MODE_PREMULTIPLIED, &format)) {
+        } else if (desiredFormat &&
+                   !ResolvePixelFormat(*desiredFormat, D2D1_ALPHA_MODE_PREMULTIPLIED, &format)) {
             hr = D2DERR_UNSUPPORTED_PIXEL_FORMAT;
-        } else if (desiredSize && !(desiredSize->width >= 0.0f && desiredSize->height >= 0.0f &&
-                                    std::isfinite(desiredSize->width) && std::isfinite(desiredSize->height))) {
+        } else if (desiredSize &&
+                   !(desiredSize->width >= 0.0f && desiredSize->height >= 0.0f &&
+                     std::isfinite(desiredSize->width) && std::isfinite(desiredSize->height))) {
             hr = E_INVALIDARG;
         } else {
             double pixelW, pixelH;
@@ -391,12 +413,14 @@ HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(const D2D1_SIZE_F* desired
                 dpiY = kDefaultDpi * pixelH / desiredSize->height;
             if (pixelW > kMaxBitmapSize || pixelH > kMaxBitmapSize)
                 hr = D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
-            else if (!std::isfinite(static_cast<FLOAT>(dpiX)) || !std::isfinite(static_cast<FLOAT>(dpiY)))
+            else if (!std::isfinite(static_cast<FLOAT>(dpiX)) ||
+                     !std::isfinite(static_cast<FLOAT>(dpiY)))
                 hr = E_INVALIDARG;
             else
-                hr = CreateBitmapRenderTarget(this->factory(), m_device, static_cast<UINT32>(pixelW),
-                                              static_cast<UINT32>(pixelH), static_cast<FLOAT>(dpiX),
-                                              static_cast<FLOAT>(dpiY), format.alphaMode, bitmapRenderTarget);
+                hr = CreateBitmapRenderTarget(
+                    this->factory(), m_device, static_cast<UINT32>(pixelW),
+                    static_cast<UINT32>(pixelH), static_cast<FLOAT>(dpiX), static_cast<FLOAT>(dpiY),
+                    format.alphaMode, bitmapRenderTarget);
         }
     }
     if (seam::JournalOn()) {
@@ -406,7 +430,8 @@ HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(const D2D1_SIZE_F* desired
         if (!desiredPixelSize)
             text += "desiredPixelSize=null ";
         if (desiredFormat)
-            text += Format("format=%u alpha=%u ", unsigned(desiredFormat->format), unsigned(desiredFormat->alphaMode));
+            text += Format("format=%u alpha=%u ", unsigned(desiredFormat->format),
+                           unsigned(desiredFormat->alphaMode));
         else
             text += "desiredFormat=null ";
         text += Format("options=%u", unsigned(options));
@@ -416,7 +441,8 @@ HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(const D2D1_SIZE_F* desired
                           double(desiredPixelSize->height)},
                          text);
         else if (desiredSize)
-            seam::Record("CreateCompatibleRenderTarget", this, hr, {desiredSize->width, desiredSize->height}, text);
+            seam::Record("CreateCompatibleRenderTarget", this, hr,
+                         {desiredSize->width, desiredSize->height}, text);
         else if (desiredPixelSize)
             seam::Record("CreateCompatibleRenderTarget", this, hr,
                          {double(desiredPixelSize->width), double(desiredPixelSize->height)}, text);
@@ -444,9 +470,10 @@ template <class I> HRESULT RenderTarget<I>::CreateMesh(ID2D1Mesh** mesh) {
 // Journal: "DrawLine", values point0.x, point0.y, point1.x, point1.y, strokeWidth; text
 // "strokeStyle=null" when none is given.
 template <class I>
-void RenderTarget<I>::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, FLOAT strokeWidth,
-                               ID2D1StrokeStyle* strokeStyle) {
-    Rec("DrawLine", this, 0, {point0.x, point0.y, point1.x, point1.y, strokeWidth}, StrokeNote(strokeStyle));
+void RenderTarget<I>::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush,
+                               FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle) {
+    Rec("DrawLine", this, 0, {point0.x, point0.y, point1.x, point1.y, strokeWidth},
+        StrokeNote(strokeStyle));
     SolidColorBrush* solid = UseBrush(brush);
     if (!solid)
         return;
@@ -464,7 +491,8 @@ template <class I>
 void RenderTarget<I>::DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth,
                                     ID2D1StrokeStyle* strokeStyle) {
     if (rect)
-        Rec("DrawRectangle", this, 0, {rect->left, rect->top, rect->right, rect->bottom, strokeWidth},
+        Rec("DrawRectangle", this, 0,
+            {rect->left, rect->top, rect->right, rect->bottom, strokeWidth},
             StrokeNote(strokeStyle));
     else
         Rec("DrawRectangle", this, 0, {strokeWidth}, "rect=null");
@@ -478,7 +506,8 @@ void RenderTarget<I>::DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, 
     Touch();
     if (!Finite(*rect) || !UseTransform())
         return;
-    cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
+                    rect->bottom - rect->top);
     Stroke(solid, strokeWidth);
 }
 
@@ -498,7 +527,8 @@ template <class I> void RenderTarget<I>::FillRectangle(const D2D1_RECT_F* rect, 
     Touch();
     if (!Finite(*rect) || !UseTransform())
         return;
-    cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
+                    rect->bottom - rect->top);
     Fill(solid);
 }
 
@@ -509,8 +539,8 @@ void RenderTarget<I>::DrawRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect,
                                            FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle) {
     if (roundedRect)
         Rec("DrawRoundedRectangle", this, 0,
-            {roundedRect->rect.left, roundedRect->rect.top, roundedRect->rect.right, roundedRect->rect.bottom,
-             roundedRect->radiusX, roundedRect->radiusY, strokeWidth},
+            {roundedRect->rect.left, roundedRect->rect.top, roundedRect->rect.right,
+             roundedRect->rect.bottom, roundedRect->radiusX, roundedRect->radiusY, strokeWidth},
             StrokeNote(strokeStyle));
     else
         Rec("DrawRoundedRectangle", this, 0, {strokeWidth}, "roundedRect=null");
@@ -522,18 +552,21 @@ void RenderTarget<I>::DrawRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect,
         return;
     }
     Touch();
-    if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) || !UseTransform())
+    if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) ||
+        !UseTransform())
         return;
     AppendRoundedRect(m_cr, *roundedRect);
     Stroke(solid, strokeWidth);
 }
 
 // Journal: "FillRoundedRectangle", values rect left, top, right, bottom, radiusX, radiusY.
-template <class I> void RenderTarget<I>::FillRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush) {
+template <class I>
+void RenderTarget<I>::FillRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect,
+                                           ID2D1Brush* brush) {
     if (roundedRect)
         Rec("FillRoundedRectangle", this, 0,
-            {roundedRect->rect.left, roundedRect->rect.top, roundedRect->rect.right, roundedRect->rect.bottom,
-             roundedRect->radiusX, roundedRect->radiusY});
+            {roundedRect->rect.left, roundedRect->rect.top, roundedRect->rect.right,
+             roundedRect->rect.bottom, roundedRect->radiusX, roundedRect->radiusY});
     else
         Rec("FillRoundedRectangle", this, 0, {}, "roundedRect=null");
     SolidColorBrush* solid = UseBrush(brush);
@@ -544,7 +577,8 @@ template <class I> void RenderTarget<I>::FillRoundedRectangle(const D2D1_ROUNDED
         return;
     }
     Touch();
-    if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) || !UseTransform())
+    if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) ||
+        !UseTransform())
         return;
     AppendRoundedRect(m_cr, *roundedRect);
     Fill(solid);
@@ -555,7 +589,8 @@ template <class I>
 void RenderTarget<I>::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush, FLOAT strokeWidth,
                                   ID2D1StrokeStyle* strokeStyle) {
     if (ellipse)
-        Rec("DrawEllipse", this, 0, {ellipse->point.x, ellipse->point.y, ellipse->radiusX, ellipse->radiusY, strokeWidth},
+        Rec("DrawEllipse", this, 0,
+            {ellipse->point.x, ellipse->point.y, ellipse->radiusX, ellipse->radiusY, strokeWidth},
             StrokeNote(strokeStyle));
     else
         Rec("DrawEllipse", this, 0, {strokeWidth}, "ellipse=null");
@@ -567,16 +602,20 @@ void RenderTarget<I>::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush
         return;
     }
     Touch();
-    if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) || !UseTransform())
+    if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) ||
+        !UseTransform())
         return;
-    AppendEllipse(m_cr, ellipse->point.x, ellipse->point.y, std::fabs(ellipse->radiusX), std::fabs(ellipse->radiusY));
+    AppendEllipse(m_cr, ellipse->point.x, ellipse->point.y, std::fabs(ellipse->radiusX),
+                  std::fabs(ellipse->radiusY));
     Stroke(solid, strokeWidth);
 }
 
 // Journal: "FillEllipse", values point.x, point.y, radiusX, radiusY.
-template <class I> void RenderTarget<I>::FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush) {
+template <class I>
+void RenderTarget<I>::FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush) {
     if (ellipse)
-        Rec("FillEllipse", this, 0, {ellipse->point.x, ellipse->point.y, ellipse->radiusX, ellipse->radiusY});
+        Rec("FillEllipse", this, 0,
+            {ellipse->point.x, ellipse->point.y, ellipse->radiusX, ellipse->radiusY});
     else
         Rec("FillEllipse", this, 0, {}, "ellipse=null");
     SolidColorBrush* solid = UseBrush(brush);
@@ -587,9 +626,11 @@ template <class I> void RenderTarget<I>::FillEllipse(const D2D1_ELLIPSE* ellipse
         return;
     }
     Touch();
-    if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) || !UseTransform())
+    if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) ||
+        !UseTransform())
         return;
-    AppendEllipse(m_cr, ellipse->point.x, ellipse->point.y, std::fabs(ellipse->radiusX), std::fabs(ellipse->radiusY));
+    AppendEllipse(m_cr, ellipse->point.x, ellipse->point.y, std::fabs(ellipse->radiusX),
+                  std::fabs(ellipse->radiusY));
     Fill(solid);
 }
 
@@ -615,7 +656,8 @@ template <class I> PathGeometry* RenderTarget<I>::UseGeometry(ID2D1Geometry* geo
 template <class I>
 void RenderTarget<I>::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth,
                                    ID2D1StrokeStyle* strokeStyle) {
-    Rec("DrawGeometry", this, 0, {strokeWidth}, geometry ? StrokeNote(strokeStyle) : "geometry=null");
+    Rec("DrawGeometry", this, 0, {strokeWidth},
+        geometry ? StrokeNote(strokeStyle) : "geometry=null");
     SolidColorBrush* solid = UseBrush(brush);
     if (!solid)
         return;
@@ -631,8 +673,13 @@ void RenderTarget<I>::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, F
 
 // Journal: "FillGeometry", no values; text "opacityBrush=null" when none is given. The
 // geometry's fill mode decides the inside: alternate (even-odd) unless the sink set winding.
-template <class I> void RenderTarget<I>::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) {
-    Rec("FillGeometry", this, 0, {}, !geometry ? "geometry=null" : opacityBrush ? "" : "opacityBrush=null");
+template <class I>
+void RenderTarget<I>::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush,
+                                   ID2D1Brush* opacityBrush) {
+    Rec("FillGeometry", this, 0, {},
+        !geometry      ? "geometry=null"
+        : opacityBrush ? ""
+                       : "opacityBrush=null");
     SolidColorBrush* solid = UseBrush(brush);
     if (!solid)
         return;
@@ -647,8 +694,9 @@ template <class I> void RenderTarget<I>::FillGeometry(ID2D1Geometry* geometry, I
     Touch();
     if (!UseTransform())
         return;
-    cairo_set_fill_rule(m_cr, path->fillMode() == D2D1_FILL_MODE_WINDING ? CAIRO_FILL_RULE_WINDING
-                                                                          : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(m_cr, path->fillMode() == D2D1_FILL_MODE_WINDING
+                                  ? CAIRO_FILL_RULE_WINDING
+                                  : CAIRO_FILL_RULE_EVEN_ODD);
     path->AppendTo(m_cr, true);
     Fill(solid);
     cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
@@ -661,8 +709,8 @@ template <class I> void RenderTarget<I>::FillMesh(ID2D1Mesh*, ID2D1Brush*) {
 }
 
 template <class I>
-void RenderTarget<I>::FillOpacityMask(ID2D1Bitmap*, ID2D1Brush*, D2D1_OPACITY_MASK_CONTENT, const D2D1_RECT_F*,
-                                      const D2D1_RECT_F*) {
+void RenderTarget<I>::FillOpacityMask(ID2D1Bitmap*, ID2D1Brush*, D2D1_OPACITY_MASK_CONTENT,
+                                      const D2D1_RECT_F*, const D2D1_RECT_F*) {
     Rec("FillOpacityMask", this, 0);
     if (CanDraw())
         Fail(E_NOTIMPL);
@@ -672,8 +720,8 @@ void RenderTarget<I>::FillOpacityMask(ID2D1Bitmap*, ID2D1Brush*, D2D1_OPACITY_MA
 // interpolationMode, source left, top, right, bottom (when given); text "dest=null" and
 // "src=null" for the missing rectangles, "bitmap=null" for a missing bitmap.
 template <class I>
-void RenderTarget<I>::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle, FLOAT opacity,
-                                 D2D1_BITMAP_INTERPOLATION_MODE interpolationMode,
+void RenderTarget<I>::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle,
+                                 FLOAT opacity, D2D1_BITMAP_INTERPOLATION_MODE interpolationMode,
                                  const D2D1_RECT_F* sourceRectangle) {
     if (seam::JournalOn()) {
         const D2D1_RECT_F* d = destinationRectangle;
@@ -685,15 +733,17 @@ void RenderTarget<I>::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destina
             text += "src=null";
         if (d && s)
             seam::Record("DrawBitmap", this, 0,
-                         {d->left, d->top, d->right, d->bottom, opacity, double(interpolationMode), s->left, s->top,
-                          s->right, s->bottom},
+                         {d->left, d->top, d->right, d->bottom, opacity, double(interpolationMode),
+                          s->left, s->top, s->right, s->bottom},
                          text);
         else if (d)
-            seam::Record("DrawBitmap", this, 0, {d->left, d->top, d->right, d->bottom, opacity, double(interpolationMode)},
+            seam::Record("DrawBitmap", this, 0,
+                         {d->left, d->top, d->right, d->bottom, opacity, double(interpolationMode)},
                          text);
         else if (s)
             seam::Record("DrawBitmap", this, 0,
-                         {opacity, double(interpolationMode), s->left, s->top, s->right, s->bottom}, text);
+                         {opacity, double(interpolationMode), s->left, s->top, s->right, s->bottom},
+                         text);
         else
             seam::Record("DrawBitmap", this, 0, {opacity, double(interpolationMode)}, text);
     }
@@ -708,25 +758,29 @@ void RenderTarget<I>::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destina
         Fail(D2DERR_WRONG_RESOURCE_DOMAIN);
         return;
     }
-    if (ours == m_bitmap || (interpolationMode != D2D1_BITMAP_INTERPOLATION_MODE_LINEAR &&
-                             interpolationMode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR)) {
+    if (ours == m_bitmap ||
+        (interpolationMode != D2D1_BITMAP_INTERPOLATION_MODE_LINEAR &&
+         interpolationMode != D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR)) {
         Fail(E_INVALIDARG);
         return;
     }
     Touch();
-    const D2D1_RECT_F dest = destinationRectangle ? *destinationRectangle
-                                                  : D2D1::RectF(0, 0, ours->GetSize().width, ours->GetSize().height);
-    if (!Finite(dest) || (sourceRectangle && !Finite(*sourceRectangle)) || !std::isfinite(opacity) ||
-        !UseTransform())
+    const D2D1_RECT_F dest = destinationRectangle
+                                 ? *destinationRectangle
+                                 : D2D1::RectF(0, 0, ours->GetSize().width, ours->GetSize().height);
+    if (!Finite(dest) || (sourceRectangle && !Finite(*sourceRectangle)) ||
+        !std::isfinite(opacity) || !UseTransform())
         return;
     DrawBitmapNow(ours, dest, std::clamp(opacity, 0.0f, 1.0f), interpolationMode, sourceRectangle);
 }
 
 template <class I>
 void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
-                                    D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* source) {
+                                    D2D1_BITMAP_INTERPOLATION_MODE mode,
+                                    const D2D1_RECT_F* source) {
     const double destW = double(dest.right) - dest.left, destH = double(dest.bottom) - dest.top;
-    if (destW == 0 || destH == 0 || opacity <= 0.0f || bitmap->width() == 0 || bitmap->height() == 0)
+    if (destW == 0 || destH == 0 || opacity <= 0.0f || bitmap->width() == 0 ||
+        bitmap->height() == 0)
         return;
     // The source rectangle, in the bitmap's pixels.
     double x0 = 0, y0 = 0, x1 = bitmap->width(), y1 = bitmap->height();
@@ -741,8 +795,9 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
     }
     double srcW = x1 - x0, srcH = y1 - y0;
     cairo_surface_t* pixels = bitmap->surface();
-    cairo_filter_t filter =
-        mode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR;
+    cairo_filter_t filter = mode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
+                                ? CAIRO_FILTER_NEAREST
+                                : CAIRO_FILTER_BILINEAR;
 
     // How many device pixels the destination covers along each of its sides.
     const cairo_matrix_t& m = m_deviceMatrix;
@@ -756,8 +811,10 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
         const bool axisAligned = (m.yx == 0 && m.xy == 0) || (m.xx == 0 && m.yy == 0);
         cairo_surface_t* scaled = nullptr;
         if (!source && axisAligned) {
-            const int w = static_cast<int>(std::clamp(std::lround(deviceW), 1L, long(bitmap->width())));
-            const int h = static_cast<int>(std::clamp(std::lround(deviceH), 1L, long(bitmap->height())));
+            const int w =
+                static_cast<int>(std::clamp(std::lround(deviceW), 1L, long(bitmap->width())));
+            const int h =
+                static_cast<int>(std::clamp(std::lround(deviceH), 1L, long(bitmap->height())));
             scaled = bitmap->Downscaled(w, h);
             if (scaled) {
                 pixels = scaled;
@@ -774,7 +831,8 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
     // User space to the source's pixels: from the destination's corner, scaled by the
     // ratio of the two rectangles, to the source rectangle's corner.
     cairo_matrix_t toSource;
-    cairo_matrix_init_translate(&toSource, pixels == bitmap->surface() ? x0 : 0.0, pixels == bitmap->surface() ? y0 : 0.0);
+    cairo_matrix_init_translate(&toSource, pixels == bitmap->surface() ? x0 : 0.0,
+                                pixels == bitmap->surface() ? y0 : 0.0);
     cairo_matrix_scale(&toSource, srcW / destW, srcH / destH);
     cairo_matrix_translate(&toSource, -dest.left, -dest.top);
     cairo_pattern_set_matrix(pattern, &toSource);
@@ -797,8 +855,9 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
 }
 
 template <class I>
-void RenderTarget<I>::DrawText(const WCHAR*, UINT32 stringLength, IDWriteTextFormat*, const D2D1_RECT_F*, ID2D1Brush*,
-                               D2D1_DRAW_TEXT_OPTIONS options, DWRITE_MEASURING_MODE) {
+void RenderTarget<I>::DrawText(const WCHAR*, UINT32 stringLength, IDWriteTextFormat*,
+                               const D2D1_RECT_F*, ID2D1Brush*, D2D1_DRAW_TEXT_OPTIONS options,
+                               DWRITE_MEASURING_MODE) {
     Rec("DrawText", this, 0, {double(stringLength), double(options)});
     // Text goes through text layouts (DrawTextLayout); a format alone cannot be laid out here.
     if (CanDraw())
@@ -811,7 +870,9 @@ template <class I>
 void RenderTarget<I>::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
                                      ID2D1Brush* defaultFillBrush, D2D1_DRAW_TEXT_OPTIONS options) {
     Rec("DrawTextLayout", this, 0, {origin.x, origin.y, double(options)},
-        !textLayout ? "textLayout=null" : defaultFillBrush ? "" : "defaultFillBrush=null");
+        !textLayout        ? "textLayout=null"
+        : defaultFillBrush ? ""
+                           : "defaultFillBrush=null");
     SolidColorBrush* solid = UseBrush(defaultFillBrush);
     if (!solid)
         return;
@@ -839,8 +900,8 @@ void RenderTarget<I>::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* te
 }
 
 template <class I>
-void RenderTarget<I>::DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN*, ID2D1Brush*,
-                                   DWRITE_MEASURING_MODE) {
+void RenderTarget<I>::DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN*,
+                                   ID2D1Brush*, DWRITE_MEASURING_MODE) {
     Rec("DrawGlyphRun", this, 0, {baselineOrigin.x, baselineOrigin.y});
     if (CanDraw())
         Fail(E_NOTIMPL);
@@ -859,7 +920,8 @@ template <class I> void RenderTarget<I>::SetTransform(const D2D1_MATRIX_3X2_F* t
         return;
     }
     Rec("SetTransform", this, 0,
-        {transform->_11, transform->_12, transform->_21, transform->_22, transform->_31, transform->_32});
+        {transform->_11, transform->_12, transform->_21, transform->_22, transform->_31,
+         transform->_32});
     m_transform = *transform;
     UpdateDeviceMatrix();
 }
@@ -872,11 +934,13 @@ template <class I> void RenderTarget<I>::GetTransform(D2D1_MATRIX_3X2_F* transfo
 // Journal: "SetAntialiasMode", values antialiasMode.
 template <class I> void RenderTarget<I>::SetAntialiasMode(D2D1_ANTIALIAS_MODE antialiasMode) {
     Rec("SetAntialiasMode", this, 0, {double(antialiasMode)});
-    if (antialiasMode != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE && antialiasMode != D2D1_ANTIALIAS_MODE_ALIASED)
+    if (antialiasMode != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE &&
+        antialiasMode != D2D1_ANTIALIAS_MODE_ALIASED)
         return;
     m_antialiasMode = antialiasMode;
-    cairo_set_antialias(m_cr, antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE
-                                                                           : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(m_cr, antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED
+                                  ? CAIRO_ANTIALIAS_NONE
+                                  : CAIRO_ANTIALIAS_DEFAULT);
 }
 
 // Journal: "GetAntialiasMode", result the mode returned.
@@ -885,7 +949,8 @@ template <class I> D2D1_ANTIALIAS_MODE RenderTarget<I>::GetAntialiasMode() const
     return m_antialiasMode;
 }
 
-template <class I> void RenderTarget<I>::SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE textAntialiasMode) {
+template <class I>
+void RenderTarget<I>::SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE textAntialiasMode) {
     m_textAntialiasMode = textAntialiasMode;
 }
 
@@ -895,7 +960,8 @@ template <class I> D2D1_TEXT_ANTIALIAS_MODE RenderTarget<I>::GetTextAntialiasMod
 
 template <class I> void RenderTarget<I>::SetTextRenderingParams(IDWriteRenderingParams*) {}
 
-template <class I> void RenderTarget<I>::GetTextRenderingParams(IDWriteRenderingParams** textRenderingParams) const {
+template <class I>
+void RenderTarget<I>::GetTextRenderingParams(IDWriteRenderingParams** textRenderingParams) const {
     if (textRenderingParams)
         *textRenderingParams = nullptr;
 }
@@ -943,10 +1009,12 @@ template <class I> void RenderTarget<I>::RestoreDrawingState(ID2D1DrawingStateBl
 
 // Journal: "PushAxisAlignedClip", values clipRect left, top, right, bottom, antialiasMode.
 template <class I>
-void RenderTarget<I>::PushAxisAlignedClip(const D2D1_RECT_F* clipRect, D2D1_ANTIALIAS_MODE antialiasMode) {
+void RenderTarget<I>::PushAxisAlignedClip(const D2D1_RECT_F* clipRect,
+                                          D2D1_ANTIALIAS_MODE antialiasMode) {
     if (clipRect)
         Rec("PushAxisAlignedClip", this, 0,
-            {clipRect->left, clipRect->top, clipRect->right, clipRect->bottom, double(antialiasMode)});
+            {clipRect->left, clipRect->top, clipRect->right, clipRect->bottom,
+             double(antialiasMode)});
     else
         Rec("PushAxisAlignedClip", this, 0, {double(antialiasMode)}, "clipRect=null");
     if (!CanDraw())
@@ -957,8 +1025,9 @@ void RenderTarget<I>::PushAxisAlignedClip(const D2D1_RECT_F* clipRect, D2D1_ANTI
     }
     cairo_save(m_cr);
     ++m_clipDepth;
-    cairo_set_antialias(m_cr, antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE
-                                                                           : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(m_cr, antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED
+                                  ? CAIRO_ANTIALIAS_NONE
+                                  : CAIRO_ANTIALIAS_DEFAULT);
     if (Finite(*clipRect) && UseTransform()) {
         cairo_rectangle(m_cr, clipRect->left, clipRect->top, clipRect->right - clipRect->left,
                         clipRect->bottom - clipRect->top);
@@ -969,8 +1038,9 @@ void RenderTarget<I>::PushAxisAlignedClip(const D2D1_RECT_F* clipRect, D2D1_ANTI
         cairo_rectangle(m_cr, 0, 0, 0, 0);
     }
     cairo_clip(m_cr);
-    cairo_set_antialias(m_cr, m_antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE
-                                                                             : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_antialias(m_cr, m_antialiasMode == D2D1_ANTIALIAS_MODE_ALIASED
+                                  ? CAIRO_ANTIALIAS_NONE
+                                  : CAIRO_ANTIALIAS_DEFAULT);
     Check();
 }
 
@@ -1004,7 +1074,8 @@ template <class I> void RenderTarget<I>::Clear(const D2D1_COLOR_F* clearColor) {
     cairo_identity_matrix(m_cr);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
     if (clearColor)
-        cairo_set_source_rgba(m_cr, Unit(clearColor->r), Unit(clearColor->g), Unit(clearColor->b), Unit(clearColor->a));
+        cairo_set_source_rgba(m_cr, Unit(clearColor->r), Unit(clearColor->g), Unit(clearColor->b),
+                              Unit(clearColor->a));
     else
         cairo_set_source_rgba(m_cr, 0, 0, 0, 0);
     cairo_paint(m_cr);
@@ -1064,7 +1135,8 @@ template <class I> HRESULT RenderTarget<I>::EndDraw(D2D1_TAG* tag1, D2D1_TAG* ta
         *tag1 = FAILED(hr) ? t1 : 0;
     if (tag2)
         *tag2 = FAILED(hr) ? t2 : 0;
-    Rec("EndDraw", this, hr, {}, tag1 ? (tag2 ? "" : "tag2=null") : (tag2 ? "tag1=null" : "tag1=null tag2=null"));
+    Rec("EndDraw", this, hr, {},
+        tag1 ? (tag2 ? "" : "tag2=null") : (tag2 ? "tag1=null" : "tag1=null tag2=null"));
     return hr;
 }
 
@@ -1105,13 +1177,18 @@ template <class I> D2D1_SIZE_U RenderTarget<I>::GetPixelSize() const {
     return D2D1::SizeU(static_cast<UINT32>(m_pixelWidth), static_cast<UINT32>(m_pixelHeight));
 }
 
-template <class I> UINT32 RenderTarget<I>::GetMaximumBitmapSize() const { return kMaxBitmapSize; }
+template <class I> UINT32 RenderTarget<I>::GetMaximumBitmapSize() const {
+    return kMaxBitmapSize;
+}
 
-template <class I> BOOL RenderTarget<I>::IsSupported(const D2D1_RENDER_TARGET_PROPERTIES* properties) const {
+template <class I>
+BOOL RenderTarget<I>::IsSupported(const D2D1_RENDER_TARGET_PROPERTIES* properties) const {
     if (!properties)
         return FALSE;
     D2D1_PIXEL_FORMAT format;
-    return ResolvePixelFormat(properties->pixelFormat, D2D1_ALPHA_MODE_PREMULTIPLIED, &format) ? TRUE : FALSE;
+    return ResolvePixelFormat(properties->pixelFormat, D2D1_ALPHA_MODE_PREMULTIPLIED, &format)
+               ? TRUE
+               : FALSE;
 }
 
 template class RenderTarget<ID2D1HwndRenderTarget>;
