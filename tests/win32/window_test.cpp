@@ -277,6 +277,40 @@ TEST_F(WindowTest, ShowWindowReportsThePreviousState) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"WM_SHOWWINDOW", "WM_SHOWWINDOW"}));
 }
 
+TEST_F(WindowTest, RelationsBetweenWindows) {
+    HWND top = Make(WS_OVERLAPPED, 0, 0, 100, 100);
+    HWND a = Make(WS_CHILD, 0, 0, 10, 10, top);
+    HWND b = Make(WS_CHILD, 0, 0, 10, 10, top);
+    HWND aa = Make(WS_CHILD, 0, 0, 5, 5, a);
+    HWND popup = CreateWindowExA(0, kLoggingClass, "", WS_POPUP, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+    m_windows.push_back(popup);
+    // The later sibling is on top.
+    EXPECT_EQ(GetWindow(top, GW_CHILD), b);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), b);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), top);
+    EXPECT_EQ(GetParent(popup), top); // a pop-up's GetParent is its owner
+    EXPECT_EQ(GetAncestor(aa, GA_PARENT), a);
+    EXPECT_EQ(GetAncestor(aa, GA_ROOT), top);
+    EXPECT_EQ(GetAncestor(popup, GA_ROOTOWNER), top);
+    EXPECT_TRUE(IsChild(top, aa));
+    EXPECT_FALSE(IsChild(aa, top));
+    EXPECT_FALSE(IsChild(top, popup));
+    std::vector<HWND> seen;
+    EXPECT_TRUE(EnumChildWindows(
+        top,
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen)));
+    EXPECT_EQ(seen, (std::vector<HWND>{a, aa, b}));
+    // Destroying the owner destroys what it owns.
+    DestroyWindow(top);
+    EXPECT_FALSE(IsWindow(popup));
+}
+
 TEST_F(WindowTest, ClassRegistration) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
