@@ -108,29 +108,44 @@ inline uint8_t Round255(float v) {
     return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
-// Whole blocks of kx x ky pixels: integer sums, rounded to the nearest value.
+// Whole blocks of kx x ky pixels (at most 256 of them): integer sums, rounded to the nearest
+// value. Two channels are summed at once in the 16-bit halves of one word (blue and red,
+// green and alpha), which 256 x 255 never overflows; this is the path of the 4x layers,
+// run once per layer and size.
 void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width,
                    int height, int kx, int ky) {
-    std::vector<uint32_t> sums(static_cast<size_t>(width) * 4);
+    std::vector<uint32_t> lows(static_cast<size_t>(width)), highs(static_cast<size_t>(width));
     const uint32_t n = static_cast<uint32_t>(kx * ky);
+    int shift = -1; // n as a power of two, when it is one
+    for (int s = 0; s <= 8; ++s)
+        if ((1u << s) == n)
+            shift = s;
+    auto average = [n, shift](uint32_t sum) {
+        return shift >= 0 ? (sum + (n >> 1)) >> shift : (sum + (n >> 1)) / n;
+    };
     for (int y = 0; y < height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(lows.begin(), lows.end(), 0u);
+        std::fill(highs.begin(), highs.end(), 0u);
         for (int sy = y * ky; sy < (y + 1) * ky; ++sy) {
-            const uint8_t* row = src + static_cast<size_t>(sy) * srcStride;
+            const uint32_t* row =
+                reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(sy) * srcStride);
             for (int x = 0; x < width; ++x) {
-                const uint8_t* p = row + static_cast<size_t>(x) * kx * 4;
-                uint32_t* s = &sums[static_cast<size_t>(x) * 4];
-                for (int k = 0; k < kx; ++k, p += 4) {
-                    s[0] += p[0];
-                    s[1] += p[1];
-                    s[2] += p[2];
-                    s[3] += p[3];
+                const uint32_t* p = row + static_cast<size_t>(x) * kx;
+                uint32_t low = 0, high = 0;
+                for (int k = 0; k < kx; ++k) {
+                    low += p[k] & 0x00FF00FFu;
+                    high += (p[k] >> 8) & 0x00FF00FFu;
                 }
+                lows[x] += low;
+                highs[x] += high;
             }
         }
-        uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
-        for (size_t i = 0; i < sums.size(); ++i)
-            out[i] = static_cast<uint8_t>((sums[i] + n / 2) / n);
+        uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t b = average(lows[x] & 0xFFFFu), r = average(lows[x] >> 16);
+            const uint32_t g = average(highs[x] & 0xFFFFu), a = average(highs[x] >> 16);
+            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
     }
 }
 
@@ -193,7 +208,8 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     uint8_t* dst = cairo_image_surface_get_data(scaled);
     const int dstStride = cairo_image_surface_get_stride(scaled);
     try {
-        if (m_width % width == 0 && m_height % height == 0)
+        if (m_width % width == 0 && m_height % height == 0 &&
+            (m_width / width) * (m_height / height) <= 256)
             AverageBlocks(src, srcStride, dst, dstStride, width, height, m_width / width,
                           m_height / height);
         else
