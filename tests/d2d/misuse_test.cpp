@@ -127,6 +127,18 @@ TEST_F(MisuseTest, EndDrawReportsTheFrameError) {
              t->DrawBitmap(nullptr, D2D1::RectF(kNaN, 0, 1, 1));
          },
          E_INVALIDARG}, // the null bitmap; the rest draws nothing and reports nothing
+        {"clip pushed and not popped",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
+             t->BeginDraw();
+             t->PushAxisAlignedClip(D2D1::RectF(0, 0, 5, 5), D2D1_ANTIALIAS_MODE_ALIASED);
+         },
+         D2DERR_PUSH_POP_UNBALANCED},
+        {"clip popped without a push",
+         [](MisuseTest&, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush*) {
+             t->BeginDraw();
+             t->PopAxisAlignedClip();
+         },
+         D2DERR_POP_CALL_DID_NOT_MATCH_PUSH},
         {"open path geometry",
          [](MisuseTest& test, ID2D1HwndRenderTarget* t, ID2D1SolidColorBrush* b) {
              ID2D1PathGeometry* path = nullptr;

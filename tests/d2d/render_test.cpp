@@ -257,6 +257,27 @@ TEST_F(RenderTest, TriangleFillsItsInteriorUnderTheTransform) {
                  __LINE__);
 }
 
+TEST_F(RenderTest, AxisAlignedClipLimitsClearAndDrawing) {
+    ID2D1HwndRenderTarget* t = WhiteFrame(40, 20);
+    t->SetTransform(D2D1::Matrix3x2F::Translation(10, 0));
+    t->PushAxisAlignedClip(D2D1::RectF(0, 0, 10, 10), D2D1_ANTIALIAS_MODE_ALIASED);
+    t->Clear(D2D1::ColorF(1, 0, 0)); // inside the clip only, but untransformed
+    t->FillRectangle(D2D1::RectF(5, 5, 30, 20), m_black);
+    t->PopAxisAlignedClip();
+    t->FillRectangle(D2D1::RectF(20, 15, 25, 20), m_black);
+    pt::Image frame = Finish(t);
+    ExpectProbes(frame,
+                 {
+                     {12, 2, 0xFF0000, kExact}, // cleared inside the clip, which lies at x 10 to 20
+                     {5, 2, kWhite, kExact},
+                     {25, 2, kWhite, kExact},
+                     {17, 7, kBlack, kExact},
+                     {17, 12, kWhite, kExact}, // the fill beyond the clip is cut off
+                     {32, 17, kBlack, kExact}, // after the pop, drawing reaches everywhere
+                 },
+                 __LINE__);
+}
+
 TEST_F(RenderTest, FrameIsTheWholeClientAndOpaque) {
     // Nothing drawn but one rectangle: the rest of the frame is what the target started
     // with, opaque black, since a window target ignores alpha.
