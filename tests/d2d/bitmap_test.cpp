@@ -251,6 +251,38 @@ TEST_F(BitmapTest, BitmapOutlivesItsTargetAndKeepsItsIdentity) {
     EXPECT_EQ(a->Release(), 0u);
 }
 
+TEST_F(BitmapTest, IgnoredAlphaDrawsOpaque) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(8, 4, &hwnd);
+    // Colour channels with an alpha of 0: a premultiplied bitmap would add them, one whose
+    // alpha is ignored covers what is beneath.
+    std::vector<uint32_t> pixels(16 * 8, 0x00204060u);
+    struct Case {
+        D2D1_ALPHA_MODE alpha;
+        uint32_t expected;
+        FLOAT destW; // 8: drawn as it is; 4: through the averaged copy
+    };
+    static const Case cases[] = {
+        {D2D1_ALPHA_MODE_IGNORE, 0x204060, 4},
+        {D2D1_ALPHA_MODE_IGNORE, 0x204060, 8},
+        {D2D1_ALPHA_MODE_PREMULTIPLIED, 0xFFFFFF, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alpha mode " << c.alpha << ", width " << c.destW);
+        ID2D1Bitmap* bitmap = nullptr;
+        ASSERT_EQ(t->CreateBitmap(D2D1::SizeU(16, 8), pixels.data(), 64,
+                                  D2D1::BitmapProperties(
+                                      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, c.alpha)),
+                                  &bitmap),
+                  S_OK);
+        EXPECT_EQ(bitmap->GetPixelFormat().alphaMode, c.alpha);
+        pt::Image frame = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, c.destW, 4));
+        SafeRelease(&bitmap);
+        // Premultiplied colour over white saturates to white; opaque colour replaces it.
+        EXPECT_EQ(frame.at(1, 1) & 0xFFFFFF, c.expected);
+    }
+}
+
 TEST_F(BitmapTest, OpacityAndNearestNeighbour) {
     HWND hwnd;
     ID2D1HwndRenderTarget* t = MakeTarget(20, 20, &hwnd);

@@ -31,7 +31,27 @@ Bitmap::Bitmap(ID2D1Factory* factory, DeviceId device, cairo_surface_t* surface,
 
 Bitmap::~Bitmap() {
     DropCache();
+    if (m_opaqueView)
+        cairo_surface_destroy(m_opaqueView);
     cairo_surface_destroy(m_surface);
+}
+
+cairo_surface_t* Bitmap::source() {
+    if (m_alphaMode != D2D1_ALPHA_MODE_IGNORE || m_width == 0 || m_height == 0)
+        return m_surface;
+    if (!m_opaqueView) {
+        // RGB24 reads the same 32-bit pixels and takes every one as opaque.
+        cairo_surface_flush(m_surface);
+        cairo_surface_t* view = cairo_image_surface_create_for_data(
+            cairo_image_surface_get_data(m_surface), CAIRO_FORMAT_RGB24, m_width, m_height,
+            cairo_image_surface_get_stride(m_surface));
+        if (cairo_surface_status(view) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(view);
+            return m_surface;
+        }
+        m_opaqueView = view;
+    }
+    return m_opaqueView;
 }
 
 bool Bitmap::HasInterface(REFIID iid) const {
@@ -217,6 +237,13 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     } catch (const std::bad_alloc&) {
         cairo_surface_destroy(scaled);
         return nullptr;
+    }
+    if (m_alphaMode == D2D1_ALPHA_MODE_IGNORE) {
+        for (int y = 0; y < height; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
+            for (int x = 0; x < width; ++x)
+                row[x] |= 0xFF000000u;
+        }
     }
     cairo_surface_mark_dirty(scaled);
     m_cache = scaled;

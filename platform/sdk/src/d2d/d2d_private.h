@@ -208,6 +208,9 @@ public:
 
     DeviceId device() const { return m_device; }
     cairo_surface_t* surface() const { return m_surface; }
+    // What drawing reads: the surface itself, or for a bitmap whose alpha is ignored a view
+    // of the same pixels in which every pixel is opaque.
+    cairo_surface_t* source();
     int width() const { return m_width; }
     int height() const { return m_height; }
     FLOAT dpiX() const { return m_dpiX; }
@@ -246,6 +249,7 @@ private:
     int m_cacheWidth = 0;
     int m_cacheHeight = 0;
     uint64_t m_cacheVersion = 0;
+    cairo_surface_t* m_opaqueView = nullptr;
 };
 
 // Makes an ARGB32 image surface of the given size, or returns the failure: sizes over the

@@ -794,7 +794,8 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
             return;
     }
     double srcW = x1 - x0, srcH = y1 - y0;
-    cairo_surface_t* pixels = bitmap->surface();
+    cairo_surface_t* const whole = bitmap->source();
+    cairo_surface_t* pixels = whole;
     cairo_filter_t filter = mode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
                                 ? CAIRO_FILTER_NEAREST
                                 : CAIRO_FILTER_BILINEAR;
@@ -831,8 +832,7 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
     // User space to the source's pixels: from the destination's corner, scaled by the
     // ratio of the two rectangles, to the source rectangle's corner.
     cairo_matrix_t toSource;
-    cairo_matrix_init_translate(&toSource, pixels == bitmap->surface() ? x0 : 0.0,
-                                pixels == bitmap->surface() ? y0 : 0.0);
+    cairo_matrix_init_translate(&toSource, pixels == whole ? x0 : 0.0, pixels == whole ? y0 : 0.0);
     cairo_matrix_scale(&toSource, srcW / destW, srcH / destH);
     cairo_matrix_translate(&toSource, -dest.left, -dest.top);
     cairo_pattern_set_matrix(pattern, &toSource);
