@@ -5,8 +5,16 @@
 
 namespace {
 
+// The builders divide on-screen lengths by the view scale: line widths, ticks, the label
+// boxes (at most 33 pixels from the plate edge) and the corner mark's legs. A scale is
+// usable when a length of this many pixels stays finite in glass units, which leaves room
+// for any sensible line width or mark size; below it (a zoom of 1e-34 or less) the whole
+// plate would lie within a fraction of a pixel anyway.
+const FLOAT kLongestScreenLength = 65536.0f;
+
+// False for zero, NaN, infinite and too small scales (their division overflows).
 bool IsUsableScale(FLOAT fScale) {
-    return std::isfinite(fScale) && fScale != 0.0f;
+    return std::isfinite(fScale) && std::isfinite(kLongestScreenLength / std::fabs(fScale));
 }
 
 bool Fits(UINT64 nWidth, UINT64 nHeight, UINT64 nMax) {

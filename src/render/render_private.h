@@ -4,8 +4,9 @@
 
 #include "control/control_private.h"
 
-// True when the view scale is finite and non-zero on both axes and the view transform is
-// finite. Line widths, tick lengths and the mark size are divided by the scale, so under
+// True when the view scale is finite and non-zero on both axes, large enough that the
+// on-screen lengths divided by it stay finite, and the view transform is finite. Line
+// widths, tick lengths, label boxes and the mark size are divided by the scale, so under
 // any other view they would reach the drawing calls as infinite or NaN values; the
 // builders then make their layer but draw nothing into it.
 bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView);

@@ -355,6 +355,9 @@ TEST_F(PaintTest, UnusableViewsPaintWithoutNonFiniteNumbers) {
         {"zoom infinite", kInf, 1500, 1300},  {"zoom -infinite", -kInf, 1500, 1300},
         {"plate 0 x 0", 0.9f, 0, 0},          {"plate NaN", 0.9f, kNaN, 1300},
         {"plate infinite", 0.9f, kInf, kInf},
+        // Finite and non-zero, but dividing the on-screen lengths by it overflows.
+        {"zoom smallest normal", std::numeric_limits<float>::min(), 1500, 1300},
+        {"zoom 1e-37", 1e-37f, 1500, 1300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
