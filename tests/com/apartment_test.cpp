@@ -20,15 +20,15 @@ TEST(ApartmentTest, SequenceOfCallsOnOneThread) {
         HRESULT expected;
         int countAfter;
     } steps[] = {
-        {Uninit, 0, 0},                     // nothing to leave
-        {Init, S_OK, 1},                    // CoInitialize enters a single-threaded apartment
-        {InitSta, S_FALSE, 2},              // the same kind again: counted
-        {InitMta, RPC_E_CHANGED_MODE, 2},   // another kind: refused, not counted
+        {Uninit, 0, 0},                   // nothing to leave
+        {Init, S_OK, 1},                  // CoInitialize enters a single-threaded apartment
+        {InitSta, S_FALSE, 2},            // the same kind again: counted
+        {InitMta, RPC_E_CHANGED_MODE, 2}, // another kind: refused, not counted
         {Init, S_FALSE, 3},
         {Uninit, 0, 2},
         {Uninit, 0, 1},
-        {Uninit, 0, 0},                     // the apartment is left here
-        {InitMta, S_OK, 1},                 // so another kind may now be entered
+        {Uninit, 0, 0},     // the apartment is left here
+        {InitMta, S_OK, 1}, // so another kind may now be entered
         {Init, RPC_E_CHANGED_MODE, 1},
         {Uninit, 0, 0},
         {Uninit, 0, 0},

@@ -53,12 +53,14 @@ TEST_F(CreateInstanceTest, ErrorsLeaveTheOutputNull) {
         const IID* iid;
         HRESULT expected;
     } cases[] = {
-        {"unknown class", &kUnknownGuid, nullptr, CLSCTX_INPROC_SERVER, &IID_IWICImagingFactory, REGDB_E_CLASSNOTREG},
-        {"unknown interface", &CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, &kUnknownGuid, E_NOINTERFACE},
-        {"aggregation", &CLSID_WICImagingFactory2, reinterpret_cast<IUnknown*>(&outer), CLSCTX_INPROC_SERVER,
-         &IID_IWICImagingFactory, CLASS_E_NOAGGREGATION},
-        {"no in-process context", &CLSID_WICImagingFactory2, nullptr, CLSCTX_LOCAL_SERVER, &IID_IWICImagingFactory,
+        {"unknown class", &kUnknownGuid, nullptr, CLSCTX_INPROC_SERVER, &IID_IWICImagingFactory,
          REGDB_E_CLASSNOTREG},
+        {"unknown interface", &CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+         &kUnknownGuid, E_NOINTERFACE},
+        {"aggregation", &CLSID_WICImagingFactory2, reinterpret_cast<IUnknown*>(&outer),
+         CLSCTX_INPROC_SERVER, &IID_IWICImagingFactory, CLASS_E_NOAGGREGATION},
+        {"no in-process context", &CLSID_WICImagingFactory2, nullptr, CLSCTX_LOCAL_SERVER,
+         &IID_IWICImagingFactory, REGDB_E_CLASSNOTREG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,24 +68,24 @@ TEST_F(CreateInstanceTest, ErrorsLeaveTheOutputNull) {
         EXPECT_EQ(CoCreateInstance(*c.clsid, c.outer, c.context, *c.iid, &out), c.expected);
         EXPECT_EQ(out, nullptr);
     }
-    EXPECT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                               nullptr),
+    EXPECT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, nullptr),
               E_POINTER);
 }
 
 TEST(CreateInstanceWithoutApartment, FailsWithNotInitialized) {
     ASSERT_EQ(pt::ComInitCount(), 0);
     IWICImagingFactory* factory = reinterpret_cast<IWICImagingFactory*>(1);
-    EXPECT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                               reinterpret_cast<void**>(&factory)),
+    EXPECT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)),
               CO_E_NOTINITIALIZED);
     EXPECT_EQ(factory, nullptr);
 }
 
 TEST_F(CreateInstanceTest, ReferenceCountsAndIdentity) {
     IUnknown* unknown = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&unknown)),
+    ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IUnknown, reinterpret_cast<void**>(&unknown)),
               S_OK);
     IWICImagingFactory* factory = nullptr;
     ASSERT_EQ(unknown->QueryInterface(IID_PPV_ARGS(&factory)), S_OK);
@@ -104,10 +106,13 @@ TEST_F(CreateInstanceTest, ReferenceCountsAndIdentity) {
 // Nothing decodes or encodes here: the methods answer E_NOTIMPL and null their output.
 TEST_F(CreateInstanceTest, FactoryMethodsAreNotImplemented) {
     IWICImagingFactory* factory = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)),
+    ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_PPV_ARGS(&factory)),
               S_OK);
     IWICBitmap* bitmap = reinterpret_cast<IWICBitmap*>(1);
-    EXPECT_EQ(factory->CreateBitmap(4, 4, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap), E_NOTIMPL);
+    EXPECT_EQ(
+        factory->CreateBitmap(4, 4, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap),
+        E_NOTIMPL);
     EXPECT_EQ(bitmap, nullptr);
     IWICFormatConverter* converter = reinterpret_cast<IWICFormatConverter*>(1);
     EXPECT_EQ(factory->CreateFormatConverter(&converter), E_NOTIMPL);
@@ -119,23 +124,26 @@ TEST_F(CreateInstanceTest, JournalAndFaults) {
     pt::StartJournal();
     pt::FailCall("CoCreateInstance", 1, E_OUTOFMEMORY);
     IWICImagingFactory* factory = reinterpret_cast<IWICImagingFactory*>(1);
-    EXPECT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                               reinterpret_cast<void**>(&factory)),
+    EXPECT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)),
               E_OUTOFMEMORY);
     EXPECT_EQ(factory, nullptr);
-    ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                               reinterpret_cast<void**>(&factory)),
+    ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)),
               S_OK);
     factory->Release();
     pt::StopJournal();
     std::vector<std::string> ops = pt::JournalOps();
-    EXPECT_EQ(ops, (std::vector<std::string>{"CoCreateInstance", "Create", "CoCreateInstance", "Release"}));
+    EXPECT_EQ(ops, (std::vector<std::string>{"CoCreateInstance", "Create", "CoCreateInstance",
+                                             "Release"}));
     std::vector<pt::Call> calls = pt::Journal();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].result, E_OUTOFMEMORY);
     EXPECT_EQ(calls[2].values, (std::vector<double>{CLSCTX_INPROC_SERVER}));
-    EXPECT_EQ(calls[2].text, "clsid={317D06E8-5F24-433D-BDF7-79CE68D8ABC2} iid={EC5EC8A9-C395-4314-9C77-54D7A935FF70} "
-                             "outer=null ppv=set");
+    EXPECT_EQ(
+        calls[2].text,
+        "clsid={317D06E8-5F24-433D-BDF7-79CE68D8ABC2} iid={EC5EC8A9-C395-4314-9C77-54D7A935FF70} "
+        "outer=null ppv=set");
     EXPECT_EQ(calls[3].result, 0);
 }
 

@@ -37,7 +37,8 @@ protected:
             DestroyWindow(*it);
     }
     HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
-        HWND hwnd = CreateWindowExA(0, "CaptureTestWindow", "", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(0, "CaptureTestWindow", "", style, x, y, w, h, parent, nullptr,
+                                    nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         m_windows.push_back(hwnd);
         return hwnd;
@@ -115,7 +116,7 @@ TEST_F(CaptureTest, ParentComposedWithItsChildren) {
         uint32_t expected;
     } probes[] = {
         {0, 0, 0xFFFFFFFF},   {9, 5, 0xFFFFFFFF},  // left of the child
-        {10, 5, 0xFF00FF00},  {29, 5, 0xFF00FF00},  // the child's corners
+        {10, 5, 0xFF00FF00},  {29, 5, 0xFF00FF00}, // the child's corners
         {10, 24, 0xFF00FF00}, {24, 19, 0xFF00FF00},
         {30, 5, 0xFFFFFFFF},  {10, 25, 0xFFFFFFFF}, // just outside it
         {25, 20, 0xFF0000FF}, {29, 24, 0xFF0000FF}, // the grandchild...

@@ -16,8 +16,8 @@ TEST(PngTest, RoundTripKeepsEveryChannel) {
     image.height = 9;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            image.pixels.push_back((uint32_t(x * 15) << 24) | (uint32_t(y * 28) << 16) | (uint32_t(x * y) << 8) |
-                                   uint32_t(255 - x));
+            image.pixels.push_back((uint32_t(x * 15) << 24) | (uint32_t(y * 28) << 16) |
+                                   (uint32_t(x * y) << 8) | uint32_t(255 - x));
     std::string path = std::string(GDM_TEST_OUTPUT_DIR) + "/png_round_trip.png";
     ASSERT_TRUE(pt::WritePng(image, path.c_str()));
     pt::Image back;

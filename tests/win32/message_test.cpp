@@ -40,7 +40,8 @@ TEST_F(MessageTest, PostedMessagesComeInOrderThenQuit) {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(msg.message, UINT(WM_QUIT));
     EXPECT_EQ(msg.wParam, WPARAM(17));
-    EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_USER, 1}, {WM_USER + 1, 2}, {WM_USER + 2, 3}}));
+    EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{
+                       {WM_USER, 1}, {WM_USER + 1, 2}, {WM_USER + 2, 3}}));
     // The thread message is not dispatched to any window.
     EXPECT_EQ(Log(), (std::vector<std::string>{"WM_USER", "WM_USER+2"}));
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)); // WM_QUIT was taken
@@ -132,8 +133,8 @@ TEST_F(MessageTest, SendAcrossThreadsRunsOnTheOwnerAndWaits) {
         return true;
     });
     std::thread owner([&] {
-        HWND h = CreateWindowExA(0, kLoggingClass, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
+        HWND h = CreateWindowExA(0, kLoggingClass, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
         ownerThread = GetCurrentThreadId();
         theirs = h;
         MSG msg;
@@ -158,9 +159,10 @@ TEST_F(MessageTest, SendAcrossThreadsRunsOnTheOwnerAndWaits) {
 TEST_F(MessageTest, WindowsOfAThreadThatEndsAreDestroyed) {
     HWND orphan = nullptr, child = nullptr;
     std::thread t([&] {
-        orphan = CreateWindowExA(0, kLoggingClass, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
-        child = CreateWindowExA(0, kLoggingClass, "", WS_CHILD, 0, 0, 5, 5, orphan, nullptr, nullptr, nullptr);
+        orphan = CreateWindowExA(0, kLoggingClass, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+        child = CreateWindowExA(0, kLoggingClass, "", WS_CHILD, 0, 0, 5, 5, orphan, nullptr,
+                                nullptr, nullptr);
         MessageLog::Instance().ClearEntries();
     });
     t.join();

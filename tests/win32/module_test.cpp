@@ -26,7 +26,8 @@ TEST(ModuleTest, LoadRunsRawHookStaticsThenDllMainAndFreeReverses) {
     EXPECT_EQ(GetModuleHandleA(GDM_GOOD_DLL_NAME), module);
 
     // Through void*, as FARPROC is a different function type.
-    auto answer = reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "GoodDllAnswer")));
+    auto answer = reinterpret_cast<int (*)()>(
+        reinterpret_cast<void*>(GetProcAddress(module, "GoodDllAnswer")));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
     SetLastError(0);

@@ -172,10 +172,8 @@ TEST_F(PaintTest, JournalAndFaultsOfTheControlsCalls) {
         std::vector<double> values;
         const char* text;
     } expected[] = {
-        {"GetClientRect", TRUE, {0, 0, 300, 200}, ""},
-        {"InvalidateRect", TRUE, {0}, "rect=null"},
-        {"InvalidateRect", TRUE, {1, 2, 3, 4, 1}, ""},
-        {"BeginPaint", 1, {0, 0, 300, 200, 1}, ""},
+        {"GetClientRect", TRUE, {0, 0, 300, 200}, ""}, {"InvalidateRect", TRUE, {0}, "rect=null"},
+        {"InvalidateRect", TRUE, {1, 2, 3, 4, 1}, ""}, {"BeginPaint", 1, {0, 0, 300, 200, 1}, ""},
         {"EndPaint", TRUE, {0, 0, 300, 200}, ""},
     };
     for (size_t i = 0; i < calls.size(); ++i) {

@@ -17,21 +17,22 @@ TEST(RectTest, PtInRectIncludesLeftTopAndExcludesRightBottom) {
         POINT point;
         BOOL inside;
     } cases[] = {
-        {{10, 20, 30, 40}, {10, 20}, TRUE},   // top-left corner
-        {{10, 20, 30, 40}, {29, 39}, TRUE},   // last pixel inside
-        {{10, 20, 30, 40}, {30, 20}, FALSE},  // right edge
-        {{10, 20, 30, 40}, {10, 40}, FALSE},  // bottom edge
-        {{10, 20, 30, 40}, {9, 25}, FALSE},   // left of it
-        {{10, 20, 30, 40}, {15, 19}, FALSE},  // above it
-        {{10, 20, 30, 40}, {30, 40}, FALSE},  // bottom-right corner
-        {{-5, -5, 0, 0}, {-5, -1}, TRUE},     // negative coordinates
-        {{0, 0, 0, 0}, {0, 0}, FALSE},        // empty rectangle
-        {{30, 40, 10, 20}, {20, 30}, FALSE},  // inverted rectangle contains nothing
-        {{0, 0, 1, 1}, {0, 0}, TRUE},         // one pixel
+        {{10, 20, 30, 40}, {10, 20}, TRUE},  // top-left corner
+        {{10, 20, 30, 40}, {29, 39}, TRUE},  // last pixel inside
+        {{10, 20, 30, 40}, {30, 20}, FALSE}, // right edge
+        {{10, 20, 30, 40}, {10, 40}, FALSE}, // bottom edge
+        {{10, 20, 30, 40}, {9, 25}, FALSE},  // left of it
+        {{10, 20, 30, 40}, {15, 19}, FALSE}, // above it
+        {{10, 20, 30, 40}, {30, 40}, FALSE}, // bottom-right corner
+        {{-5, -5, 0, 0}, {-5, -1}, TRUE},    // negative coordinates
+        {{0, 0, 0, 0}, {0, 0}, FALSE},       // empty rectangle
+        {{30, 40, 10, 20}, {20, 30}, FALSE}, // inverted rectangle contains nothing
+        {{0, 0, 1, 1}, {0, 0}, TRUE},        // one pixel
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const auto& c = cases[i];
-        SCOPED_TRACE(::testing::Message() << "case " << i << ": (" << c.point.x << ", " << c.point.y << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << i << ": (" << c.point.x << ", " << c.point.y << ")");
         EXPECT_EQ(PtInRect(&c.rect, c.point), c.inside);
     }
     EXPECT_FALSE(PtInRect(nullptr, POINT{0, 0}));

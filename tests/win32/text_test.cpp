@@ -15,7 +15,9 @@ namespace pt = platform::testing;
 
 namespace {
 
-std::u16string Units(const WCHAR* p, int n) { return std::u16string(p, p + n); }
+std::u16string Units(const WCHAR* p, int n) {
+    return std::u16string(p, p + n);
+}
 
 TEST(TextTest, MultiByteToWideChar) {
     static const struct {
@@ -27,16 +29,24 @@ TEST(TextTest, MultiByteToWideChar) {
     } cases[] = {
         {"-1500", -1, 0, std::u16string(u"-1500") + u'\0', 0},
         {"abc", 3, 0, u"abc", 0},
-        {"a\0b", 3, 0, std::u16string(u"a") + u'\0' + u"b", 0},   // zeros inside a length are characters
-        {"12\xFF", 2, MB_ERR_INVALID_CHARS, u"12", 0},           // never reads past the length
+        {"a\0b", 3, 0, std::u16string(u"a") + u'\0' + u"b",
+         0},                                           // zeros inside a length are characters
+        {"12\xFF", 2, MB_ERR_INVALID_CHARS, u"12", 0}, // never reads past the length
         {"\xC3\xA9", 2, 0, u"\u00E9", 0},
         {"\xE2\x82\xAC", 3, 0, u"\u20AC", 0},
-        {"\xF0\x9F\x98\x80", 4, 0, u"\U0001F600", 0},              // a surrogate pair
-        {"a\xFF" "b", 3, 0, u"a\uFFFD" "b", 0},                   // invalid byte: one replacement
-        {"\xE2\x82", 2, 0, u"\uFFFD", 0},                         // truncated sequence: one replacement
-        {"\xE2\x82" "A", 3, 0, u"\uFFFDA", 0},
-        {"\xC0\xAF", 2, 0, u"\uFFFD\uFFFD", 0},                    // overlong: each byte replaced
-        {"\xED\xA0\x80", 3, 0, u"\uFFFD\uFFFD\uFFFD", 0},          // an encoded surrogate
+        {"\xF0\x9F\x98\x80", 4, 0, u"\U0001F600", 0}, // a surrogate pair
+        {"a\xFF"
+         "b",
+         3, 0,
+         u"a\uFFFD"
+         "b",
+         0},                              // invalid byte: one replacement
+        {"\xE2\x82", 2, 0, u"\uFFFD", 0}, // truncated sequence: one replacement
+        {"\xE2\x82"
+         "A",
+         3, 0, u"\uFFFDA", 0},
+        {"\xC0\xAF", 2, 0, u"\uFFFD\uFFFD", 0},                     // overlong: each byte replaced
+        {"\xED\xA0\x80", 3, 0, u"\uFFFD\uFFFD\uFFFD", 0},           // an encoded surrogate
         {"\xF4\x90\x80\x80", 4, 0, u"\uFFFD\uFFFD\uFFFD\uFFFD", 0}, // above U+10FFFF
         {"a\xFF", 2, MB_ERR_INVALID_CHARS, u"", ERROR_NO_UNICODE_TRANSLATION},
         {"\xE2\x82", 2, MB_ERR_INVALID_CHARS, u"", ERROR_NO_UNICODE_TRANSLATION},
@@ -59,7 +69,8 @@ TEST(TextTest, MultiByteToWideChar) {
         }
         ASSERT_EQ(needed, static_cast<int>(c.expected.size()));
         std::vector<WCHAR> out(static_cast<size_t>(needed));
-        ASSERT_EQ(MultiByteToWideChar(CP_UTF8, c.flags, input.data(), c.length, out.data(), needed), needed);
+        ASSERT_EQ(MultiByteToWideChar(CP_UTF8, c.flags, input.data(), c.length, out.data(), needed),
+                  needed);
         EXPECT_TRUE(Units(out.data(), needed) == c.expected);
     }
 }
@@ -83,8 +94,8 @@ TEST(TextTest, MultiByteToWideCharRejectsBadArguments) {
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         SCOPED_TRACE(i);
         SetLastError(0);
-        EXPECT_EQ(MultiByteToWideChar(cases[i].codePage, cases[i].flags, cases[i].src, -1, cases[i].dst,
-                                      cases[i].dstSize),
+        EXPECT_EQ(MultiByteToWideChar(cases[i].codePage, cases[i].flags, cases[i].src, -1,
+                                      cases[i].dst, cases[i].dstSize),
                   0);
         EXPECT_EQ(GetLastError(), cases[i].error);
     }
@@ -116,16 +127,21 @@ TEST(TextTest, WideCharToMultiByte) {
         {u"-42", -1, 0, std::string("-42") + '\0', 0},
         {u"\u00E9\u20AC", 2, 0, "\xC3\xA9\xE2\x82\xAC", 0},
         {u"\U0001F600", 2, 0, "\xF0\x9F\x98\x80", 0},
-        {u"\U0001F600", 1, 0, "\xEF\xBF\xBD", 0},                // the length cuts the pair: lone high surrogate
-        {std::u16string(1, char16_t(0xDC00)) + u"a", 2, 0, "\xEF\xBF\xBD" "a", 0},
-        {std::u16string(1, char16_t(0xD800)), 1, WC_ERR_INVALID_CHARS, "", ERROR_NO_UNICODE_TRANSLATION},
+        {u"\U0001F600", 1, 0, "\xEF\xBF\xBD", 0}, // the length cuts the pair: lone high surrogate
+        {std::u16string(1, char16_t(0xDC00)) + u"a", 2, 0,
+         "\xEF\xBF\xBD"
+         "a",
+         0},
+        {std::u16string(1, char16_t(0xD800)), 1, WC_ERR_INVALID_CHARS, "",
+         ERROR_NO_UNICODE_TRANSLATION},
         {u"a", 0, 0, "", ERROR_INVALID_PARAMETER},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(::testing::Message() << "case " << i);
         SetLastError(0);
-        int needed = WideCharToMultiByte(CP_UTF8, c.flags, c.units.c_str(), c.length, nullptr, 0, nullptr, nullptr);
+        int needed = WideCharToMultiByte(CP_UTF8, c.flags, c.units.c_str(), c.length, nullptr, 0,
+                                         nullptr, nullptr);
         if (c.error) {
             EXPECT_EQ(needed, 0);
             EXPECT_EQ(GetLastError(), c.error);
@@ -133,8 +149,8 @@ TEST(TextTest, WideCharToMultiByte) {
         }
         ASSERT_EQ(needed, static_cast<int>(c.expected.size()));
         std::string out(static_cast<size_t>(needed), '?');
-        ASSERT_EQ(WideCharToMultiByte(CP_ACP, c.flags, c.units.c_str(), c.length, out.data(), needed, nullptr,
-                                      nullptr),
+        ASSERT_EQ(WideCharToMultiByte(CP_ACP, c.flags, c.units.c_str(), c.length, out.data(),
+                                      needed, nullptr, nullptr),
                   needed);
         EXPECT_EQ(out, c.expected);
     }
@@ -142,7 +158,8 @@ TEST(TextTest, WideCharToMultiByte) {
     char out[8];
     SetLastError(0);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, out, 8, nullptr, &used), 0);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << "CP_UTF8 takes no default character";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER))
+        << "CP_UTF8 takes no default character";
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\xD800", 1, out, 8, nullptr, &used), 3);
     EXPECT_TRUE(used);
 }

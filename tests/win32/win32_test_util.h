@@ -18,12 +18,23 @@ namespace win32test {
 // Names of the messages the tests look for; others print as hex numbers.
 inline std::string MessageName(UINT msg) {
     static const std::map<UINT, const char*> names = {
-        {WM_CREATE, "WM_CREATE"},         {WM_DESTROY, "WM_DESTROY"},       {WM_MOVE, "WM_MOVE"},
-        {WM_SIZE, "WM_SIZE"},             {WM_PAINT, "WM_PAINT"},           {WM_ERASEBKGND, "WM_ERASEBKGND"},
-        {WM_SHOWWINDOW, "WM_SHOWWINDOW"}, {WM_NCCREATE, "WM_NCCREATE"},     {WM_NCDESTROY, "WM_NCDESTROY"},
-        {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"}, {WM_SETTEXT, "WM_SETTEXT"},   {WM_GETTEXT, "WM_GETTEXT"},
-        {WM_USER, "WM_USER"},             {WM_USER + 1, "WM_USER+1"},       {WM_USER + 2, "WM_USER+2"},
-        {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"}, {WM_CLOSE, "WM_CLOSE"},
+        {WM_CREATE, "WM_CREATE"},
+        {WM_DESTROY, "WM_DESTROY"},
+        {WM_MOVE, "WM_MOVE"},
+        {WM_SIZE, "WM_SIZE"},
+        {WM_PAINT, "WM_PAINT"},
+        {WM_ERASEBKGND, "WM_ERASEBKGND"},
+        {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
+        {WM_NCCREATE, "WM_NCCREATE"},
+        {WM_NCDESTROY, "WM_NCDESTROY"},
+        {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
+        {WM_SETTEXT, "WM_SETTEXT"},
+        {WM_GETTEXT, "WM_GETTEXT"},
+        {WM_USER, "WM_USER"},
+        {WM_USER + 1, "WM_USER+1"},
+        {WM_USER + 2, "WM_USER+2"},
+        {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
+        {WM_CLOSE, "WM_CLOSE"},
     };
     auto it = names.find(msg);
     if (it != names.end())
@@ -66,7 +77,8 @@ public:
         return m_entries;
     }
     // "name@label" strings, in order, of the messages in `filter` (all when empty).
-    std::vector<std::string> Names(const std::map<HWND, std::string>& labels = {}, std::vector<UINT> only = {}) {
+    std::vector<std::string> Names(const std::map<HWND, std::string>& labels = {},
+                                   std::vector<UINT> only = {}) {
         std::vector<std::string> out;
         for (const LoggedMessage& e : Entries()) {
             if (!only.empty() && std::find(only.begin(), only.end(), e.msg) == only.end())
@@ -141,8 +153,9 @@ protected:
         MessageLog::Instance().Clear();
     }
     HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, int id = 0) {
-        HWND hwnd = CreateWindowExA(0, kLoggingClass, "test", style, x, y, w, h, parent,
-                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+        HWND hwnd =
+            CreateWindowExA(0, kLoggingClass, "test", style, x, y, w, h, parent,
+                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
         if (hwnd)
             m_windows.push_back(hwnd);
         return hwnd;
@@ -153,7 +166,8 @@ protected:
         MessageLog::Instance().ClearEntries();
         return hwnd;
     }
-    std::vector<std::string> Log(const std::map<HWND, std::string>& labels = {}, std::vector<UINT> only = {}) {
+    std::vector<std::string> Log(const std::map<HWND, std::string>& labels = {},
+                                 std::vector<UINT> only = {}) {
         return MessageLog::Instance().Names(labels, std::move(only));
     }
     std::vector<HWND> m_windows;

@@ -24,7 +24,8 @@ LRESULT CALLBACK RecordingHook(int code, WPARAM wParam, LPARAM lParam) {
         r.cs = *reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
         // The window exists when the hook runs, with its class procedure in place.
         EXPECT_TRUE(IsWindow(r.hwnd));
-        EXPECT_EQ(GetWindowLongPtrA(r.hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&LoggingProc));
+        EXPECT_EQ(GetWindowLongPtrA(r.hwnd, GWLP_WNDPROC),
+                  reinterpret_cast<LONG_PTR>(&LoggingProc));
         MessageLog::Instance().Add(r.hwnd, 0xFFFF, 0, 0);
     }
     g_hookCalls.push_back(r);
@@ -52,12 +53,12 @@ protected:
 TEST_F(WindowTest, CreationRunsHookThenNcCreateCreateSizeMoveShow) {
     Hook();
     int param = 7;
-    HWND hwnd = CreateWindowExA(0, kLoggingClass, "title", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200,
-                                nullptr, nullptr, nullptr, &param);
+    HWND hwnd = CreateWindowExA(0, kLoggingClass, "title", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20,
+                                300, 200, nullptr, nullptr, nullptr, &param);
     ASSERT_NE(hwnd, nullptr);
     m_windows.push_back(hwnd);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"0xFFFF", "WM_NCCREATE", "WM_CREATE", "WM_SIZE", "WM_MOVE",
-                                               "WM_SHOWWINDOW"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"0xFFFF", "WM_NCCREATE", "WM_CREATE", "WM_SIZE",
+                                               "WM_MOVE", "WM_SHOWWINDOW"}));
     ASSERT_EQ(g_hookCalls.size(), 1u);
     EXPECT_EQ(g_hookCalls[0].code, HCBT_CREATEWND);
     EXPECT_EQ(g_hookCalls[0].hwnd, hwnd);
@@ -82,8 +83,8 @@ TEST_F(WindowTest, ChildCreationNotifiesParentLast) {
     HWND child = Make(WS_CHILD, 5, 5, 10, 10, parent, 42);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(Log({{parent, "parent"}, {child, "child"}}),
-              (std::vector<std::string>{"WM_NCCREATE@child", "WM_CREATE@child", "WM_SIZE@child", "WM_MOVE@child",
-                                        "WM_PARENTNOTIFY@parent"}));
+              (std::vector<std::string>{"WM_NCCREATE@child", "WM_CREATE@child", "WM_SIZE@child",
+                                        "WM_MOVE@child", "WM_PARENTNOTIFY@parent"}));
     EXPECT_EQ(GetParent(child), parent);
     EXPECT_EQ(GetDlgCtrlID(child), 42);
     EXPECT_FALSE(IsWindowVisible(child));
@@ -103,7 +104,8 @@ TEST_F(WindowTest, CreationFailsAndDestroysWhenCreateReturnsMinusOne) {
     });
     SetLastError(0);
     EXPECT_EQ(Make(WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50), nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"WM_NCCREATE", "WM_CREATE", "WM_DESTROY", "WM_NCDESTROY"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"WM_NCCREATE", "WM_CREATE", "WM_DESTROY", "WM_NCDESTROY"}));
     ASSERT_NE(seen, nullptr);
     EXPECT_FALSE(IsWindow(seen));
 }
@@ -128,7 +130,9 @@ TEST_F(WindowTest, HookCanCancelCreationBeforeAnyMessage) {
 
 TEST_F(WindowTest, UnknownClassFails) {
     SetLastError(0);
-    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(
+        CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
 }
 
@@ -144,9 +148,9 @@ TEST_F(WindowTest, DestructionOrderOverTheTree) {
     ASSERT_TRUE(DestroyWindow(parent));
     std::map<HWND, std::string> labels{{parent, "parent"}, {c1, "c1"}, {g, "g"}, {c2, "c2"}};
     EXPECT_EQ(Log(labels, {WM_DESTROY, WM_NCDESTROY}),
-              (std::vector<std::string>{"WM_DESTROY@parent", "WM_DESTROY@c1", "WM_DESTROY@g", "WM_DESTROY@c2",
-                                        "WM_NCDESTROY@g", "WM_NCDESTROY@c1", "WM_NCDESTROY@c2",
-                                        "WM_NCDESTROY@parent"}));
+              (std::vector<std::string>{"WM_DESTROY@parent", "WM_DESTROY@c1", "WM_DESTROY@g",
+                                        "WM_DESTROY@c2", "WM_NCDESTROY@g", "WM_NCDESTROY@c1",
+                                        "WM_NCDESTROY@c2", "WM_NCDESTROY@parent"}));
     ASSERT_FALSE(g_hookCalls.empty());
     EXPECT_EQ(g_hookCalls[0].code, HCBT_DESTROYWND);
     for (HWND h : {parent, c1, g, c2})
@@ -159,7 +163,8 @@ TEST_F(WindowTest, DestroyingAChildNotifiesItsParent) {
     MessageLog::Instance().Clear();
     ASSERT_TRUE(DestroyWindow(child));
     EXPECT_EQ(Log({{parent, "parent"}, {child, "child"}}),
-              (std::vector<std::string>{"WM_PARENTNOTIFY@parent", "WM_DESTROY@child", "WM_NCDESTROY@child"}));
+              (std::vector<std::string>{"WM_PARENTNOTIFY@parent", "WM_DESTROY@child",
+                                        "WM_NCDESTROY@child"}));
     EXPECT_TRUE(IsWindow(parent));
 }
 
@@ -228,7 +233,8 @@ TEST_F(WindowTest, WindowDataAndSubclassing) {
             ++s_seen;
         return CallWindowProcA(s_previous, h, m, w, l);
     };
-    s_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sub)));
+    s_previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sub)));
     EXPECT_EQ(s_previous, &LoggingProc);
     MessageLog::Instance().OnMessage(WM_USER, [](HWND, UINT, WPARAM w, LPARAM l, LRESULT& r) {
         r = LRESULT(w + l);
@@ -282,7 +288,8 @@ TEST_F(WindowTest, RelationsBetweenWindows) {
     HWND a = Make(WS_CHILD, 0, 0, 10, 10, top);
     HWND b = Make(WS_CHILD, 0, 0, 10, 10, top);
     HWND aa = Make(WS_CHILD, 0, 0, 5, 5, a);
-    HWND popup = CreateWindowExA(0, kLoggingClass, "", WS_POPUP, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+    HWND popup =
+        CreateWindowExA(0, kLoggingClass, "", WS_POPUP, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
     m_windows.push_back(popup);
     // The later sibling is on top.
     EXPECT_EQ(GetWindow(top, GW_CHILD), b);
@@ -323,7 +330,8 @@ TEST_F(WindowTest, ClassRegistration) {
     WNDCLASSA info{};
     EXPECT_TRUE(GetClassInfoA(nullptr, "WIN32TESTPLAIN", &info)); // names ignore case
     EXPECT_EQ(info.lpfnWndProc, &DefWindowProcA);
-    HWND hwnd = CreateWindowExA(0, MAKEINTATOM(atom), "", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, MAKEINTATOM(atom), "", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr,
+                                nullptr);
     ASSERT_NE(hwnd, nullptr);
     char name[32];
     EXPECT_EQ(GetClassNameA(hwnd, name, sizeof name), 14);
@@ -344,7 +352,8 @@ TEST_F(WindowTest, CaptureNotifiesTheWindowThatLosesIt) {
     EXPECT_EQ(GetCapture(), b);
     EXPECT_TRUE(ReleaseCapture());
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(Log({{a, "a"}, {b, "b"}}), (std::vector<std::string>{"WM_CAPTURECHANGED@a", "WM_CAPTURECHANGED@b"}));
+    EXPECT_EQ(Log({{a, "a"}, {b, "b"}}),
+              (std::vector<std::string>{"WM_CAPTURECHANGED@a", "WM_CAPTURECHANGED@b"}));
 }
 
 // Only the thread that owns a window may destroy it.

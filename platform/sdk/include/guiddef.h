@@ -20,11 +20,17 @@ typedef const GUID& REFGUID;
 typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
 
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
 #define IsEqualIID(a, b) IsEqualGUID(a, b)
 #define IsEqualCLSID(a, b) IsEqualGUID(a, b)
-inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
-inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
+inline bool operator==(REFGUID a, REFGUID b) {
+    return IsEqualGUID(a, b);
+}
+inline bool operator!=(REFGUID a, REFGUID b) {
+    return !IsEqualGUID(a, b);
+}
 
 // Defines a GUID constant in every translation unit that includes the header;
 // inline variables give them one address across the program.
@@ -36,6 +42,4 @@ inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
 template <class T> struct InterfaceTraits;
 #define __uuidof(T) (InterfaceTraits<T>::iid)
 #define DECLARE_INTERFACE_IID(iface, iidname)                                                      \
-    template <> struct InterfaceTraits<iface> {                                                    \
-        static constexpr const GUID& iid = iidname;                                                \
-    }
+    template <> struct InterfaceTraits<iface> { static constexpr const GUID& iid = iidname; }

@@ -2,6 +2,3 @@
 #pragma once
 
 #include "windows.h"
-
-
-

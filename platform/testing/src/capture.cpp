@@ -24,7 +24,8 @@ void Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         cairo_paint(cr);
     } else {
-        cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.frameWidth, p.frameHeight);
+        cairo_surface_t* frame =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.frameWidth, p.frameHeight);
         cairo_surface_flush(frame);
         unsigned char* dst = cairo_image_surface_get_data(frame);
         int stride = cairo_image_surface_get_stride(frame);
@@ -36,7 +37,8 @@ void Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
         cairo_translate(cr, x, y);
         bool same = p.frameWidth == p.clientWidth && p.frameHeight == p.clientHeight;
         if (!same)
-            cairo_scale(cr, double(p.clientWidth) / p.frameWidth, double(p.clientHeight) / p.frameHeight);
+            cairo_scale(cr, double(p.clientWidth) / p.frameWidth,
+                        double(p.clientHeight) / p.frameHeight);
         cairo_set_source_surface(cr, frame, 0, 0);
         cairo_pattern_t* pattern = cairo_get_source(cr);
         // A stretched frame is filtered as a swap chain's scaling would; its edges repeat
@@ -75,7 +77,8 @@ Image CaptureWindow(HWND hwnd) {
         return image;
     image.width = picture.clientWidth;
     image.height = picture.clientHeight;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
     cairo_t* cr = cairo_create(surface);
     Compose(cr, picture, 0, 0);
     cairo_destroy(cr);
@@ -84,7 +87,8 @@ Image CaptureWindow(HWND hwnd) {
     int stride = cairo_image_surface_get_stride(surface);
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     for (int y = 0; y < image.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
         for (int x = 0; x < image.width; ++x)
             image.pixels[static_cast<size_t>(y) * image.width + x] = Unpremultiply(row[x]);
     }

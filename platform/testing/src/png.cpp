@@ -42,8 +42,9 @@ bool WritePng(const Image& image, const char* path) {
     png_init_io(png, file.get());
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -68,7 +69,8 @@ bool ReadPng(const char* path, Image& image) {
     if (!file)
         return false;
     png_byte header[8];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header || png_sig_cmp(header, 0, sizeof header))
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header ||
+        png_sig_cmp(header, 0, sizeof header))
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -110,7 +112,8 @@ bool ReadPng(const char* path, Image& image) {
     result.pixels.resize(static_cast<size_t>(result.width) * result.height);
     for (size_t i = 0; i < result.pixels.size(); ++i) {
         const png_byte* p = &pixels[i * 4];
-        result.pixels[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        result.pixels[i] =
+            (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     }
     image = std::move(result);
     return true;

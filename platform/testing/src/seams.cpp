@@ -75,7 +75,8 @@ void Record(const char* op, const void* object, long result, std::initializer_li
         return;
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.journal.push_back(testing::Call{op, object, result, std::vector<double>(values), std::move(text)});
+    s.journal.push_back(
+        testing::Call{op, object, result, std::vector<double>(values), std::move(text)});
 }
 
 void ObjectBorn(const char* name) {
@@ -110,7 +111,9 @@ void StartJournal() {
     seam::g_journalOn = true;
 }
 
-void StopJournal() { seam::g_journalOn = false; }
+void StopJournal() {
+    seam::g_journalOn = false;
+}
 
 void ClearJournal() {
     auto& s = seam::state();
@@ -173,6 +176,8 @@ long LiveObjectCount(const char* interfaceName) {
     return it == s.live.end() ? 0 : it->second;
 }
 
-int ComInitCount() { return seam::ThreadComInitCount(); }
+int ComInitCount() {
+    return seam::ThreadComInitCount();
+}
 
 } // namespace platform::testing

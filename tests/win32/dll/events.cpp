@@ -13,8 +13,12 @@ extern "C" void RecordDllEvent(const char* event, const void* instance) {
     if (instance)
         g_instance = instance;
 }
-std::vector<std::string> DllEvents() { return events(); }
-const void* LastDllInstance() { return g_instance; }
+std::vector<std::string> DllEvents() {
+    return events();
+}
+const void* LastDllInstance() {
+    return g_instance;
+}
 void ClearDllEvents() {
     events().clear();
     g_instance = nullptr;

@@ -8,4 +8,6 @@ extern "C" int APIENTRY DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return reason == DLL_PROCESS_ATTACH ? FALSE : TRUE;
 }
 
-extern "C" int FailingDllAnswer() { return 7; }
+extern "C" int FailingDllAnswer() {
+    return 7;
+}

@@ -21,9 +21,13 @@ BOOL WINAPI RawHook(HANDLE instance, DWORD reason, LPVOID) {
 extern "C" BOOL(WINAPI* const _pRawDllMain)(HANDLE, DWORD, LPVOID) = &RawHook;
 
 extern "C" int APIENTRY DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    RecordDllEvent(reason == DLL_PROCESS_ATTACH ? "attach" : reason == DLL_PROCESS_DETACH ? "detach" : "other",
+    RecordDllEvent(reason == DLL_PROCESS_ATTACH   ? "attach"
+                   : reason == DLL_PROCESS_DETACH ? "detach"
+                                                  : "other",
                    instance);
     return TRUE;
 }
 
-extern "C" int GoodDllAnswer() { return 42; }
+extern "C" int GoodDllAnswer() {
+    return 42;
+}

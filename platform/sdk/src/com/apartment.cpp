@@ -39,7 +39,8 @@ HRESULT WINAPI CoInitialize(LPVOID pvReserved) {
     if (!hr)
         hr = Initialize(pvReserved, COINIT_APARTMENTTHREADED);
     if (seam::JournalOn())
-        seam::Record("CoInitialize", nullptr, hr, {}, pvReserved ? "reserved=set" : "reserved=null");
+        seam::Record("CoInitialize", nullptr, hr, {},
+                     pvReserved ? "reserved=set" : "reserved=null");
     return hr;
 }
 

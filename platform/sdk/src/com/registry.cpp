@@ -15,7 +15,9 @@ namespace platform::com {
 namespace {
 
 struct GuidLess {
-    bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+    bool operator()(const GUID& a, const GUID& b) const {
+        return std::memcmp(&a, &b, sizeof(GUID)) < 0;
+    }
 };
 
 struct Registry {
@@ -51,8 +53,9 @@ ClassFactoryFn FindComClass(REFCLSID clsid) {
 
 std::string GuidText(REFGUID g) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+                  g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
     return buf;
 }
 
@@ -81,8 +84,8 @@ extern "C" {
 // Journal: object = null; result = the HRESULT; values = dwClsContext; text
 // "clsid={...} iid={...} outer=null|set ppv=null|set". A fault returns the injected
 // HRESULT with *ppv null.
-HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
-                                LPVOID* ppv) {
+HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
+                                REFIID riid, LPVOID* ppv) {
     HRESULT hr = static_cast<HRESULT>(seam::Fault("CoCreateInstance"));
     if (hr) {
         if (ppv)
@@ -93,7 +96,8 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
     if (seam::JournalOn())
         seam::Record("CoCreateInstance", nullptr, hr, {double(dwClsContext)},
                      "clsid=" + com::GuidText(rclsid) + " iid=" + com::GuidText(riid) +
-                         (pUnkOuter ? " outer=set" : " outer=null") + (ppv ? " ppv=set" : " ppv=null"));
+                         (pUnkOuter ? " outer=set" : " outer=null") +
+                         (ppv ? " ppv=set" : " ppv=null"));
     return hr;
 }
 

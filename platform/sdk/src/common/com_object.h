@@ -18,7 +18,8 @@ namespace platform {
 //   class Brush final : public ComObject<ID2D1SolidColorBrush> {
 //       ...
 //       bool HasInterface(REFIID iid) const override {
-//           return iid == IID_ID2D1SolidColorBrush || iid == IID_ID2D1Brush || iid == IID_ID2D1Resource;
+//           return iid == IID_ID2D1SolidColorBrush || iid == IID_ID2D1Brush || iid ==
+//           IID_ID2D1Resource;
 //       }
 //   };
 template <class Interface> class ComObject : public Interface {

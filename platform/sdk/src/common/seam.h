@@ -13,14 +13,16 @@ extern std::atomic<bool> g_journalOn;
 extern std::atomic<int> g_faultsArmed;
 
 // True while the journal records; callers skip formatting their arguments otherwise.
-inline bool JournalOn() { return g_journalOn.load(std::memory_order_relaxed); }
+inline bool JournalOn() {
+    return g_journalOn.load(std::memory_order_relaxed);
+}
 
 // Counts one call of `op` and returns the failure injected for it, or 0.
 long Fault(const char* op);
 
 // Appends one call to the journal, if it records.
-void Record(const char* op, const void* object, long result, std::initializer_list<double> values = {},
-            std::string text = {});
+void Record(const char* op, const void* object, long result,
+            std::initializer_list<double> values = {}, std::string text = {});
 
 // Live-object counting by interface name.
 void ObjectBorn(const char* interfaceName);

@@ -30,7 +30,8 @@
 // Both references are weak (a library need not define either) and hidden, so that they
 // resolve within this library only, never to another module's definitions.
 extern "C" {
-extern BOOL(WINAPI* const _pRawDllMain)(HANDLE, DWORD, LPVOID) __attribute__((weak, visibility("hidden")));
+extern BOOL(WINAPI* const _pRawDllMain)(HANDLE, DWORD, LPVOID)
+    __attribute__((weak, visibility("hidden")));
 int APIENTRY DllMain(HINSTANCE, DWORD, LPVOID) __attribute__((weak, visibility("hidden")));
 extern void* __dso_handle;
 int __cxa_atexit(void (*)(void*), void*, void*);
@@ -47,9 +48,13 @@ HINSTANCE ThisModule() {
     return static_cast<HINSTANCE>(info.dli_fbase);
 }
 
-BOOL (WINAPI* RawHook())(HANDLE, DWORD, LPVOID) { return &_pRawDllMain ? _pRawDllMain : nullptr; }
+BOOL(WINAPI* RawHook())(HANDLE, DWORD, LPVOID) {
+    return &_pRawDllMain ? _pRawDllMain : nullptr;
+}
 
-void DetachDllMain(void*) { DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr); }
+void DetachDllMain(void*) {
+    DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr);
+}
 
 __attribute__((constructor(101))) void AttachRaw() {
     if (auto raw = RawHook())
@@ -64,7 +69,8 @@ __attribute__((constructor)) void AttachDllMain() {
     if (!DllMain)
         return;
     __cxa_atexit(&DetachDllMain, nullptr, &__dso_handle);
-    platform::win32::GdmReportDllAttach(ThisModule(), DllMain(ThisModule(), DLL_PROCESS_ATTACH, nullptr), "DllMain");
+    platform::win32::GdmReportDllAttach(
+        ThisModule(), DllMain(ThisModule(), DLL_PROCESS_ATTACH, nullptr), "DllMain");
 }
 
 __attribute__((destructor(101))) void DetachRaw() {

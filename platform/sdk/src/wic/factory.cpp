@@ -19,7 +19,8 @@ class ImagingFactory final : public ComObject<IWICImagingFactory> {
 public:
     ImagingFactory() : ComObject("IWICImagingFactory") {}
 
-    HRESULT STDMETHODCALLTYPE CreateDecoderFromFilename(LPCWSTR, const GUID*, DWORD, WICDecodeOptions,
+    HRESULT STDMETHODCALLTYPE CreateDecoderFromFilename(LPCWSTR, const GUID*, DWORD,
+                                                        WICDecodeOptions,
                                                         IWICBitmapDecoder** pp) override {
         return NotImplemented(pp);
     }
@@ -40,18 +41,30 @@ public:
     HRESULT STDMETHODCALLTYPE CreateEncoder(REFGUID, const GUID*, IWICBitmapEncoder** pp) override {
         return NotImplemented(pp);
     }
-    HRESULT STDMETHODCALLTYPE CreatePalette(IWICPalette** pp) override { return NotImplemented(pp); }
-    HRESULT STDMETHODCALLTYPE CreateFormatConverter(IWICFormatConverter** pp) override { return NotImplemented(pp); }
-    HRESULT STDMETHODCALLTYPE CreateBitmapScaler(IWICBitmapScaler** pp) override { return NotImplemented(pp); }
-    HRESULT STDMETHODCALLTYPE CreateBitmapClipper(IWICBitmapClipper** pp) override { return NotImplemented(pp); }
+    HRESULT STDMETHODCALLTYPE CreatePalette(IWICPalette** pp) override {
+        return NotImplemented(pp);
+    }
+    HRESULT STDMETHODCALLTYPE CreateFormatConverter(IWICFormatConverter** pp) override {
+        return NotImplemented(pp);
+    }
+    HRESULT STDMETHODCALLTYPE CreateBitmapScaler(IWICBitmapScaler** pp) override {
+        return NotImplemented(pp);
+    }
+    HRESULT STDMETHODCALLTYPE CreateBitmapClipper(IWICBitmapClipper** pp) override {
+        return NotImplemented(pp);
+    }
     HRESULT STDMETHODCALLTYPE CreateBitmapFlipRotator(IWICBitmapFlipRotator** pp) override {
         return NotImplemented(pp);
     }
     HRESULT STDMETHODCALLTYPE CreateStream(IWICStream** pp) override { return NotImplemented(pp); }
-    HRESULT STDMETHODCALLTYPE CreateColorContext(IWICColorContext** pp) override { return NotImplemented(pp); }
-    HRESULT STDMETHODCALLTYPE CreateColorTransformer(IWICColorTransform** pp) override { return NotImplemented(pp); }
-    HRESULT STDMETHODCALLTYPE CreateBitmap(UINT, UINT, REFWICPixelFormatGUID, WICBitmapCreateCacheOption,
-                                           IWICBitmap** pp) override {
+    HRESULT STDMETHODCALLTYPE CreateColorContext(IWICColorContext** pp) override {
+        return NotImplemented(pp);
+    }
+    HRESULT STDMETHODCALLTYPE CreateColorTransformer(IWICColorTransform** pp) override {
+        return NotImplemented(pp);
+    }
+    HRESULT STDMETHODCALLTYPE CreateBitmap(UINT, UINT, REFWICPixelFormatGUID,
+                                           WICBitmapCreateCacheOption, IWICBitmap** pp) override {
         return NotImplemented(pp);
     }
     HRESULT STDMETHODCALLTYPE CreateBitmapFromSource(IWICBitmapSource*, WICBitmapCreateCacheOption,
@@ -62,27 +75,31 @@ public:
                                                          IWICBitmap** pp) override {
         return NotImplemented(pp);
     }
-    HRESULT STDMETHODCALLTYPE CreateBitmapFromMemory(UINT, UINT, REFWICPixelFormatGUID, UINT, UINT, BYTE*,
-                                                     IWICBitmap** pp) override {
+    HRESULT STDMETHODCALLTYPE CreateBitmapFromMemory(UINT, UINT, REFWICPixelFormatGUID, UINT, UINT,
+                                                     BYTE*, IWICBitmap** pp) override {
         return NotImplemented(pp);
     }
-    HRESULT STDMETHODCALLTYPE CreateBitmapFromHBITMAP(HBITMAP, HPALETTE, WICBitmapAlphaChannelOption,
+    HRESULT STDMETHODCALLTYPE CreateBitmapFromHBITMAP(HBITMAP, HPALETTE,
+                                                      WICBitmapAlphaChannelOption,
                                                       IWICBitmap** pp) override {
         return NotImplemented(pp);
     }
-    HRESULT STDMETHODCALLTYPE CreateBitmapFromHICON(HICON, IWICBitmap** pp) override { return NotImplemented(pp); }
+    HRESULT STDMETHODCALLTYPE CreateBitmapFromHICON(HICON, IWICBitmap** pp) override {
+        return NotImplemented(pp);
+    }
     HRESULT STDMETHODCALLTYPE CreateComponentEnumerator(DWORD, DWORD, IEnumUnknown** pp) override {
         return NotImplemented(pp);
     }
-    HRESULT STDMETHODCALLTYPE CreateFastMetadataEncoderFromDecoder(IWICBitmapDecoder*,
-                                                                   IWICFastMetadataEncoder** pp) override {
+    HRESULT STDMETHODCALLTYPE CreateFastMetadataEncoderFromDecoder(
+        IWICBitmapDecoder*, IWICFastMetadataEncoder** pp) override {
         return NotImplemented(pp);
     }
-    HRESULT STDMETHODCALLTYPE CreateFastMetadataEncoderFromFrameDecode(IWICBitmapFrameDecode*,
-                                                                       IWICFastMetadataEncoder** pp) override {
+    HRESULT STDMETHODCALLTYPE CreateFastMetadataEncoderFromFrameDecode(
+        IWICBitmapFrameDecode*, IWICFastMetadataEncoder** pp) override {
         return NotImplemented(pp);
     }
-    HRESULT STDMETHODCALLTYPE CreateQueryWriter(REFGUID, const GUID*, IWICMetadataQueryWriter** pp) override {
+    HRESULT STDMETHODCALLTYPE CreateQueryWriter(REFGUID, const GUID*,
+                                                IWICMetadataQueryWriter** pp) override {
         return NotImplemented(pp);
     }
     HRESULT STDMETHODCALLTYPE CreateQueryWriterFromReader(IWICMetadataQueryReader*, const GUID*,

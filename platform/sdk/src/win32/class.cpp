@@ -17,7 +17,9 @@ std::list<WindowClass>& classes() {
     return *c;
 }
 
-bool IsAtom(LPCSTR name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
+bool IsAtom(LPCSTR name) {
+    return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
+}
 
 } // namespace
 

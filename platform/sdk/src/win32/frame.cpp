@@ -11,8 +11,8 @@ bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int s
         return false;
     std::vector<uint8_t> copy(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y)
-        std::memcpy(copy.data() + static_cast<size_t>(y) * width * 4, pixels + static_cast<ptrdiff_t>(y) * stride,
-                    static_cast<size_t>(width) * 4);
+        std::memcpy(copy.data() + static_cast<size_t>(y) * width * 4,
+                    pixels + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(width) * 4);
     std::lock_guard<std::mutex> lock(Lock());
     Window* w = Find(hwnd);
     if (!w)

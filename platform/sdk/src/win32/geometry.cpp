@@ -32,7 +32,8 @@ BOOL Reposition(HWND hwnd, int x, int y, int cx, int cy, bool move, bool size, b
         nr.right = nr.left + width;
         nr.bottom = nr.top + height;
         moved = nr.left != old.left || nr.top != old.top;
-        sized = nr.right - nr.left != old.right - old.left || nr.bottom - nr.top != old.bottom - old.top;
+        sized = nr.right - nr.left != old.right - old.left ||
+                nr.bottom - nr.top != old.bottom - old.top;
         w->rect = nr;
         r = nr;
         if (redraw && (moved || sized)) {
@@ -80,7 +81,8 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
         }
     }
     if (ok)
-        seam::Record("GetClientRect", hWnd, ok, {double(r.left), double(r.top), double(r.right), double(r.bottom)});
+        seam::Record("GetClientRect", hWnd, ok,
+                     {double(r.left), double(r.top), double(r.right), double(r.bottom)});
     else
         seam::Record("GetClientRect", hWnd, ok, {}, lpRect ? "" : "rect=null");
     return ok;
@@ -125,7 +127,8 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bR
 // Position, size and visibility; the z order is not kept (windows do not overlap on a
 // screen here), so hWndInsertAfter is ignored.
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
-    if (!Reposition(hWnd, X, Y, cx, cy, !(uFlags & SWP_NOMOVE), !(uFlags & SWP_NOSIZE), !(uFlags & SWP_NOREDRAW)))
+    if (!Reposition(hWnd, X, Y, cx, cy, !(uFlags & SWP_NOMOVE), !(uFlags & SWP_NOSIZE),
+                    !(uFlags & SWP_NOREDRAW)))
         return FALSE;
     if (uFlags & SWP_SHOWWINDOW)
         ShowWindow(hWnd, SW_SHOWNA);

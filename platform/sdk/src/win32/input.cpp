@@ -80,6 +80,8 @@ HWND WINAPI GetFocus() {
 }
 
 // There is no keyboard: no key is down or toggled.
-SHORT WINAPI GetKeyState(int) { return 0; }
+SHORT WINAPI GetKeyState(int) {
+    return 0;
+}
 
 } // extern "C"

@@ -106,13 +106,15 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
             ++it;
         }
         if (q->quit && ((min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max))) {
-            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), {0, 0}};
+            *out =
+                MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), {0, 0}};
             if (remove)
                 q->quit = false;
             return true;
         }
     }
-    if (filter != reinterpret_cast<HWND>(-1) && ((min == 0 && max == 0) || (WM_PAINT >= min && WM_PAINT <= max))) {
+    if (filter != reinterpret_cast<HWND>(-1) &&
+        ((min == 0 && max == 0) || (WM_PAINT >= min && WM_PAINT <= max))) {
         if (HWND h = FindWindowToPaint(filter)) {
             *out = MSG{h, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
             return true;
@@ -142,7 +144,8 @@ void WaitForChange(ThreadQueue& q, uint64_t seen) {
         q.wake.wait(lock, [&] { return q.version != seen; });
 }
 
-bool PostTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+bool PostTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam,
+            LPARAM lParam) {
     std::lock_guard<std::mutex> lock(q->mutex);
     if (q->dead)
         return false;
@@ -327,12 +330,15 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     }
 }
 
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg) {
     if (!lpMsg) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+    return Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)
+               ? TRUE
+               : FALSE;
 }
 
 // Posts WM_CHAR for the keys that produce a character without a modifier: digits, letters
@@ -346,8 +352,8 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
     if (m == WM_KEYDOWN) {
         WPARAM vk = lpMsg->wParam;
         WPARAM ch = 0;
-        if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB ||
-            vk == VK_ESCAPE)
+        if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK ||
+            vk == VK_TAB || vk == VK_ESCAPE)
             ch = vk;
         else if (vk >= 'A' && vk <= 'Z')
             ch = vk - 'A' + 'a';
@@ -359,7 +365,8 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     if (lpMsg && !lpMsg->hwnd && lpMsg->message == WM_TIMER && lpMsg->lParam) {
-        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(nullptr, WM_TIMER, lpMsg->wParam, GetTickCount());
+        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(nullptr, WM_TIMER, lpMsg->wParam,
+                                                   GetTickCount());
         return 0;
     }
     if (!lpMsg || !lpMsg->hwnd)
@@ -376,7 +383,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     }
     // A timer with its own procedure calls that instead of the window's.
     if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
-        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam,
+                                                   GetTickCount());
         return 0;
     }
     return CallWindow(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);

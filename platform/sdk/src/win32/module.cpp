@@ -100,8 +100,10 @@ extern "C" void GdmReportDllAttach(HINSTANCE module, BOOL result, const char* st
     // A library that the program was linked with failed to initialise: like Win32's
     // loader, refuse to start the program.
     Dl_info info{};
-    const char* name = module && dladdr(module, &info) && info.dli_fname ? info.dli_fname : "a library";
-    std::fprintf(stderr, "%s: initialisation of %s failed (%s returned FALSE); the program cannot start.\n",
+    const char* name =
+        module && dladdr(module, &info) && info.dli_fname ? info.dli_fname : "a library";
+    std::fprintf(stderr,
+                 "%s: initialisation of %s failed (%s returned FALSE); the program cannot start.\n",
                  ExecutablePath().c_str(), name, stage ? stage : "DllMain");
     std::fflush(stderr);
     _exit(127);
@@ -204,7 +206,8 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
             handle = it->second.handle;
     }
     if (!handle) {
-        ObjectInfo o = FindObject([hModule](HMODULE base, const std::string&) { return base == hModule; });
+        ObjectInfo o =
+            FindObject([hModule](HMODULE base, const std::string&) { return base == hModule; });
         if (!o.found) {
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
@@ -256,7 +259,8 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
     if (!hModule) {
         path = ExecutablePath();
     } else {
-        ObjectInfo o = FindObject([hModule](HMODULE base, const std::string&) { return base == hModule; });
+        ObjectInfo o =
+            FindObject([hModule](HMODULE base, const std::string&) { return base == hModule; });
         if (!o.found) {
             SetLastError(ERROR_MOD_NOT_FOUND);
             return 0;

@@ -16,9 +16,13 @@ namespace {
 // Device contexts are tokens that name their window; nothing draws through them here.
 constexpr uintptr_t kDcTag = uintptr_t(1) << 62;
 
-HDC DcFor(HWND hwnd) { return reinterpret_cast<HDC>(reinterpret_cast<uintptr_t>(hwnd) | kDcTag); }
+HDC DcFor(HWND hwnd) {
+    return reinterpret_cast<HDC>(reinterpret_cast<uintptr_t>(hwnd) | kDcTag);
+}
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool Empty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
 
 RECT Intersect(const RECT& a, const RECT& b) {
     return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -65,7 +69,9 @@ void ValidateLocked(Window* w, const RECT* rect) {
     }
 }
 
-std::string RectText(const RECT* r) { return r ? std::string() : std::string("rect=null"); }
+std::string RectText(const RECT* r) {
+    return r ? std::string() : std::string("rect=null");
+}
 
 } // namespace
 
@@ -105,7 +111,8 @@ HWND FindWindowToPaint(HWND filter) {
     DWORD me = GetCurrentThreadId();
     for (HWND h : AllWindowsLocked()) {
         Window* w = Find(h);
-        if (w->thread == me && w->invalid && !w->destroying && (!filter || h == filter || IsDescendantLocked(filter, h)))
+        if (w->thread == me && w->invalid && !w->destroying &&
+            (!filter || h == filter || IsDescendantLocked(filter, h)))
             return h;
     }
     return nullptr;
@@ -153,7 +160,8 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
                 Window* w = Find(h);
                 if (lpRect) {
                     POINT o = ClientOriginLocked(w);
-                    RECT local{lpRect->left - o.x, lpRect->top - o.y, lpRect->right - o.x, lpRect->bottom - o.y};
+                    RECT local{lpRect->left - o.x, lpRect->top - o.y, lpRect->right - o.x,
+                               lpRect->bottom - o.y};
                     InvalidateLocked(w, &local, bErase != FALSE, false);
                 } else {
                     InvalidateLocked(w, nullptr, bErase != FALSE, false);
@@ -168,8 +176,8 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     if (seam::JournalOn()) {
         if (lpRect)
             seam::Record("InvalidateRect", hWnd, ok,
-                         {double(lpRect->left), double(lpRect->top), double(lpRect->right), double(lpRect->bottom),
-                          double(bErase)});
+                         {double(lpRect->left), double(lpRect->top), double(lpRect->right),
+                          double(lpRect->bottom), double(bErase)});
         else
             seam::Record("InvalidateRect", hWnd, ok, {double(bErase)}, RectText(lpRect));
     }
@@ -232,7 +240,8 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
         std::vector<HWND> targets = w ? std::vector<HWND>{hWnd} : AllWindowsLocked();
         for (HWND h : targets) {
             Window* t = Find(h);
-            bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(t->style & WS_CLIPCHILDREN));
+            bool children = (flags & RDW_ALLCHILDREN) ||
+                            (!(flags & RDW_NOCHILDREN) && !(t->style & WS_CLIPCHILDREN));
             if (flags & RDW_INVALIDATE)
                 InvalidateLocked(t, lprcUpdate, (flags & RDW_ERASE) != 0, w && children);
             if (flags & RDW_VALIDATE)
@@ -280,7 +289,8 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     lpPaint->fErase = fErase;
     lpPaint->rcPaint = paint;
     seam::Record("BeginPaint", hWnd, 1,
-                 {double(paint.left), double(paint.top), double(paint.right), double(paint.bottom), double(fErase)});
+                 {double(paint.left), double(paint.top), double(paint.right), double(paint.bottom),
+                  double(fErase)});
     return dc;
 }
 
@@ -294,8 +304,8 @@ BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     }
     if (lpPaint)
         seam::Record("EndPaint", hWnd, ok,
-                     {double(lpPaint->rcPaint.left), double(lpPaint->rcPaint.top), double(lpPaint->rcPaint.right),
-                      double(lpPaint->rcPaint.bottom)});
+                     {double(lpPaint->rcPaint.left), double(lpPaint->rcPaint.top),
+                      double(lpPaint->rcPaint.right), double(lpPaint->rcPaint.bottom)});
     else
         seam::Record("EndPaint", hWnd, ok, {}, "paint=null");
     return ok;
@@ -311,6 +321,8 @@ HDC WINAPI GetDC(HWND hWnd) {
     return DcFor(hWnd);
 }
 
-int WINAPI ReleaseDC(HWND hWnd, HDC hDC) { return hDC == DcFor(hWnd) ? 1 : 0; }
+int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+    return hDC == DcFor(hWnd) ? 1 : 0;
+}
 
 } // extern "C"

@@ -19,8 +19,8 @@ BOOL WINAPI PtInRect(const RECT* lprc, POINT pt) {
     if (seam::JournalOn()) {
         if (lprc)
             seam::Record("PtInRect", nullptr, in,
-                         {double(lprc->left), double(lprc->top), double(lprc->right), double(lprc->bottom),
-                          double(pt.x), double(pt.y)});
+                         {double(lprc->left), double(lprc->top), double(lprc->right),
+                          double(lprc->bottom), double(pt.x), double(pt.y)});
         else
             seam::Record("PtInRect", nullptr, in, {double(pt.x), double(pt.y)}, "rect=null");
     }
@@ -74,7 +74,8 @@ BOOL WINAPI IsRectEmpty(const RECT* lprc) {
 }
 
 BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
+           a->bottom == b->bottom;
 }
 
 // FALSE, with an empty destination, when the two do not overlap.
@@ -106,8 +107,8 @@ BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
     } else if (eb) {
         *dst = *a;
     } else {
-        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                    std::max(a->bottom, b->bottom)};
+        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
+                    std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
     }
     return TRUE;
 }

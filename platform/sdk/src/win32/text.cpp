@@ -66,7 +66,9 @@ int DecodeUtf8(const unsigned char* s, int n, uint32_t& cp, bool& valid) {
     return i;
 }
 
-int Utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+int Utf8Length(uint32_t cp) {
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
 
 void EncodeUtf8(uint32_t cp, char* out) {
     int n = Utf8Length(cp);
@@ -90,7 +92,8 @@ int Fail(DWORD error) {
 int Convert(UINT CodePage, DWORD dwFlags, LPCSTR src, int cb, LPWSTR dst, int cch) {
     if (!IsUtf8CodePage(CodePage))
         return Fail(ERROR_INVALID_PARAMETER);
-    const DWORD allowed = CodePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : (MB_ERR_INVALID_CHARS | MB_PRECOMPOSED | 0x2 | 0x4);
+    const DWORD allowed = CodePage == CP_UTF8 ? MB_ERR_INVALID_CHARS
+                                              : (MB_ERR_INVALID_CHARS | MB_PRECOMPOSED | 0x2 | 0x4);
     if (dwFlags & ~allowed)
         return Fail(ERROR_INVALID_FLAGS);
     if (!src || cb == 0 || cb < -1 || cch < 0 || (cch > 0 && !dst))
@@ -133,7 +136,9 @@ int Convert(UINT CodePage, DWORD dwFlags, LPCSTR src, int cb, LPWSTR dst, int cc
 
 extern "C" {
 
-UINT WINAPI GetACP() { return CP_UTF8; }
+UINT WINAPI GetACP() {
+    return CP_UTF8;
+}
 
 // Journal: object = null; result = the count returned; values = CodePage, dwFlags,
 // cbMultiByte, cchWideChar; text "src=<the bytes read, without a terminating zero>" (or
@@ -145,7 +150,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     if (long hr = seam::Fault("MultiByteToWideChar"))
         result = Fail(platform::win32::LastErrorFromFault(hr));
     else
-        result = Convert(CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar);
+        result =
+            Convert(CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar);
     if (seam::JournalOn()) {
         std::string text;
         if (!lpMultiByteStr) {
@@ -160,7 +166,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
         if (!lpWideCharStr)
             text += " dst=null";
         seam::Record("MultiByteToWideChar", nullptr, result,
-                     {double(CodePage), double(dwFlags), double(cbMultiByte), double(cchWideChar)}, text);
+                     {double(CodePage), double(dwFlags), double(cbMultiByte), double(cchWideChar)},
+                     text);
     }
     return result;
 }
@@ -173,10 +180,13 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
                                LPBOOL lpUsedDefaultChar) {
     if (!IsUtf8CodePage(CodePage))
         return Fail(ERROR_INVALID_PARAMETER);
-    const DWORD allowed = CodePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : (WC_ERR_INVALID_CHARS | 0x10 | 0x20 | 0x40 | 0x200 | 0x400);
+    const DWORD allowed = CodePage == CP_UTF8
+                              ? WC_ERR_INVALID_CHARS
+                              : (WC_ERR_INVALID_CHARS | 0x10 | 0x20 | 0x40 | 0x200 | 0x400);
     if (dwFlags & ~allowed)
         return Fail(ERROR_INVALID_FLAGS);
-    if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr))
+    if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+        (cbMultiByte > 0 && !lpMultiByteStr))
         return Fail(ERROR_INVALID_PARAMETER);
     if (CodePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))
         return Fail(ERROR_INVALID_PARAMETER);
@@ -192,9 +202,11 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     for (int i = 0; i < n;) {
         uint32_t cp = static_cast<uint16_t>(lpWideCharStr[i]);
         ++i;
-        if (cp >= 0xD800 && cp <= 0xDBFF && i < n && static_cast<uint16_t>(lpWideCharStr[i]) >= 0xDC00 &&
+        if (cp >= 0xD800 && cp <= 0xDBFF && i < n &&
+            static_cast<uint16_t>(lpWideCharStr[i]) >= 0xDC00 &&
             static_cast<uint16_t>(lpWideCharStr[i]) <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint16_t>(lpWideCharStr[i]) - 0xDC00);
+            cp = 0x10000 + ((cp - 0xD800) << 10) +
+                 (static_cast<uint16_t>(lpWideCharStr[i]) - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             if (dwFlags & WC_ERR_INVALID_CHARS)

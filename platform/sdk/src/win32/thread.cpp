@@ -22,11 +22,17 @@ DWORD WINAPI GetCurrentThreadId() {
     return t_threadId;
 }
 
-DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+DWORD WINAPI GetCurrentProcessId() {
+    return static_cast<DWORD>(getpid());
+}
 
-DWORD WINAPI GetLastError() { return t_lastError; }
+DWORD WINAPI GetLastError() {
+    return t_lastError;
+}
 
-void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode) {
+    t_lastError = dwErrCode;
+}
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
     if (dwMilliseconds == INFINITE) {
@@ -38,10 +44,13 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
 
 ULONGLONG WINAPI GetTickCount64() {
     using namespace std::chrono;
-    return static_cast<ULONGLONG>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<ULONGLONG>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-DWORD WINAPI GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+DWORD WINAPI GetTickCount() {
+    return static_cast<DWORD>(GetTickCount64());
+}
 
 } // extern "C"
 

@@ -13,7 +13,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool Passes(HWND timerHwnd, HWND filter, UINT min, UINT max) {
-    if (filter == reinterpret_cast<HWND>(-1) ? timerHwnd != nullptr : (filter && timerHwnd != filter))
+    if (filter == reinterpret_cast<HWND>(-1) ? timerHwnd != nullptr
+                                             : (filter && timerHwnd != filter))
         return false;
     return (min == 0 && max == 0) || (WM_TIMER >= min && WM_TIMER <= max);
 }
@@ -25,7 +26,8 @@ bool TakeDueTimerLocked(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT ma
     for (Timer& t : q.timers) {
         if (t.due > now || !Passes(t.hwnd, filter, min, max))
             continue;
-        *out = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), GetTickCount(), {0, 0}};
+        *out =
+            MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), GetTickCount(), {0, 0}};
         if (remove)
             t.due = now + t.period;
         return true;
@@ -36,9 +38,9 @@ bool TakeDueTimerLocked(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT ma
 bool NextTimerDueLocked(const ThreadQueue& q, Clock::time_point& due) {
     if (q.timers.empty())
         return false;
-    due = std::min_element(q.timers.begin(), q.timers.end(),
-                           [](const Timer& a, const Timer& b) { return a.due < b.due; })
-              ->due;
+    due = std::min_element(q.timers.begin(), q.timers.end(), [](const Timer& a, const Timer& b) {
+              return a.due < b.due;
+          })->due;
     return true;
 }
 

@@ -36,8 +36,8 @@ struct Window {
     DWORD thread = 0;
     WindowClass* cls = nullptr;
     WNDPROC proc = nullptr;
-    HWND parent = nullptr; // for WS_CHILD windows; their position is in its client coordinates
-    HWND owner = nullptr;  // for top-level windows created with a parent handle
+    HWND parent = nullptr;      // for WS_CHILD windows; their position is in its client coordinates
+    HWND owner = nullptr;       // for top-level windows created with a parent handle
     std::vector<HWND> children; // in z order, bottom first (creation order)
     DWORD style = 0;
     DWORD exStyle = 0;

@@ -22,7 +22,9 @@ LONG_PTR* ExtraSlot(Window* w, int index) {
     return reinterpret_cast<LONG_PTR*>(w->extra.data() + index);
 }
 
-void SetStyleLocked(Window* w, DWORD style) { w->style = style; }
+void SetStyleLocked(Window* w, DWORD style) {
+    w->style = style;
+}
 
 // The messages of destruction: WM_DESTROY goes to the window and then to each descendant,
 // parents first; WM_NCDESTROY goes to the descendants first, the window last, and each
@@ -86,9 +88,9 @@ extern "C" {
 // (-1 cancels: the window is destroyed, WM_DESTROY and WM_NCDESTROY), WM_SIZE, WM_MOVE,
 // then, for a window created with WS_VISIBLE, WM_SHOWWINDOW; last, a child window's
 // parent gets WM_PARENTNOTIFY unless the child has WS_EX_NOPARENTNOTIFY.
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X,
-                            int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                            LPVOID lpParam) {
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                            HINSTANCE hInstance, LPVOID lpParam) {
     CurrentQueue(); // the thread that creates a window owns it and receives its messages
     HWND hwnd = nullptr;
     const bool child = (dwStyle & WS_CHILD) != 0;
@@ -136,12 +138,13 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
             TopLevels().push_back(hwnd);
         }
         w->rect = RECT{X, Y, X + nWidth, Y + nHeight};
-        cs = CREATESTRUCTA{lpParam,      hInstance, hMenu,       hWndParent, nHeight,  nWidth,
-                           Y,            X,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
+        cs = CREATESTRUCTA{lpParam, hInstance, hMenu,         hWndParent,   nHeight,     nWidth,
+                           Y,       X,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
     }
 
     CBT_CREATEWNDA cbt{&cs, HWND_TOP};
-    if (CallCbtHooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt)) != 0) {
+    if (CallCbtHooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd),
+                     reinterpret_cast<LPARAM>(&cbt)) != 0) {
         FreeSilently(hwnd);
         return nullptr;
     }
@@ -178,7 +181,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     if ((dwStyle & WS_VISIBLE) && Alive(hwnd))
         ShowWindow(hwnd, SW_SHOW);
     if (child && !(dwExStyle & WS_EX_NOPARENTNOTIFY) && Alive(hwnd))
-        Send(hWndParent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, LOWORD(reinterpret_cast<uintptr_t>(hMenu))),
+        Send(hWndParent, WM_PARENTNOTIFY,
+             MAKEWPARAM(WM_CREATE, LOWORD(reinterpret_cast<uintptr_t>(hMenu))),
              reinterpret_cast<LPARAM>(hwnd));
     return Alive(hwnd) ? hwnd : nullptr;
 }
@@ -214,7 +218,8 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     if (CallCbtHooks(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hWnd), 0) != 0)
         return FALSE;
     if (notify)
-        Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, LOWORD(id)), reinterpret_cast<LPARAM>(hWnd));
+        Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, LOWORD(id)),
+             reinterpret_cast<LPARAM>(hWnd));
     for (HWND o : owned)
         DestroyWindow(o);
     {
@@ -254,7 +259,8 @@ BOOL WINAPI IsWindowVisible(HWND hWnd) {
 
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd) {
     std::lock_guard<std::mutex> lock(Lock());
-    return hWndParent != hWnd && Find(hWndParent) && IsDescendantLocked(hWndParent, hWnd) ? TRUE : FALSE;
+    return hWndParent != hWnd && Find(hWndParent) && IsDescendantLocked(hWndParent, hWnd) ? TRUE
+                                                                                          : FALSE;
 }
 
 // A child's parent, or a pop-up's owner, as Win32's GetParent gives.
@@ -282,7 +288,8 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent) {
     HWND old = w->parent;
     if (old) {
         Window* op = Find(old);
-        op->children.erase(std::remove(op->children.begin(), op->children.end(), hWndChild), op->children.end());
+        op->children.erase(std::remove(op->children.begin(), op->children.end(), hWndChild),
+                           op->children.end());
     } else {
         auto& tl = TopLevels();
         tl.erase(std::remove(tl.begin(), tl.end(), hWndChild), tl.end());
@@ -380,7 +387,9 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     }
 }
 
-LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) { return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex)); }
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) {
+    return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex));
+}
 
 LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
     return static_cast<LONG>(SetWindowLongPtrA(hWnd, nIndex, dwNewLong));
@@ -413,7 +422,8 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
         if (wasDisabled == !bEnable)
             return wasDisabled;
         w->enabled = bEnable != FALSE;
-        w->style = bEnable ? (w->style & ~static_cast<DWORD>(WS_DISABLED)) : (w->style | WS_DISABLED);
+        w->style =
+            bEnable ? (w->style & ~static_cast<DWORD>(WS_DISABLED)) : (w->style | WS_DISABLED);
     }
     Send(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     return wasDisabled;
@@ -442,10 +452,12 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
     }
     if (!lpString || nMaxCount <= 0)
         return 0;
-    return static_cast<int>(Send(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+    return static_cast<int>(
+        Send(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
 
-LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam,
+                               LPARAM lParam) {
     return lpPrevWndFunc ? lpPrevWndFunc(hWnd, Msg, wParam, lParam) : 0;
 }
 

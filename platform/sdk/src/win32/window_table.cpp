@@ -89,9 +89,11 @@ void Free(HWND hwnd) {
     Table& t = table();
     if (w->parent) {
         if (Window* p = Find(w->parent))
-            p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd), p->children.end());
+            p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd),
+                              p->children.end());
     } else {
-        t.topLevels.erase(std::remove(t.topLevels.begin(), t.topLevels.end(), hwnd), t.topLevels.end());
+        t.topLevels.erase(std::remove(t.topLevels.begin(), t.topLevels.end(), hwnd),
+                          t.topLevels.end());
     }
     if (w->cls)
         --w->cls->windows;
@@ -105,7 +107,9 @@ void Free(HWND hwnd) {
     t.freeSlots.push_back(static_cast<uint32_t>(index));
 }
 
-std::vector<HWND>& TopLevels() { return table().topLevels; }
+std::vector<HWND>& TopLevels() {
+    return table().topLevels;
+}
 
 namespace {
 void Collect(HWND hwnd, std::vector<HWND>& out) {

@@ -13,11 +13,12 @@ namespace platform::testing {
 
 // One platform operation as the journal recorded it.
 struct Call {
-    std::string op;             // operation name: "CreateSolidColorBrush", "DrawLine", "Release" ...
-    const void* object;         // the interface or window the call was made on; null for free functions
-    long result;                // HRESULT, BOOL or LRESULT of the call; 0 for void operations
-    std::vector<double> values; // numeric arguments in declaration order (each op documents its own)
-    std::string text;           // other arguments, "name=value" pairs separated by spaces
+    std::string op;     // operation name: "CreateSolidColorBrush", "DrawLine", "Release" ...
+    const void* object; // the interface or window the call was made on; null for free functions
+    long result;        // HRESULT, BOOL or LRESULT of the call; 0 for void operations
+    std::vector<double>
+        values;       // numeric arguments in declaration order (each op documents its own)
+    std::string text; // other arguments, "name=value" pairs separated by spaces
 };
 
 // Recording. StartJournal clears the journal and starts recording on every thread.
