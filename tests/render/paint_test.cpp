@@ -351,9 +351,12 @@ TEST_F(PaintTest, UnusableViewsPaintWithoutNonFiniteNumbers) {
         const char* name;
         float zoom, gw, gh;
     } cases[] = {
-        {"zoom 0", 0.0f, 1500, 1300},         {"zoom NaN", kNaN, 1500, 1300},
-        {"zoom infinite", kInf, 1500, 1300},  {"zoom -infinite", -kInf, 1500, 1300},
-        {"plate 0 x 0", 0.9f, 0, 0},          {"plate NaN", 0.9f, kNaN, 1300},
+        {"zoom 0", 0.0f, 1500, 1300},
+        {"zoom NaN", kNaN, 1500, 1300},
+        {"zoom infinite", kInf, 1500, 1300},
+        {"zoom -infinite", -kInf, 1500, 1300},
+        {"plate 0 x 0", 0.9f, 0, 0},
+        {"plate NaN", 0.9f, kNaN, 1300},
         {"plate infinite", 0.9f, kInf, kInf},
         // Finite and non-zero, but dividing the on-screen lengths by it overflows.
         {"zoom smallest normal", std::numeric_limits<float>::min(), 1500, 1300},
