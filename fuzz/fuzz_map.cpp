@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gdm_fuzz::RunResult result = gdm_fuzz::RunInput(data, size);
     if (!result.Clean()) {
         std::fprintf(stderr, "after %d actions: live objects %ld -> %ld, COM apartment %d -> %d\n",

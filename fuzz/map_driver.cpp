@@ -47,25 +47,52 @@ public:
     using CGlassDefectMap::m_drawGlass;
     using CGlassDefectMap::m_pD2DFactory;
     using CGlassDefectMap::m_pRenderTarget;
-    using CGlassDefectMap::m_szScale;
-    using CGlassDefectMap::m_szTranslate;
     using CGlassDefectMap::m_ptScaleCenter;
     using CGlassDefectMap::m_szClient;
+    using CGlassDefectMap::m_szScale;
+    using CGlassDefectMap::m_szTranslate;
     using CGlassDefectMap::m_vecCell;
 };
 
 // Values that sit on the edges of what the control computes with: zero, signs, NaN,
 // infinities, the float limits, values without a 32-bit integer, 16-bit limits, bitmap
 // limits and the record defaults.
-const float kFloats[] = {
-    0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.9f, 2.0f, 10.0f, 300.0f, 1500.0f, 1300.0f,
-    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-    -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX, FLT_MIN,
-    std::numeric_limits<float>::denorm_min(), 1e-6f, 1e6f, 1e30f, -1e30f, 2147483648.0f,
-    -2147483904.0f, 65536.0f, 16384.0f, 4097.0f, 1e-30f, 0.01f, -300.0f, 0.001f, 100.0f};
+const float kFloats[] = {0.0f,
+                         -0.0f,
+                         1.0f,
+                         -1.0f,
+                         0.5f,
+                         0.9f,
+                         2.0f,
+                         10.0f,
+                         300.0f,
+                         1500.0f,
+                         1300.0f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         FLT_MAX,
+                         -FLT_MAX,
+                         FLT_MIN,
+                         std::numeric_limits<float>::denorm_min(),
+                         1e-6f,
+                         1e6f,
+                         1e30f,
+                         -1e30f,
+                         2147483648.0f,
+                         -2147483904.0f,
+                         65536.0f,
+                         16384.0f,
+                         4097.0f,
+                         1e-30f,
+                         0.01f,
+                         -300.0f,
+                         0.001f,
+                         100.0f};
 constexpr unsigned kFloatCount = sizeof(kFloats) / sizeof(kFloats[0]);
 
-const int kInts[] = {0, 1, 2, 3, 4, -1, INT_MIN, INT_MAX, 32767, 32768, 65535, 65536, -32768, -32769, 5, 100};
+const int kInts[] = {0,     1,     2,     3,     4,      -1,     INT_MIN, INT_MAX,
+                     32767, 32768, 65535, 65536, -32768, -32769, 5,       100};
 constexpr unsigned kIntCount = sizeof(kInts) / sizeof(kInts[0]);
 
 // Client sizes: empty, tiny, ordinary, and beyond what a fourfold layer (or any bitmap)
@@ -74,34 +101,55 @@ struct ClientSize {
     int width;
     int height;
 };
-const ClientSize kSizes[] = {{0, 0},     {1, 1},     {1, 0},    {0, 1},     {2, 2},      {3, 7},
-                             {16, 9},    {64, 48},   {100, 100}, {160, 120}, {300, 200},  {320, 240},
-                             {4097, 2},  {4100, 1},  {16384, 1}, {16385, 1}, {1, 16385},  {40000, 1}};
+const ClientSize kSizes[] = {{0, 0},    {1, 1},    {1, 0},     {0, 1},     {2, 2},     {3, 7},
+                             {16, 9},   {64, 48},  {100, 100}, {160, 120}, {300, 200}, {320, 240},
+                             {4097, 2}, {4100, 1}, {16384, 1}, {16385, 1}, {1, 16385}, {40000, 1}};
 constexpr unsigned kSizeCount = sizeof(kSizes) / sizeof(kSizes[0]);
 
 // Operations that fault injection can make fail: every fallible platform call the control
 // or its window makes.
-const char* const kFaultOps[] = {
-    "CoInitialize",          "CoCreateInstance",        "D2D1CreateFactory",   "DWriteCreateFactory",
-    "CreateHwndRenderTarget", "GetClientRect",           "CreateCompatibleRenderTarget",
-    "CreateSolidColorBrush", "CreateTextFormat",        "CreateTextLayout",    "SetTextAlignment",
-    "CreatePathGeometry",    "Open",                    "Close",               "EndDraw",
-    "GetBitmap",             "MultiByteToWideChar",     "BeginPaint",          "EndPaint",
-    "InvalidateRect",        "SendMessageA",            "CreateWindowExA",     "SetWindowsHookExA",
-    "CallWindowProcA",       "DefWindowProcA",          "UpdateWindow",        "DestroyWindow",
-    "PtInRect",              "SetWindowLongPtrA",       "CallNextHookEx",      "Resize"};
+const char* const kFaultOps[] = {"CoInitialize",
+                                 "CoCreateInstance",
+                                 "D2D1CreateFactory",
+                                 "DWriteCreateFactory",
+                                 "CreateHwndRenderTarget",
+                                 "GetClientRect",
+                                 "CreateCompatibleRenderTarget",
+                                 "CreateSolidColorBrush",
+                                 "CreateTextFormat",
+                                 "CreateTextLayout",
+                                 "SetTextAlignment",
+                                 "CreatePathGeometry",
+                                 "Open",
+                                 "Close",
+                                 "EndDraw",
+                                 "GetBitmap",
+                                 "MultiByteToWideChar",
+                                 "BeginPaint",
+                                 "EndPaint",
+                                 "InvalidateRect",
+                                 "SendMessageA",
+                                 "CreateWindowExA",
+                                 "SetWindowsHookExA",
+                                 "CallWindowProcA",
+                                 "DefWindowProcA",
+                                 "UpdateWindow",
+                                 "DestroyWindow",
+                                 "PtInRect",
+                                 "SetWindowLongPtrA",
+                                 "CallNextHookEx",
+                                 "Resize"};
 constexpr unsigned kFaultOpCount = sizeof(kFaultOps) / sizeof(kFaultOps[0]);
 
-const long kFaultResults[] = {static_cast<long>(E_FAIL), static_cast<long>(E_OUTOFMEMORY),
-                              static_cast<long>(E_INVALIDARG),
-                              static_cast<long>(D2DERR_RECREATE_TARGET),
-                              static_cast<long>(RPC_E_CHANGED_MODE)};
+const long kFaultResults[] = {
+    static_cast<long>(E_FAIL), static_cast<long>(E_OUTOFMEMORY), static_cast<long>(E_INVALIDARG),
+    static_cast<long>(D2DERR_RECREATE_TARGET), static_cast<long>(RPC_E_CHANGED_MODE)};
 constexpr unsigned kFaultResultCount = sizeof(kFaultResults) / sizeof(kFaultResults[0]);
 
-const UINT kOtherMessages[] = {WM_SIZE,    WM_MOVE,         WM_ERASEBKGND, WM_SETFOCUS,
-                               WM_KILLFOCUS, WM_SHOWWINDOW, WM_MOUSEWHEEL, WM_RBUTTONDOWN,
-                               WM_LBUTTONDBLCLK, WM_CLOSE,  WM_NULL,       WM_TIMER,
-                               WM_KEYDOWN, WM_CHAR};
+const UINT kOtherMessages[] = {WM_SIZE,          WM_MOVE,       WM_ERASEBKGND, WM_SETFOCUS,
+                               WM_KILLFOCUS,     WM_SHOWWINDOW, WM_MOUSEWHEEL, WM_RBUTTONDOWN,
+                               WM_LBUTTONDBLCLK, WM_CLOSE,      WM_NULL,       WM_TIMER,
+                               WM_KEYDOWN,       WM_CHAR};
 constexpr unsigned kOtherMessageCount = sizeof(kOtherMessages) / sizeof(kOtherMessages[0]);
 
 // Reads the input front to back; past its end every read gives zero.
@@ -113,8 +161,7 @@ public:
 
     uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
 
-    uint32_t U32()
-    {
+    uint32_t U32() {
         uint32_t value = 0;
         for (int i = 0; i < 4; ++i)
             value = (value << 8) | Byte();
@@ -123,8 +170,7 @@ public:
 
     // One byte picks a special value; 0xFF says that four raw bytes follow (any float,
     // signalling NaNs and payloads included).
-    float Float()
-    {
+    float Float() {
         uint8_t pick = Byte();
         if (pick != 0xFF)
             return kFloats[pick % kFloatCount];
@@ -134,8 +180,7 @@ public:
         return value;
     }
 
-    int Int()
-    {
+    int Int() {
         uint8_t pick = Byte();
         if (pick != 0xFF)
             return kInts[pick % kIntCount];
@@ -148,13 +193,11 @@ private:
     size_t m_pos = 0;
 };
 
-LRESULT CALLBACK HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc)
-{
+LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc) {
     WNDCLASSA wc = {};
     if (!::GetClassInfoA(NULL, name, &wc)) {
         wc.lpfnWndProc = proc;
@@ -164,18 +207,17 @@ LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc)
     return name;
 }
 
-HWND MakeTopLevel(int width, int height)
-{
+HWND MakeTopLevel(int width, int height) {
     return ::CreateWindowExA(0, RegisterOnce("GdmFuzzHost", HostProc), "host",
                              WS_POPUP | WS_VISIBLE, 0, 0, width, height, NULL, NULL, NULL, NULL);
 }
 
 class Session {
 public:
-    Session(const uint8_t* data, size_t size, std::string* trace) : m_in(data, size), m_trace(trace) {}
+    Session(const uint8_t* data, size_t size, std::string* trace)
+        : m_in(data, size), m_trace(trace) {}
 
-    void Play(RunResult& result)
-    {
+    void Play(RunResult& result) {
         SetUpParents();
         m_map.reset(new CFuzzMap(m_hostWnd.m_hWnd ? &m_hostWnd : NULL));
         while (!m_in.Done() && result.actions < kMaxActions) {
@@ -186,8 +228,7 @@ public:
     }
 
 private:
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)))
-    {
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         if (!m_trace)
             return;
         char line[256];
@@ -204,8 +245,7 @@ private:
     // Parents a host may hand to SetParentWnd: none, the host window, a second live
     // window, a window object without a window, and one whose window is gone. The control
     // itself is left out: forwarding to itself would recurse without end, on any platform.
-    void SetUpParents()
-    {
+    void SetUpParents() {
         HWND host = MakeTopLevel(320, 240);
         if (host)
             m_hostWnd.Attach(host);
@@ -219,19 +259,22 @@ private:
         }
     }
 
-    CWnd* Parent(uint8_t pick)
-    {
+    CWnd* Parent(uint8_t pick) {
         switch (pick % 5) {
-        case 0: return NULL;
-        case 1: return &m_hostWnd;
-        case 2: return &m_otherWnd;
-        case 3: return &m_emptyWnd;
-        default: return &m_deadWnd;
+        case 0:
+            return NULL;
+        case 1:
+            return &m_hostWnd;
+        case 2:
+            return &m_otherWnd;
+        case 3:
+            return &m_emptyWnd;
+        default:
+            return &m_deadWnd;
         }
     }
 
-    void DestroyMap(bool windowFirst)
-    {
+    void DestroyMap(bool windowFirst) {
         if (!m_map)
             return;
         // Both orders are a host's: destroy the window and then the object, or let the
@@ -241,8 +284,7 @@ private:
         m_map.reset();
     }
 
-    void TearDown()
-    {
+    void TearDown() {
         pt::ClearFaults();
         DestroyMap(true);
         if (m_hostWnd.m_hWnd) {
@@ -258,10 +300,11 @@ private:
         pt::ClearJournal();
     }
 
-    void SetField(CDrawData& data, uint8_t field)
-    {
+    void SetField(CDrawData& data, uint8_t field) {
         switch (field % 12) {
-        case 0: data.m_nID = m_in.Int(); break;
+        case 0:
+            data.m_nID = m_in.Int();
+            break;
         case 1: {
             char name[33] = {};
             size_t length = m_in.Byte() % 33;
@@ -270,57 +313,102 @@ private:
             data.m_strName = name;
             break;
         }
-        case 2: data.m_nLineColor = m_in.U32(); break;
-        case 3: data.m_nFillColor = m_in.U32(); break;
-        case 4: data.m_fLineWidth = m_in.Float(); break;
-        case 5: data.m_fLineOpacity = m_in.Float(); break;
-        case 6: data.m_fFillOpacity = m_in.Float(); break;
-        case 7: data.m_rcDraw.left = m_in.Float(); break;
-        case 8: data.m_rcDraw.top = m_in.Float(); break;
-        case 9: data.m_rcDraw.right = m_in.Float(); break;
-        case 10: data.m_rcDraw.bottom = m_in.Float(); break;
-        default: data = CDrawData(); break;
+        case 2:
+            data.m_nLineColor = m_in.U32();
+            break;
+        case 3:
+            data.m_nFillColor = m_in.U32();
+            break;
+        case 4:
+            data.m_fLineWidth = m_in.Float();
+            break;
+        case 5:
+            data.m_fLineOpacity = m_in.Float();
+            break;
+        case 6:
+            data.m_fFillOpacity = m_in.Float();
+            break;
+        case 7:
+            data.m_rcDraw.left = m_in.Float();
+            break;
+        case 8:
+            data.m_rcDraw.top = m_in.Float();
+            break;
+        case 9:
+            data.m_rcDraw.right = m_in.Float();
+            break;
+        case 10:
+            data.m_rcDraw.bottom = m_in.Float();
+            break;
+        default:
+            data = CDrawData();
+            break;
         }
     }
 
-    void SetGlassField(CDrawData_Glass& glass, uint8_t field)
-    {
+    void SetGlassField(CDrawData_Glass& glass, uint8_t field) {
         switch (field % 21) {
-        case 11: glass.m_nOriginCorner = m_in.Int(); break;
-        case 12: glass.m_nMarkCorner = m_in.Int(); break;
-        case 13: glass.m_fGlassWidth = m_in.Float(); break;
-        case 14: glass.m_fGlassHeight = m_in.Float(); break;
-        case 15: glass.m_fRulerPitchX = m_in.Float(); break;
-        case 16: glass.m_fRulerPitchY = m_in.Float(); break;
-        case 17: glass.m_fRulerLineWidth = m_in.Float(); break;
-        case 18: glass.m_fMarkSize = m_in.Float(); break;
-        case 19: glass.m_nMarkColor = m_in.U32(); break;
-        case 20: glass = CDrawData_Glass(); break;
-        default: SetField(glass, field % 21); break;
+        case 11:
+            glass.m_nOriginCorner = m_in.Int();
+            break;
+        case 12:
+            glass.m_nMarkCorner = m_in.Int();
+            break;
+        case 13:
+            glass.m_fGlassWidth = m_in.Float();
+            break;
+        case 14:
+            glass.m_fGlassHeight = m_in.Float();
+            break;
+        case 15:
+            glass.m_fRulerPitchX = m_in.Float();
+            break;
+        case 16:
+            glass.m_fRulerPitchY = m_in.Float();
+            break;
+        case 17:
+            glass.m_fRulerLineWidth = m_in.Float();
+            break;
+        case 18:
+            glass.m_fMarkSize = m_in.Float();
+            break;
+        case 19:
+            glass.m_nMarkColor = m_in.U32();
+            break;
+        case 20:
+            glass = CDrawData_Glass();
+            break;
+        default:
+            SetField(glass, field % 21);
+            break;
         }
     }
 
-    D2D1_SIZE_F SizeArg()
-    {
+    D2D1_SIZE_F SizeArg() {
         float w = m_in.Float();
         float h = m_in.Float();
         return D2D1::SizeF(w, h);
     }
 
-    void Paint(uint8_t how)
-    {
+    void Paint(uint8_t how) {
         HWND hwnd = MapWindow();
         if (!hwnd || m_paints >= kMaxPaints)
             return;
         ++m_paints;
         switch (how % 6) {
-        case 0: Log("paint: UpdateWindow"); ::UpdateWindow(hwnd); break;
+        case 0:
+            Log("paint: UpdateWindow");
+            ::UpdateWindow(hwnd);
+            break;
         case 1:
             Log("paint: InvalidateRect + UpdateWindow");
             ::InvalidateRect(hwnd, NULL, FALSE);
             ::UpdateWindow(hwnd);
             break;
-        case 2: Log("paint: SendMessageA(WM_PAINT)"); ::SendMessageA(hwnd, WM_PAINT, 0, 0); break;
+        case 2:
+            Log("paint: SendMessageA(WM_PAINT)");
+            ::SendMessageA(hwnd, WM_PAINT, 0, 0);
+            break;
         case 3:
             Log("paint: RedrawWindow");
             ::RedrawWindow(hwnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -328,21 +416,23 @@ private:
         case 4: {
             Log("paint: message pump");
             MSG msg;
-            for (int round = 0; round < kMaxPumpRounds && ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);
-                 ++round) {
+            for (int round = 0;
+                 round < kMaxPumpRounds && ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE); ++round) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageA(&msg);
             }
             break;
         }
-        default: Log("paint: OnPaint called directly"); m_map->OnPaint(); break;
+        default:
+            Log("paint: OnPaint called directly");
+            m_map->OnPaint();
+            break;
         }
     }
 
     // Protected drawing members, called the way their callers call them: on the window
     // render target between BeginDraw and EndDraw, under a transform the input chooses.
-    void DrawDirect(uint8_t which)
-    {
+    void DrawDirect(uint8_t which) {
         ID2D1HwndRenderTarget* rt = m_map->m_pRenderTarget;
         if (!rt || m_paints >= kMaxPaints)
             return;
@@ -383,9 +473,18 @@ private:
                 m_map->UpdateGlassCorner(rt, &m_glass, scale);
             break;
         }
-        case 3: Log("UpdateGlassLayer"); m_map->UpdateGlassLayer(rt); break;
-        case 4: Log("UpdateCellLayer"); m_map->UpdateCellLayer(rt); break;
-        case 5: Log("UpdateDefectLayer"); m_map->UpdateDefectLayer(rt); break;
+        case 3:
+            Log("UpdateGlassLayer");
+            m_map->UpdateGlassLayer(rt);
+            break;
+        case 4:
+            Log("UpdateCellLayer");
+            m_map->UpdateCellLayer(rt);
+            break;
+        case 5:
+            Log("UpdateDefectLayer");
+            m_map->UpdateDefectLayer(rt);
+            break;
         default: {
             D2D1_RECT_F dest;
             dest.left = m_in.Float();
@@ -405,8 +504,7 @@ private:
         rt->EndDraw();
     }
 
-    void Cells(uint8_t how)
-    {
+    void Cells(uint8_t how) {
         std::vector<CDrawData>& cells = m_map->m_vecCell;
         switch (how % 5) {
         case 0:
@@ -422,10 +520,17 @@ private:
                 cells.pop_back();
             Log("cells: remove last (%zu)", cells.size());
             break;
-        case 2: cells.clear(); Log("cells: clear"); break;
+        case 2:
+            cells.clear();
+            Log("cells: clear");
+            break;
         case 3:
-            if (!cells.empty())
-                SetField(cells[m_in.Byte() % cells.size()], m_in.Byte());
+            if (!cells.empty()) {
+                // One read per statement: the order of reads within an expression is
+                // unspecified, and an input must play the same under every compiler.
+                size_t index = m_in.Byte() % cells.size();
+                SetField(cells[index], m_in.Byte());
+            }
             Log("cells: change one");
             break;
         default:
@@ -436,8 +541,7 @@ private:
         }
     }
 
-    void Step(uint8_t action)
-    {
+    void Step(uint8_t action) {
         HWND hwnd = MapWindow();
         switch (action % 24) {
         case 0: { // create the window: size pick, parent pick
@@ -451,7 +555,9 @@ private:
                           WS_CHILD | WS_VISIBLE, rc, parent, 1);
             break;
         }
-        case 1: Paint(m_in.Byte()); break;
+        case 1:
+            Paint(m_in.Byte());
+            break;
         case 2: {
             float zoom = m_in.Float();
             Log("SetMapZoomLevel %g", zoom);
@@ -465,7 +571,10 @@ private:
             m_map->SetMapCenterPoint(CPoint(x, y));
             break;
         }
-        case 4: Log("SetMapDefaultValue"); m_map->SetMapDefaultValue(); break;
+        case 4:
+            Log("SetMapDefaultValue");
+            m_map->SetMapDefaultValue();
+            break;
         case 5: {
             UINT color = m_in.U32();
             Log("SetMapBackColor %08x", color);
@@ -479,13 +588,18 @@ private:
             m_map->SetDrawData_Glass(m_glass);
             break;
         }
-        case 7: Log("ReleaseAllLayers"); m_map->ReleaseAllLayers(); break;
+        case 7:
+            Log("ReleaseAllLayers");
+            m_map->ReleaseAllLayers();
+            break;
         case 8: {
             Log("CalTransformMatrix, CalCornerTransformMatrix");
             m_map->CalTransformMatrix();
             D2D1_SIZE_F scale = SizeArg();
             D2D1_SIZE_F client = SizeArg();
-            D2D1_POINT_2F centre = D2D1::Point2F(m_in.Float(), m_in.Float());
+            float centreX = m_in.Float();
+            float centreY = m_in.Float();
+            D2D1_POINT_2F centre = D2D1::Point2F(centreX, centreY);
             D2D1_MATRIX_3X2_F corner;
             m_map->CalCornerTransformMatrix(m_map->m_szTranslate, scale, centre, client, &m_glass,
                                             corner);
@@ -533,19 +647,33 @@ private:
                 ::SetWindowPos(hwnd, NULL, 0, 0, size.width, size.height, SWP_NOZORDER);
             break;
         }
-        case 13: Log("DestroyWindow"); if (hwnd) m_map->DestroyWindow(); break;
+        case 13:
+            Log("DestroyWindow");
+            if (hwnd)
+                m_map->DestroyWindow();
+            break;
         case 14: { // fault: operation, nth call (0 every call), result
             const char* op = kFaultOps[m_in.Byte() % kFaultOpCount];
             uint8_t nth = m_in.Byte() % 17;
             long hr = kFaultResults[m_in.Byte() % kFaultResultCount];
-            Log("FailCall %s %d %08lx", op, nth, hr);
+            Log("FailCall %s %d %08lx", op, nth, static_cast<unsigned long>(hr) & 0xFFFFFFFFul);
             pt::FailCall(op, nth, hr);
             break;
         }
-        case 15: Log("ClearFaults"); pt::ClearFaults(); break;
-        case 16: Cells(m_in.Byte()); break;
-        case 17: DrawDirect(m_in.Byte()); break;
-        case 18: Log("InitGlassDefectMap"); m_map->InitGlassDefectMap(); break;
+        case 15:
+            Log("ClearFaults");
+            pt::ClearFaults();
+            break;
+        case 16:
+            Cells(m_in.Byte());
+            break;
+        case 17:
+            DrawDirect(m_in.Byte());
+            break;
+        case 18:
+            Log("InitGlassDefectMap");
+            m_map->InitGlassDefectMap();
+            break;
         case 19: { // a new control object in place of the old one
             if (++m_controls > 6)
                 return;
@@ -604,8 +732,7 @@ private:
 
 } // namespace
 
-RunResult RunInput(const uint8_t* data, size_t size, std::string* trace)
-{
+RunResult RunInput(const uint8_t* data, size_t size, std::string* trace) {
     RunResult result;
     pt::ClearFaults();
     result.liveBefore = pt::LiveObjectCount();

@@ -89,10 +89,11 @@ struct RunOutcome {
     std::vector<std::string> journalOps;
 };
 
-pt::Image Capture(HWND hwnd) { return hwnd ? pt::CaptureWindow(hwnd) : pt::Image(); }
+pt::Image Capture(HWND hwnd) {
+    return hwnd ? pt::CaptureWindow(hwnd) : pt::Image();
+}
 
-void ApplyVariant(CProbeMap& map, int origin, const Variant& variant)
-{
+void ApplyVariant(CProbeMap& map, int origin, const Variant& variant) {
     CDrawData_Glass glass;
     glass.m_nOriginCorner = origin;
     if (variant.noPlate) {
@@ -114,8 +115,7 @@ void ApplyVariant(CProbeMap& map, int origin, const Variant& variant)
     }
 }
 
-RunOutcome Play(const RunSpec& spec, const std::vector<std::string>& countedOps = {})
-{
+RunOutcome Play(const RunSpec& spec, const std::vector<std::string>& countedOps = {}) {
     RunOutcome out;
     HostWindow host(kWidth, kHeight);
     const long liveAtStart = pt::LiveObjectCount();
@@ -194,19 +194,28 @@ enum class Effect {
     NoLabel, // one label missing (which one: the index of the failed call)
 };
 
-const char* EffectName(Effect effect)
-{
+const char* EffectName(Effect effect) {
     switch (effect) {
-    case Effect::Full: return "the whole map";
-    case Effect::NothingPainted: return "nothing painted";
-    case Effect::NoGlassLayer: return "no glass layer";
-    case Effect::NoCellLayer: return "no cell layer";
-    case Effect::NoPlate: return "no plate";
-    case Effect::NoRulers: return "no rulers";
-    case Effect::NoMark: return "no corner mark";
-    case Effect::NoCell: return "no cell";
-    case Effect::NoFrame: return "no frame";
-    case Effect::NoLabel: return "one label missing";
+    case Effect::Full:
+        return "the whole map";
+    case Effect::NothingPainted:
+        return "nothing painted";
+    case Effect::NoGlassLayer:
+        return "no glass layer";
+    case Effect::NoCellLayer:
+        return "no cell layer";
+    case Effect::NoPlate:
+        return "no plate";
+    case Effect::NoRulers:
+        return "no rulers";
+    case Effect::NoMark:
+        return "no corner mark";
+    case Effect::NoCell:
+        return "no cell";
+    case Effect::NoFrame:
+        return "no frame";
+    case Effect::NoLabel:
+        return "one label missing";
     }
     return "?";
 }
@@ -219,15 +228,14 @@ constexpr int kXLabels = 6;
 constexpr float kPitch = 300.0f;
 
 // What the failure of the k-th call (from 1) of `op` within one paint may show.
-std::vector<Effect> PaintEffects(const std::string& op, long k)
-{
+std::vector<Effect> PaintEffects(const std::string& op, long k) {
     if (op == "CreateSolidColorBrush") {
         static const Effect kByBrush[kBrushesPerPaint] = {
-            Effect::NoPlate, Effect::NoPlate,  // plate outline, plate fill
+            Effect::NoPlate,  Effect::NoPlate,  // plate outline, plate fill
             Effect::NoRulers, Effect::NoRulers, // black and grid brushes of the rulers
-            Effect::NoMark,                   // the mark
-            Effect::NoCell, Effect::NoCell,    // cell outline, cell fill
-            Effect::NoFrame};                 // the frame
+            Effect::NoMark,                     // the mark
+            Effect::NoCell,   Effect::NoCell,   // cell outline, cell fill
+            Effect::NoFrame};                   // the frame
         if (k >= 1 && k <= kBrushesPerPaint)
             return {kByBrush[k - 1]};
         return {};
@@ -268,19 +276,21 @@ std::vector<Effect> PaintEffects(const std::string& op, long k)
 // leave for the control's whole life.
 enum class Lasting { Full, Blank, NoRulers, NoWindow };
 
-const char* LastingName(Lasting lasting)
-{
+const char* LastingName(Lasting lasting) {
     switch (lasting) {
-    case Lasting::Full: return "the whole map";
-    case Lasting::Blank: return "nothing ever painted";
-    case Lasting::NoRulers: return "no rulers, ever";
-    case Lasting::NoWindow: return "no window";
+    case Lasting::Full:
+        return "the whole map";
+    case Lasting::Blank:
+        return "nothing ever painted";
+    case Lasting::NoRulers:
+        return "no rulers, ever";
+    case Lasting::NoWindow:
+        return "no window";
     }
     return "?";
 }
 
-std::vector<Lasting> LastingEffects(const std::string& op)
-{
+std::vector<Lasting> LastingEffects(const std::string& op) {
     // Without the imaging or Direct2D factory, or without a render target (also when the
     // client size could not be read and is empty), the control never paints.
     if (op == "CoCreateInstance" || op == "D2D1CreateFactory" || op == "CreateHwndRenderTarget" ||
@@ -298,8 +308,7 @@ std::vector<Lasting> LastingEffects(const std::string& op)
 
 // Client rectangle of one label's box (widened by the text line and a margin), under the
 // view of the paint.
-RECT LabelBox(int label, const D2D1_MATRIX_3X2_F& view, const D2D1_SIZE_F& scale)
-{
+RECT LabelBox(int label, const D2D1_MATRIX_3X2_F& view, const D2D1_SIZE_F& scale) {
     const float ax = std::fabs(scale.width);
     const float ay = std::fabs(scale.height);
     const float half = 14.0f / ax;
@@ -348,8 +357,7 @@ struct References {
 
 class FaultSweep : public RobustnessTest {
 protected:
-    References MakeReferences(int origin)
-    {
+    References MakeReferences(int origin) {
         References refs;
         RunSpec spec;
         spec.origin = origin;
@@ -373,17 +381,18 @@ protected:
     // Whether `frame`, painted in paint `paint` (0 or 1) with `before` the frame it
     // replaced, shows `effect` of the failed call number `k` within that paint.
     bool Shows(Effect effect, long k, const pt::Image& frame, const pt::Image& before, int paint,
-               const References& refs)
-    {
+               const References& refs) {
         const pt::Image& clean = paint == 0 ? refs.clean.first : refs.clean.second;
         switch (effect) {
-        case Effect::Full: return CompareFrames(frame, clean, kSameFrameTolerance).count == 0;
+        case Effect::Full:
+            return CompareFrames(frame, clean, kSameFrameTolerance).count == 0;
         case Effect::NothingPainted:
             return CompareFrames(frame, before, kSameFrameTolerance).count == 0;
         case Effect::NoFrame: {
             // Equal inside the border, and the border itself changed.
-            std::vector<RECT> border = {RECT{0, 0, kWidth, 1}, RECT{0, kHeight - 1, kWidth, kHeight},
-                                        RECT{0, 0, 1, kHeight}, RECT{kWidth - 1, 0, kWidth, kHeight}};
+            std::vector<RECT> border = {
+                RECT{0, 0, kWidth, 1}, RECT{0, kHeight - 1, kWidth, kHeight},
+                RECT{0, 0, 1, kHeight}, RECT{kWidth - 1, 0, kWidth, kHeight}};
             return CompareFramesOutside(frame, clean, kSameFrameTolerance, border).count == 0 &&
                    CompareFrames(frame, clean, kSameFrameTolerance).count > 0;
         }
@@ -400,10 +409,10 @@ protected:
         }
     }
 
-    bool ShowsLasting(Lasting lasting, const RunOutcome& run, const References& refs)
-    {
+    bool ShowsLasting(Lasting lasting, const RunOutcome& run, const References& refs) {
         switch (lasting) {
-        case Lasting::NoWindow: return !run.created;
+        case Lasting::NoWindow:
+            return !run.created;
         case Lasting::Full:
             return run.created && Shows(Effect::Full, 0, run.first, run.pre, 0, refs) &&
                    Shows(Effect::Full, 0, run.second, run.first, 1, refs);
@@ -412,15 +421,15 @@ protected:
                    CompareFrames(run.second, run.pre, 0).count == 0;
         case Lasting::NoRulers: {
             const RunOutcome& noRulers = refs.variants.at(Effect::NoRulers);
-            return run.created && CompareFrames(run.first, noRulers.first, kSameFrameTolerance).count == 0 &&
+            return run.created &&
+                   CompareFrames(run.first, noRulers.first, kSameFrameTolerance).count == 0 &&
                    CompareFrames(run.second, noRulers.second, kSameFrameTolerance).count == 0;
         }
         }
         return false;
     }
 
-    void Sweep(int origin)
-    {
+    void Sweep(int origin) {
         References refs = MakeReferences(origin);
         ASSERT_TRUE(refs.clean.created);
         ASSERT_FALSE(IsUniform(refs.clean.first)) << "the clean first paint shows nothing";
@@ -442,7 +451,9 @@ protected:
             long total = 0;
             for (long n : entry.second)
                 total += n;
-            if (total > 0)
+            // CoUninitialize returns nothing: a fault there only leaves the apartment
+            // open, which the control cannot see or mend.
+            if (total > 0 && entry.first != "CoUninitialize")
                 fallible[entry.first] = entry.second;
         }
         ASSERT_FALSE(fallible.empty());
@@ -474,13 +485,13 @@ protected:
                     ++n;
                     for (long hr : results) {
                         SCOPED_TRACE(op + " call " + std::to_string(n) + " (" + kPhaseNames[phase] +
-                                     " call " + std::to_string(k) + ") fails with 0x" +
-                                     [](long v) {
+                                     " call " + std::to_string(k) + ") fails with 0x" + [](long v) {
                                          std::ostringstream s;
                                          s << std::hex << (v & 0xFFFFFFFFL);
                                          return s.str();
                                      }(hr));
-                        CheckOne(op, static_cast<int>(n), hr, static_cast<Phase>(phase), k, origin, refs);
+                        CheckOne(op, static_cast<int>(n), hr, static_cast<Phase>(phase), k, origin,
+                                 refs);
                         ++runs;
                     }
                 }
@@ -491,8 +502,7 @@ protected:
     }
 
     void CheckOne(const std::string& op, int n, long hr, Phase phase, long k, int origin,
-                  const References& refs)
-    {
+                  const References& refs) {
         RunSpec spec;
         spec.origin = origin;
         spec.op = op.c_str();
@@ -503,7 +513,8 @@ protected:
 
         EXPECT_EQ(0, run.liveLeft) << "platform objects left alive";
         EXPECT_EQ(0, run.comLeft) << "COM apartment count changed";
-        const std::string name = "sweep-origin" + std::to_string(origin) + "-" + op + "-" + std::to_string(n);
+        const std::string name =
+            "sweep-origin" + std::to_string(origin) + "-" + op + "-" + std::to_string(n);
 
         if (phase == kConstruct || phase == kCreate) {
             std::vector<Lasting> allowed = LastingEffects(op);
@@ -530,7 +541,8 @@ protected:
         const pt::Image& before = paint == 0 ? run.pre : run.first;
         std::vector<Effect> allowed = PaintEffects(op, k);
         if (allowed.empty()) {
-            ADD_FAILURE() << op << " is called during a paint, but the sweep does not know what its "
+            ADD_FAILURE() << op
+                          << " is called during a paint, but the sweep does not know what its "
                           << "failure may show; add it to PaintEffects";
             return;
         }
@@ -542,25 +554,31 @@ protected:
             for (Effect effect : allowed)
                 names += std::string(names.empty() ? "" : ", ") + EffectName(effect);
             ADD_FAILURE() << "the faulted paint shows none of: " << names << "; images at "
-                          << WriteFailureImages(frame, paint == 0 ? refs.clean.first : refs.clean.second,
-                                                name);
+                          << WriteFailureImages(
+                                 frame, paint == 0 ? refs.clean.first : refs.clean.second, name);
         }
 
         // The map comes back whole once the fault is gone: a failure in the first paint
         // after the zoom change rebuilt the layers, any paint failure after a release.
         if (paint == 0) {
-            EXPECT_TRUE(FramesMatch(run.second, refs.clean.second, kSameFrameTolerance, name + "-after-zoom"))
+            EXPECT_TRUE(FramesMatch(run.second, refs.clean.second, kSameFrameTolerance,
+                                    name + "-after-zoom"))
                 << "the zoom change after the failed paint does not show the whole map";
         }
-        EXPECT_TRUE(FramesMatch(run.recovered, refs.clean.second, kSameFrameTolerance, name + "-recovered"))
+        EXPECT_TRUE(
+            FramesMatch(run.recovered, refs.clean.second, kSameFrameTolerance, name + "-recovered"))
             << "a release and a paint without the fault do not show the whole map";
     }
 };
 
-TEST_F(FaultSweep, DefaultControl) { Sweep(0); }
+TEST_F(FaultSweep, DefaultControl) {
+    Sweep(0);
+}
 
 // Both axes mirrored: the rulers lie along the right and bottom edges, the labels turned.
-TEST_F(FaultSweep, MirroredOrigin) { Sweep(3); }
+TEST_F(FaultSweep, MirroredOrigin) {
+    Sweep(3);
+}
 
 } // namespace
 } // namespace gdm_robust

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> InputsIn(const char* folder)
-{
+std::vector<fs::path> InputsIn(const char* folder) {
     std::vector<fs::path> files;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -32,44 +33,47 @@ std::vector<fs::path> InputsIn(const char* folder)
     return files;
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& path)
-{
+std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file),
+                                std::istreambuf_iterator<char>());
 }
 
-void ReplayAll(const char* folder)
-{
+void ReplayAll(const char* folder) {
     std::vector<fs::path> files = InputsIn(folder);
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.filename().string());
         std::vector<uint8_t> bytes = ReadAll(path);
         std::string trace;
         gdm_fuzz::RunResult result = gdm_fuzz::RunInput(bytes.data(), bytes.size(), &trace);
-        EXPECT_TRUE(result.Clean()) << "live objects " << result.liveBefore << " -> "
-                                    << result.liveAfter << ", COM apartment " << result.comBefore
-                                    << " -> " << result.comAfter << "\nactions:\n"
-                                    << trace;
+        // GDM_FUZZ_TRACE=1 shows what each input does, to check a new seed or finding.
+        if (std::getenv("GDM_FUZZ_TRACE"))
+            std::printf("%s:\n%s\n", path.filename().string().c_str(), trace.c_str());
+        EXPECT_TRUE(result.Clean())
+            << "live objects " << result.liveBefore << " -> " << result.liveAfter
+            << ", COM apartment " << result.comBefore << " -> " << result.comAfter << "\nactions:\n"
+            << trace;
     }
     platform::testing::ClearFaults();
 }
 
-TEST(FuzzReplay, SeedCorpusRunsClean)
-{
+TEST(FuzzReplay, SeedCorpusRunsClean) {
     ASSERT_FALSE(InputsIn(GDM_FUZZ_CORPUS_DIR).empty()) << "no seeds in " << GDM_FUZZ_CORPUS_DIR;
     ReplayAll(GDM_FUZZ_CORPUS_DIR);
 }
 
-TEST(FuzzReplay, FormerFindingsRunClean) { ReplayAll(GDM_FUZZ_REGRESSION_DIR); }
+TEST(FuzzReplay, FormerFindingsRunClean) {
+    ReplayAll(GDM_FUZZ_REGRESSION_DIR);
+}
 
 // Inputs cut short anywhere must play too: every read past the end gives zero.
-TEST(FuzzReplay, TruncatedSeedsRunClean)
-{
+TEST(FuzzReplay, TruncatedSeedsRunClean) {
     for (const fs::path& path : InputsIn(GDM_FUZZ_CORPUS_DIR)) {
         std::vector<uint8_t> bytes = ReadAll(path);
         for (size_t length : {size_t(1), bytes.size() / 3, bytes.size() / 2}) {
             SCOPED_TRACE(path.filename().string() + " cut to " + std::to_string(length));
-            gdm_fuzz::RunResult result = gdm_fuzz::RunInput(bytes.data(), std::min(length, bytes.size()));
+            gdm_fuzz::RunResult result =
+                gdm_fuzz::RunInput(bytes.data(), std::min(length, bytes.size()));
             EXPECT_TRUE(result.Clean());
         }
     }

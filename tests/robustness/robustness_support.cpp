@@ -9,15 +9,13 @@ namespace gdm_robust {
 
 namespace {
 
-LRESULT CALLBACK HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE)
         HostWindow::Received().push_back(HostWindow::Message{message, wParam, lParam});
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc)
-{
+LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc) {
     WNDCLASSA wc = {};
     if (!::GetClassInfoA(NULL, name, &wc)) {
         wc.lpfnWndProc = proc;
@@ -27,25 +25,24 @@ LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc)
     return name;
 }
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+int Channel(uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
 
-int PixelDelta(uint32_t a, uint32_t b)
-{
+int PixelDelta(uint32_t a, uint32_t b) {
     int worst = 0;
     for (int shift = 0; shift < 32; shift += 8)
         worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
     return worst;
 }
 
-bool Inside(const RECT& rc, int x, int y)
-{
+bool Inside(const RECT& rc, int x, int y) {
     return x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
 }
 
 } // namespace
 
-HostWindow::HostWindow(int width, int height)
-{
+HostWindow::HostWindow(int width, int height) {
     LPCSTR hostClass = RegisterOnce("GdmRobustHost", HostProc);
     m_hwnd = ::CreateWindowExA(0, hostClass, "host", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                                NULL, NULL, NULL, NULL);
@@ -53,36 +50,33 @@ HostWindow::HostWindow(int width, int height)
         m_wnd.Attach(m_hwnd);
 }
 
-HostWindow::~HostWindow()
-{
+HostWindow::~HostWindow() {
     if (m_hwnd != NULL) {
         m_wnd.Detach();
         ::DestroyWindow(m_hwnd);
     }
 }
 
-std::vector<HostWindow::Message>& HostWindow::Received()
-{
+std::vector<HostWindow::Message>& HostWindow::Received() {
     static std::vector<Message> messages;
     return messages;
 }
 
-LPCSTR ControlClass() { return RegisterOnce("GdmRobustControl", ::DefWindowProcA); }
+LPCSTR ControlClass() {
+    return RegisterOnce("GdmRobustControl", ::DefWindowProcA);
+}
 
-bool CreateMap(CGlassDefectMap& map, CWnd* parent, int width, int height)
-{
+bool CreateMap(CGlassDefectMap& map, CWnd* parent, int width, int height) {
     RECT rc = {0, 0, width, height};
     return map.Create(ControlClass(), "map", WS_CHILD | WS_VISIBLE, rc, parent, 1) != FALSE;
 }
 
-void PaintPending(HWND hwnd)
-{
+void PaintPending(HWND hwnd) {
     if (hwnd != NULL)
         ::UpdateWindow(hwnd);
 }
 
-void PaintNow(HWND hwnd)
-{
+void PaintNow(HWND hwnd) {
     if (hwnd == NULL)
         return;
     ::InvalidateRect(hwnd, NULL, FALSE);
@@ -90,8 +84,7 @@ void PaintNow(HWND hwnd)
 }
 
 FrameDiff CompareFramesOutside(const pt::Image& actual, const pt::Image& expected, int tolerance,
-                               const std::vector<RECT>& ignore)
-{
+                               const std::vector<RECT>& ignore) {
     FrameDiff diff;
     if (actual.width != expected.width || actual.height != expected.height) {
         diff.sizeMismatch = true;
@@ -125,13 +118,11 @@ FrameDiff CompareFramesOutside(const pt::Image& actual, const pt::Image& expecte
     return diff;
 }
 
-FrameDiff CompareFrames(const pt::Image& actual, const pt::Image& expected, int tolerance)
-{
+FrameDiff CompareFrames(const pt::Image& actual, const pt::Image& expected, int tolerance) {
     return CompareFramesOutside(actual, expected, tolerance, {});
 }
 
-std::string FileSafe(const std::string& name)
-{
+std::string FileSafe(const std::string& name) {
     std::string safe = name;
     for (char& c : safe) {
         bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -143,8 +134,7 @@ std::string FileSafe(const std::string& name)
 }
 
 std::string WriteFailureImages(const pt::Image& actual, const pt::Image& expected,
-                               const std::string& name)
-{
+                               const std::string& name) {
     std::string prefix = std::string(GDM_TEST_OUTPUT_DIR) + "/" + FileSafe(name);
     pt::WritePng(actual, (prefix + ".actual.png").c_str());
     pt::WritePng(expected, (prefix + ".expected.png").c_str());
@@ -163,8 +153,7 @@ std::string WriteFailureImages(const pt::Image& actual, const pt::Image& expecte
 }
 
 ::testing::AssertionResult FramesMatch(const pt::Image& actual, const pt::Image& expected,
-                                       int tolerance, const std::string& name)
-{
+                                       int tolerance, const std::string& name) {
     FrameDiff diff = CompareFrames(actual, expected, tolerance);
     if (diff.count == 0)
         return ::testing::AssertionSuccess();
@@ -181,8 +170,7 @@ std::string WriteFailureImages(const pt::Image& actual, const pt::Image& expecte
     return failure << "; images at " << prefix << ".*.png";
 }
 
-bool IsUniform(const pt::Image& image)
-{
+bool IsUniform(const pt::Image& image) {
     for (uint32_t pixel : image.pixels) {
         if (pixel != image.pixels.front())
             return false;
@@ -190,8 +178,7 @@ bool IsUniform(const pt::Image& image)
     return true;
 }
 
-HangGuard::HangGuard(std::string what, std::chrono::seconds limit) : m_what(std::move(what))
-{
+HangGuard::HangGuard(std::string what, std::chrono::seconds limit) : m_what(std::move(what)) {
     m_watch = std::thread([this, limit] {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
@@ -203,8 +190,7 @@ HangGuard::HangGuard(std::string what, std::chrono::seconds limit) : m_what(std:
     });
 }
 
-HangGuard::~HangGuard()
-{
+HangGuard::~HangGuard() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_finished = true;
@@ -213,8 +199,7 @@ HangGuard::~HangGuard()
     m_watch.join();
 }
 
-void RobustnessTest::SetUp()
-{
+void RobustnessTest::SetUp() {
     pt::StopJournal();
     pt::ClearJournal();
     pt::ClearFaults();
@@ -224,8 +209,7 @@ void RobustnessTest::SetUp()
     m_comAtStart = pt::ComInitCount();
 }
 
-void RobustnessTest::TearDown()
-{
+void RobustnessTest::TearDown() {
     pt::StopJournal();
     pt::ClearFaults();
     EXPECT_EQ(m_liveAtStart, pt::LiveObjectCount()) << "platform objects left alive";

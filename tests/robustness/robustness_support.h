@@ -97,8 +97,8 @@ void PaintNow(HWND hwnd);
 // Frame comparison. Channels are compared one by one; a pixel differs when any channel
 // differs by more than the tolerance.
 struct FrameDiff {
-    long count = 0;     // differing pixels
-    int maxDelta = 0;   // largest channel difference
+    long count = 0;             // differing pixels
+    int maxDelta = 0;           // largest channel difference
     RECT bounds = {0, 0, 0, 0}; // bounding box of the differing pixels
     bool sizeMismatch = false;
 };

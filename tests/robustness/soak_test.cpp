@@ -21,7 +21,9 @@
 // The address sanitizer keeps freed memory in quarantine (256 MB by default) before it
 // reuses it, which would read as growth here. A small quarantine keeps resident memory a
 // leak signal in sanitizer builds too; use-after-free detection keeps working within it.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=4";
+}
 #endif
 
 namespace gdm_robust {
@@ -40,8 +42,7 @@ constexpr int kWarmUp = 100;
 // font caches warming up) and is a leak detector, not a measure of memory use.
 constexpr long kMaxGrowthBytes = 24L * 1024 * 1024;
 
-long ResidentBytes()
-{
+long ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
@@ -51,8 +52,7 @@ long ResidentBytes()
 
 class SoakTest : public RobustnessTest {};
 
-TEST_F(SoakTest, ThousandControlsLeaveNothingBehind)
-{
+TEST_F(SoakTest, ThousandControlsLeaveNothingBehind) {
     HostWindow host(kClientWidth, kClientHeight);
     ASSERT_NE(host.hwnd(), (HWND)NULL);
     const long liveWithHost = pt::LiveObjectCount();
