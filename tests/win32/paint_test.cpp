@@ -83,6 +83,12 @@ TEST_F(PaintTest, NullWindowInvalidatesEveryWindow) {
     EXPECT_TRUE(InvalidateRect(nullptr, nullptr, FALSE));
     for (HWND h : {a, b, c})
         EXPECT_TRUE(Invalid(h));
+    // ValidateRect with no window does the same, as documented for Win32.
+    for (HWND h : {a, b, c})
+        ValidateRect(h, nullptr);
+    EXPECT_TRUE(ValidateRect(nullptr, nullptr));
+    for (HWND h : {a, b, c})
+        EXPECT_TRUE(Invalid(h));
 }
 
 // A parent without WS_CLIPCHILDREN paints over its children, so invalidating it

@@ -184,11 +184,12 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     return ok;
 }
 
+// A null window, as Win32 documents it, invalidates every window (with erasing) instead.
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
     std::lock_guard<std::mutex> lock(Lock());
     if (!hWnd) {
         for (HWND h : AllWindowsLocked())
-            ValidateLocked(Find(h), nullptr);
+            InvalidateLocked(Find(h), nullptr, true, false);
         return TRUE;
     }
     Window* w = FindOrFail(hWnd);
