@@ -143,6 +143,18 @@ TEST_F(ViewTransformTest, MeaninglessValuesGiveTheFormulasResults) {
     }
 }
 
+TEST_F(ViewTransformTest, EqualFitsTakeThatValue) {
+    // A client of the plate's own proportions: a = b = 0.4.
+    CTestMap map;
+    SetClient(map, 600, 520);
+    map.m_fZoomLevel = 1.0f;
+    map.CalTransformMatrix();
+    EXPECT_EQ(0.4f, map.m_szScale.width);
+    EXPECT_EQ(0.4f, map.m_szScale.height);
+    EXPECT_EQ(0.0f, map.m_szTranslate.width);
+    EXPECT_EQ(0.0f, map.m_szTranslate.height);
+}
+
 TEST_F(ViewTransformTest, CentrePointTakesNoPartInTheTransform) {
     CTestMap map;
     SetClient(map, 600, 400);

@@ -227,6 +227,17 @@ TEST_F(FrameTest, MarkKeepsItsSizeOnScreenAtEveryZoom) {
                          {401, 278, kSilver, kEdgeTolerance, "beyond the vertical leg"}});
 }
 
+TEST_F(FrameTest, NewCentrePointRebuildsIdenticalLayers) {
+    pt::Image before = Render();
+    m_map->SetMapCenterPoint(CPoint(40, 50));
+    EXPECT_EQ(nullptr, m_map->m_pGlassLayer);
+    Paint(*m_map);
+    EXPECT_NE(nullptr, m_map->m_pGlassLayer);
+    pt::Image after = pt::CaptureWindow(m_map->GetSafeHwnd());
+    ASSERT_EQ(before.pixels.size(), after.pixels.size());
+    EXPECT_TRUE(before.pixels == after.pixels);
+}
+
 TEST_F(FrameTest, UnusableZoomPaintsBackgroundAndFrameOnly) {
     pt::Image image = Render(0, 3, 0.0f);
     ExpectProbes(image, {{300, 200, kWhite, kFlatTolerance, "client centre"},
