@@ -109,6 +109,38 @@ TEST_F(TextTest, MirroredTransformMirrorsTheText) {
     EXPECT_EQ(mirrored.bottom, plain.bottom);
 }
 
+TEST_F(TextTest, AliasedPrimitivesLeaveTextSmooth) {
+    struct Case {
+        const char* name;
+        D2D1_ANTIALIAS_MODE primitives;
+        D2D1_TEXT_ANTIALIAS_MODE text;
+        bool partialPixels;
+    };
+    static const Case cases[] = {
+        {"defaults", D2D1_ANTIALIAS_MODE_PER_PRIMITIVE, D2D1_TEXT_ANTIALIAS_MODE_DEFAULT, true},
+        {"aliased primitives leave text smooth", D2D1_ANTIALIAS_MODE_ALIASED,
+         D2D1_TEXT_ANTIALIAS_MODE_DEFAULT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd;
+        ID2D1HwndRenderTarget* t = MakeTarget(100, 40, &hwnd);
+        ID2D1SolidColorBrush* black = Brush(t, D2D1::ColorF(0, 0, 0));
+        t->SetAntialiasMode(c.primitives);
+        t->SetTextAntialiasMode(c.text);
+        t->BeginDraw();
+        t->Clear(D2D1::ColorF(1, 1, 1));
+        t->DrawTextLayout(D2D1::Point2F(5, 5), m_layout, black);
+        EXPECT_EQ(t->EndDraw(), S_OK);
+        SafeRelease(&black);
+        pt::Image frame = pt::CaptureWindow(hwnd);
+        int partial = 0;
+        for (uint32_t px : frame.pixels)
+            partial += Red(px) != 0 && Red(px) != 255;
+        EXPECT_EQ(partial > 0, c.partialPixels) << partial << " partial pixels";
+    }
+}
+
 TEST_F(TextTest, NonFiniteOriginDrawsNothingAndFailsNothing) {
     HRESULT hr = E_FAIL;
     const Ink ink = InkOf(Draw(D2D1::Matrix3x2F::Identity(),

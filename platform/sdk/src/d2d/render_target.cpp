@@ -885,6 +885,11 @@ void RenderTarget<I>::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* te
         return;
     cairo_save(m_cr);
     solid->ApplyTo(m_cr);
+    // Glyphs are filled outlines here; their edges follow the text antialias mode, not the
+    // primitives' one, as Direct2D keeps the two apart.
+    cairo_set_antialias(m_cr, m_textAntialiasMode == D2D1_TEXT_ANTIALIAS_MODE_ALIASED
+                                  ? CAIRO_ANTIALIAS_NONE
+                                  : CAIRO_ANTIALIAS_GRAY);
     if (options & D2D1_DRAW_TEXT_OPTIONS_CLIP) {
         const FLOAT w = textLayout->GetMaxWidth(), h = textLayout->GetMaxHeight();
         if (AllFinite(w, h)) {
