@@ -308,7 +308,9 @@ void ExpectMatchesReference(const pt::Image& actual, const std::string& name) {
     }
 }
 
-// Disabled until the references can be made with every label drawn (see the label test).
+// Disabled with the label test. The references were made with the platform's text drawing
+// on an unbounded scratch surface, which draws every label; once the platform draws them,
+// enable this test (and regenerate, as above, if the glyphs come out otherwise).
 TEST_F(FrameTest, DISABLED_WholeFramesMatchTheirReferences) {
     static const struct {
         const char* name;
