@@ -95,14 +95,17 @@ const int kInts[] = {0,     1,     2,     3,     4,      -1,     INT_MIN, INT_MA
                      32767, 32768, 65535, 65536, -32768, -32769, 5,       100};
 constexpr unsigned kIntCount = sizeof(kInts) / sizeof(kInts[0]);
 
-// Client sizes: empty, tiny, ordinary, and beyond what a fourfold layer (or any bitmap)
-// may hold. The wide ones are one or two pixels tall so that they stay small in memory.
+// Client sizes: empty, tiny, small, and beyond what a fourfold layer (or any bitmap) may
+// hold. The wide ones are one or two pixels tall so that they stay small in memory. None
+// is large: a paint's cost grows with the client's area (a 300 x 200 paint that builds both
+// layers takes some 50 ms in the fuzzing build, a 64 x 48 one 5 ms), and the code under
+// test does not depend on the size beyond these cases.
 struct ClientSize {
     int width;
     int height;
 };
 const ClientSize kSizes[] = {{0, 0},    {1, 1},    {1, 0},     {0, 1},     {2, 2},     {3, 7},
-                             {16, 9},   {64, 48},  {100, 100}, {160, 120}, {300, 200}, {320, 240},
+                             {16, 9},   {64, 48},  {40, 90},   {90, 40},   {120, 80},  {128, 96},
                              {4097, 2}, {4100, 1}, {16384, 1}, {16385, 1}, {1, 16385}, {40000, 1}};
 constexpr unsigned kSizeCount = sizeof(kSizes) / sizeof(kSizes[0]);
 

@@ -23,7 +23,7 @@ F = dict(zero=0, negzero=1, one=2, minus_one=3, half=4, default_zoom=5, two=6, t
 I = dict(zero=0, one=1, two=2, three=3, four=4, minus_one=5, int_min=6, int_max=7, s16max=8,
          s16over=9, u16max=10, u16over=11, s16min=12, s16under=13, five=14, hundred=15)
 SIZE = dict(empty=0, one=1, one_by_zero=2, zero_by_one=3, two=4, odd=5, small=6, soak=7,
-            square=8, medium=9, ordinary=10, large=11, wide4097=12, wide4100=13, wide16384=14,
+            tall=8, wide=9, ordinary=10, large=11, wide4097=12, wide4100=13, wide16384=14,
             wide16385=15, tall16385=16, wide40000=17)
 OPS = ["CoInitialize", "CoCreateInstance", "D2D1CreateFactory", "DWriteCreateFactory",
        "CreateHwndRenderTarget", "GetClientRect", "CreateCompatibleRenderTarget",
@@ -84,12 +84,12 @@ SEEDS = {
     "view_changes": create() + paint() + op(ZOOM, f("half")) + paint() +
     op(CENTER, i("five"), i("minus_one")) + paint(1) + op(DEFAULT) + paint(2) +
     op(BACK, u32(0xFF102030)) + paint(3) + glass("origin", i("three")) + op(RELEASE) + paint(4),
-    "bad_zoom": create("medium") + paint() + b"".join(
+    "bad_zoom": create("ordinary") + paint() + b"".join(
         op(ZOOM, f(z)) + paint() for z in
         ["nan", "inf", "neginf", "zero", "negzero", "minus_one", "huge", "minuscule", "fmax",
          "denorm", "default_zoom"]),
     "bad_glass":
-    create("medium") + paint() +
+    create("ordinary") + paint() +
     glass("width", f("zero")) + op(RELEASE) + paint() +
     glass("height", f("nan")) + op(RELEASE) + paint() +
     glass("pitch_x", f("zero")) + glass("pitch_y", f("nan")) + op(RELEASE) + paint() +
@@ -100,7 +100,7 @@ SEEDS = {
     glass("left", f("nan")) + glass("right", f("huge")) + op(RELEASE) + paint() +
     glass("origin", i("int_max")) + glass("width", f("two31")) + op(RELEASE) + paint() +
     glass("reset") + glass("name", bytes([5]) + b"plate") + op(RELEASE) + paint(),
-    "faults_in_paint": create("medium") +
+    "faults_in_paint": create("ordinary") +
     fault("CreateSolidColorBrush", 1) + paint() + op(RELEASE) +
     fault("CreateCompatibleRenderTarget", 2) + paint() + op(RELEASE) +
     fault("CreateTextLayout", 3) + paint() + op(RELEASE) +
@@ -127,16 +127,16 @@ SEEDS = {
     op(MOUSE_CALL, bytes([0]), u32(1), i("u16over"), i("s16under")) +
     op(PARENT, bytes([3])) + mouse(0, 5, 5) + op(PARENT, bytes([4])) + mouse(1, 5, 5) +
     op(PARENT, bytes([0])) + mouse(2, 5, 5) + op(PARENT, bytes([2])) + mouse(2, 5, 5),
-    "lifecycle": create("small") + paint() + op(DESTROY_WINDOW) + create("medium") + paint() +
+    "lifecycle": create("small") + paint() + op(DESTROY_WINDOW) + create("ordinary") + paint() +
     op(INIT) + paint(1) + op(RESIZE, bytes([SIZE["large"]])) + paint(1) +
     op(NEW_CONTROL, bytes([0x81])) + create("soak", True) + paint() +
     op(NEW_CONTROL, bytes([0x02])) + create("small") + op(INIT) + paint(5),
-    "cells": create("medium") +
+    "cells": create("ordinary") +
     op(CELLS, bytes([0, 7]), f("nan")) + op(CELLS, bytes([0, 9]), f("huge")) +
     op(CELLS, bytes([0, 4]), f("inf")) + op(CELLS, bytes([0, 6]), f("nan")) +
     op(CELLS, bytes([3, 1, 8]), f("neghuge")) + op(CELLS, bytes([4])) + paint() +
     op(CELLS, bytes([2])) + op(CELLS, bytes([4])) + paint() + op(CELLS, bytes([1])) + paint(),
-    "protected_calls": create("medium") + paint() +
+    "protected_calls": create("ordinary") + paint() +
     op(DRAW, bytes([0, 0, 4]), f("nan"), bytes([7]), f("huge"), f("zero")) +
     op(DRAW, bytes([1, 0]), f("zero"), f("zero")) +
     op(DRAW, bytes([1, 1]), f("one"), f("zero"), f("zero"), f("one"), f("nan"), f("zero"),
