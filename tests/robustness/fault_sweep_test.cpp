@@ -429,16 +429,10 @@ protected:
         return false;
     }
 
-    void Sweep(int origin) {
-        References refs = MakeReferences(origin);
-        ASSERT_TRUE(refs.clean.created);
-        ASSERT_FALSE(IsUniform(refs.clean.first)) << "the clean first paint shows nothing";
-        ASSERT_TRUE(FramesMatch(refs.clean.recovered, refs.clean.second, kSameFrameTolerance,
-                                "sweep-clean-rebuild-origin" + std::to_string(origin)))
-            << "a rebuild without any fault must give the same frame";
-
-        // Discover the operations: every call in the journal of a clean run; the fallible
-        // ones are those the platform counts for fault injection.
+    // The fallible operations of the scenario with their calls per phase. Every call in
+    // the journal of a clean run is a candidate; the fallible ones are those the platform
+    // counts for fault injection.
+    std::map<std::string, std::array<long, kPhaseCount>> CountFallible(int origin) {
         RunSpec countSpec;
         countSpec.origin = origin;
         countSpec.countPhases = true;
@@ -456,6 +450,44 @@ protected:
             if (total > 0 && entry.first != "CoUninitialize")
                 fallible[entry.first] = entry.second;
         }
+        return fallible;
+    }
+
+    // Every call of one operation failing, from construction to destruction: nothing
+    // crashes or leaks, and once the fault is gone, a failure that was confined to painting
+    // leaves no trace after a release and a paint.
+    void EveryCallFails(int origin) {
+        RunSpec cleanSpec;
+        cleanSpec.origin = origin;
+        cleanSpec.recover = true;
+        RunOutcome clean = Play(cleanSpec);
+        for (const auto& entry : CountFallible(origin)) {
+            const std::string& op = entry.first;
+            SCOPED_TRACE("every call of " + op + " fails");
+            RunSpec spec = cleanSpec;
+            spec.op = op.c_str();
+            spec.nth = 0;
+            RunOutcome run = Play(spec);
+            EXPECT_EQ(0, run.liveLeft) << "platform objects left alive";
+            EXPECT_EQ(0, run.comLeft) << "COM apartment count changed";
+            const bool lasting = entry.second[kConstruct] + entry.second[kCreate] > 0;
+            if (!lasting) {
+                EXPECT_TRUE(FramesMatch(run.recovered, clean.second, kSameFrameTolerance,
+                                        "sweep-every-origin" + std::to_string(origin) + "-" + op))
+                    << "a release and a paint without the fault do not show the whole map";
+            }
+        }
+    }
+
+    void Sweep(int origin) {
+        References refs = MakeReferences(origin);
+        ASSERT_TRUE(refs.clean.created);
+        ASSERT_FALSE(IsUniform(refs.clean.first)) << "the clean first paint shows nothing";
+        ASSERT_TRUE(FramesMatch(refs.clean.recovered, refs.clean.second, kSameFrameTolerance,
+                                "sweep-clean-rebuild-origin" + std::to_string(origin)))
+            << "a rebuild without any fault must give the same frame";
+
+        std::map<std::string, std::array<long, kPhaseCount>> fallible = CountFallible(origin);
         ASSERT_FALSE(fallible.empty());
         // The sweep's expectations know the order of the calls of one paint; check it.
         ASSERT_EQ(kBrushesPerPaint, fallible["CreateSolidColorBrush"][kFirstPaint]);
@@ -578,6 +610,14 @@ TEST_F(FaultSweep, DefaultControl) {
 // Both axes mirrored: the rulers lie along the right and bottom edges, the labels turned.
 TEST_F(FaultSweep, MirroredOrigin) {
     Sweep(3);
+}
+
+TEST_F(FaultSweep, EveryCallFailsDefaultControl) {
+    EveryCallFails(0);
+}
+
+TEST_F(FaultSweep, EveryCallFailsMirroredOrigin) {
+    EveryCallFails(3);
 }
 
 } // namespace
