@@ -10,20 +10,17 @@ namespace {
 int g_iterationScale = 1;
 }
 
-void SetIterationScale(int scale)
-{
+void SetIterationScale(int scale) {
     g_iterationScale = scale > 0 ? scale : 1;
 }
 
-Plan PlanFor(const ClientSize& size, Weight weight)
-{
+Plan PlanFor(const ClientSize& size, Weight weight) {
     Plan plan = BasePlan(size, weight);
     plan.iterations *= g_iterationScale;
     return plan;
 }
 
-static Plan BasePlan(const ClientSize& size, Weight weight)
-{
+static Plan BasePlan(const ClientSize& size, Weight weight) {
     const long pixels = static_cast<long>(size.width) * size.height;
     const bool small = pixels <= 600L * 400L;
     const bool large = pixels > 1920L * 1080L;
@@ -39,33 +36,28 @@ static Plan BasePlan(const ClientSize& size, Weight weight)
 }
 
 void Register(const std::string& name, const ClientSize& size, Weight weight,
-              std::function<void(benchmark::State&)> body)
-{
+              std::function<void(benchmark::State&)> body) {
     const Plan plan = PlanFor(size, weight);
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [body](benchmark::State& state) { body(state); })
+    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(plan.iterations)
         ->Repetitions(plan.repetitions);
 }
 
-std::string Name(const char* who, const char* figure, const ClientSize& size, int cells)
-{
+std::string Name(const char* who, const char* figure, const ClientSize& size, int cells) {
     std::string name = std::string(who) + "/" + figure + "/" + SizeName(size);
     if (cells >= 0)
         name += "/cells:" + std::to_string(cells);
     return name;
 }
 
-std::map<std::string, std::string>& Notes()
-{
+std::map<std::string, std::string>& Notes() {
     static std::map<std::string, std::string> notes;
     return notes;
 }
 
-void Summarise(Figure& figure)
-{
+void Summarise(Figure& figure) {
     if (figure.values.empty())
         return;
     std::vector<double> v = figure.values;
@@ -77,8 +69,7 @@ void Summarise(Figure& figure)
     figure.ok = true;
 }
 
-void CollectingReporter::ReportRuns(const std::vector<Run>& runs)
-{
+void CollectingReporter::ReportRuns(const std::vector<Run>& runs) {
     std::vector<Run> aggregates;
     for (const Run& run : runs) {
         const std::string name = run.run_name.function_name;

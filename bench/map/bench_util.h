@@ -18,8 +18,7 @@ namespace gdm_bench {
 class Stopwatch {
 public:
     void Start() { m_start = std::chrono::steady_clock::now(); }
-    double Seconds() const
-    {
+    double Seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     }
 

@@ -16,8 +16,7 @@ namespace {
 
 // Writes an opaque premultiplied B8G8R8A8 frame as an 8-bit RGB PNG with the fastest
 // compression, through a temporary file so that no half-written file is left.
-bool WriteFramePng(cairo_surface_t* frame, const char* path)
-{
+bool WriteFramePng(cairo_surface_t* frame, const char* path) {
     const std::string temporary = std::string(path) + ".tmp";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
@@ -42,7 +41,8 @@ bool WriteFramePng(cairo_surface_t* frame, const char* path)
     png_write_info(png, info);
     std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        const uint32_t* src =
+            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x) {
             row[x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
             row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
@@ -58,8 +58,7 @@ bool WriteFramePng(cairo_surface_t* frame, const char* path)
 
 } // namespace
 
-long PeakResidentKb()
-{
+long PeakResidentKb() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -69,8 +68,7 @@ long PeakResidentKb()
     return -1;
 }
 
-int RunCairoMemoryScene(const ClientSize& size, int cells)
-{
+int RunCairoMemoryScene(const ClientSize& size, int cells) {
     CairoText text;
     const Glass glass;
     const std::vector<Cell> list = MakeCells(cells, glass);
@@ -94,8 +92,7 @@ int RunCairoMemoryScene(const ClientSize& size, int cells)
     return 0;
 }
 
-int RunCairoHostRun()
-{
+int RunCairoHostRun() {
     const ClientSize size{600, 400};
     CairoText text;
     const Glass glass;

@@ -9,15 +9,13 @@ namespace {
 
 constexpr int kLayerDensity = 4;
 
-void SetColor(cairo_t* cr, uint32_t color, double alpha)
-{
+void SetColor(cairo_t* cr, uint32_t color, double alpha) {
     cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
                           (color & 0xFF) / 255.0, alpha);
 }
 
 // A layer's context: user space in client DIPs under the view, four pixels per DIP.
-cairo_t* LayerContext(cairo_surface_t* layer, const View& view)
-{
+cairo_t* LayerContext(cairo_surface_t* layer, const View& view) {
     cairo_t* cr = cairo_create(layer);
     cairo_scale(cr, kLayerDensity, kLayerDensity);
     cairo_matrix_t m;
@@ -28,8 +26,7 @@ cairo_t* LayerContext(cairo_surface_t* layer, const View& view)
 
 // One record: fill, then the outline on top, its width kept in pixels.
 void DrawRecord(cairo_t* cr, const RectF& rc, uint32_t lineColor, float lineOpacity,
-                uint32_t fillColor, float fillOpacity, float lineWidth, float scale)
-{
+                uint32_t fillColor, float fillOpacity, float lineWidth, float scale) {
     const double w = rc.right - rc.left;
     const double h = rc.bottom - rc.top;
     SetColor(cr, fillColor, fillOpacity);
@@ -41,16 +38,14 @@ void DrawRecord(cairo_t* cr, const RectF& rc, uint32_t lineColor, float lineOpac
     cairo_stroke(cr);
 }
 
-void Line(cairo_t* cr, double x0, double y0, double x1, double y1)
-{
+void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
     cairo_stroke(cr);
 }
 
 // Both rulers as the control draws them: grid line, tick and label per position.
-void DrawRulers(cairo_t* cr, const Glass& glass, const View& view, CairoText& text)
-{
+void DrawRulers(cairo_t* cr, const Glass& glass, const View& view, CairoText& text) {
     const float ax = std::fabs(view.sx);
     const float ay = std::fabs(view.sy);
     const float half = 14.0f / ax;
@@ -96,8 +91,7 @@ void DrawRulers(cairo_t* cr, const Glass& glass, const View& view, CairoText& te
     }
 }
 
-void DrawCorner(cairo_t* cr, const Glass& glass, const View& view)
-{
+void DrawCorner(cairo_t* cr, const Glass& glass, const View& view) {
     const float legX = glass.markSize / std::fabs(view.sx);
     const float legY = glass.markSize / std::fabs(view.sy);
     const float GW = glass.width;
@@ -137,8 +131,7 @@ void DrawCorner(cairo_t* cr, const Glass& glass, const View& view)
 
 } // namespace
 
-CairoText::CairoText()
-{
+CairoText::CairoText() {
     m_fontMap = pango_cairo_font_map_new();
     m_context = pango_font_map_create_context(m_fontMap);
     // Unhinted outlines and unrounded positions, so that text scales with the transform.
@@ -157,20 +150,17 @@ CairoText::CairoText()
     pango_font_description_set_absolute_size(m_font, 25.0 * PANGO_SCALE);
 }
 
-CairoText::~CairoText()
-{
+CairoText::~CairoText() {
     pango_font_description_free(m_font);
     g_object_unref(m_context);
     g_object_unref(m_fontMap);
 }
 
-void CairoText::Update(cairo_t* cr)
-{
+void CairoText::Update(cairo_t* cr) {
     pango_cairo_update_context(cr, m_context);
 }
 
-void CairoText::DrawLabel(cairo_t* cr, const char* text, double x, double y, double boxWidth)
-{
+void CairoText::DrawLabel(cairo_t* cr, const char* text, double x, double y, double boxWidth) {
     PangoLayout* layout = pango_layout_new(m_context);
     pango_layout_set_font_description(layout, m_font);
     pango_layout_set_width(layout, static_cast<int>(boxWidth * PANGO_SCALE));
@@ -182,22 +172,20 @@ void CairoText::DrawLabel(cairo_t* cr, const char* text, double x, double y, dou
     g_object_unref(layout);
 }
 
-cairo_surface_t* NewSurface(int width, int height)
-{
+cairo_surface_t* NewSurface(int width, int height) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
 }
 
 cairo_surface_t* BuildGlassLayer(const ClientSize& client, const Glass& glass, float zoom,
-                                 CairoText& text)
-{
+                                 CairoText& text) {
     const float W = static_cast<float>(client.width);
     const float H = static_cast<float>(client.height);
     const View view = FitView(W, H, zoom, glass);
     cairo_surface_t* layer =
         NewSurface(client.width * kLayerDensity, client.height * kLayerDensity);
     cairo_t* cr = LayerContext(layer, view);
-    DrawRecord(cr, glass.rc, glass.lineColor, glass.lineOpacity, glass.fillColor,
-               glass.fillOpacity, glass.lineWidth, view.sx);
+    DrawRecord(cr, glass.rc, glass.lineColor, glass.lineOpacity, glass.fillColor, glass.fillOpacity,
+               glass.lineWidth, view.sx);
     DrawRulers(cr, glass, view, text);
     cairo_identity_matrix(cr);
     cairo_scale(cr, kLayerDensity, kLayerDensity);
@@ -212,34 +200,31 @@ cairo_surface_t* BuildGlassLayer(const ClientSize& client, const Glass& glass, f
 }
 
 cairo_surface_t* BuildCellLayer(const ClientSize& client, const Glass& glass,
-                                const std::vector<Cell>& cells, float zoom)
-{
-    const View view = FitView(static_cast<float>(client.width),
-                              static_cast<float>(client.height), zoom, glass);
+                                const std::vector<Cell>& cells, float zoom) {
+    const View view =
+        FitView(static_cast<float>(client.width), static_cast<float>(client.height), zoom, glass);
     cairo_surface_t* layer =
         NewSurface(client.width * kLayerDensity, client.height * kLayerDensity);
     cairo_t* cr = LayerContext(layer, view);
     for (const Cell& c : cells)
-        DrawRecord(cr, c.rc, c.lineColor, c.lineOpacity, c.fillColor, c.fillOpacity,
-                   c.lineWidth, view.sx);
+        DrawRecord(cr, c.rc, c.lineColor, c.lineOpacity, c.fillColor, c.fillOpacity, c.lineWidth,
+                   view.sx);
     cairo_destroy(cr);
     cairo_surface_flush(layer);
     return layer;
 }
 
 void DrawRulersInto(cairo_surface_t* layer, const ClientSize& client, const Glass& glass,
-                    float zoom, CairoText& text)
-{
-    const View view = FitView(static_cast<float>(client.width),
-                              static_cast<float>(client.height), zoom, glass);
+                    float zoom, CairoText& text) {
+    const View view =
+        FitView(static_cast<float>(client.width), static_cast<float>(client.height), zoom, glass);
     cairo_t* cr = LayerContext(layer, view);
     DrawRulers(cr, glass, view, text);
     cairo_destroy(cr);
     cairo_surface_flush(layer);
 }
 
-cairo_surface_t* DownscaleLayer(cairo_surface_t* layer, const ClientSize& client)
-{
+cairo_surface_t* DownscaleLayer(cairo_surface_t* layer, const ClientSize& client) {
     cairo_surface_t* src = layer;
     cairo_surface_t* half = nullptr;
     for (int step = 0; step < 2; ++step) {
@@ -263,8 +248,7 @@ cairo_surface_t* DownscaleLayer(cairo_surface_t* layer, const ClientSize& client
 }
 
 void ComposeFrame(cairo_surface_t* frame, cairo_surface_t* glass1x, cairo_surface_t* cell1x,
-                  uint32_t backColor)
-{
+                  uint32_t backColor) {
     const int w = cairo_image_surface_get_width(frame);
     const int h = cairo_image_surface_get_height(frame);
     cairo_t* cr = cairo_create(frame);
@@ -284,8 +268,7 @@ void ComposeFrame(cairo_surface_t* frame, cairo_surface_t* glass1x, cairo_surfac
     cairo_surface_flush(frame);
 }
 
-void CopyFramePixels(cairo_surface_t* frame, std::vector<uint8_t>& presented)
-{
+void CopyFramePixels(cairo_surface_t* frame, std::vector<uint8_t>& presented) {
     const int stride = cairo_image_surface_get_stride(frame);
     const int h = cairo_image_surface_get_height(frame);
     presented.resize(static_cast<size_t>(stride) * h);

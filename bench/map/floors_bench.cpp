@@ -35,26 +35,22 @@ struct CairoScene {
     float zoom = kZoomA;
 };
 
-CairoText& Text()
-{
+CairoText& Text() {
     static CairoText text;
     return text;
 }
 
-std::unique_ptr<CairoScene>& CurrentScene()
-{
+std::unique_ptr<CairoScene>& CurrentScene() {
     static std::unique_ptr<CairoScene> scene;
     return scene;
 }
 
-std::unique_ptr<CopyBuffers>& CurrentBuffers()
-{
+std::unique_ptr<CopyBuffers>& CurrentBuffers() {
     static std::unique_ptr<CopyBuffers> buffers;
     return buffers;
 }
 
-void Rebuild(CairoScene& s)
-{
+void Rebuild(CairoScene& s) {
     // Release first, as a view change drops the layers before the next paint builds them.
     s.glass1x.reset();
     s.cell1x.reset();
@@ -69,8 +65,7 @@ void Rebuild(CairoScene& s)
     CopyFramePixels(s.frame.get(), s.presented);
 }
 
-CairoScene& SceneFor(const ClientSize& size, int cells)
-{
+CairoScene& SceneFor(const ClientSize& size, int cells) {
     EnterSize(size);
     std::unique_ptr<CairoScene>& scene = CurrentScene();
     if (scene && scene->size.width == size.width && scene->size.height == size.height &&
@@ -86,8 +81,7 @@ CairoScene& SceneFor(const ClientSize& size, int cells)
     return *scene;
 }
 
-CopyBuffers& BuffersFor(const ClientSize& size, size_t bytes)
-{
+CopyBuffers& BuffersFor(const ClientSize& size, size_t bytes) {
     EnterSize(size);
     std::unique_ptr<CopyBuffers>& buffers = CurrentBuffers();
     if (!buffers || buffers->from.size() != bytes) {
@@ -97,8 +91,7 @@ CopyBuffers& BuffersFor(const ClientSize& size, size_t bytes)
     return *buffers;
 }
 
-void CopyBench(benchmark::State& state, const ClientSize& size, size_t bytes)
-{
+void CopyBench(benchmark::State& state, const ClientSize& size, size_t bytes) {
     CopyBuffers& b = BuffersFor(size, bytes);
     Stopwatch clock;
     for (auto _ : state) {
@@ -112,18 +105,15 @@ void CopyBench(benchmark::State& state, const ClientSize& size, size_t bytes)
 
 } // namespace
 
-void DropCairoScene()
-{
+void DropCairoScene() {
     CurrentScene().reset();
 }
 
-void DropCopyBuffers()
-{
+void DropCopyBuffers() {
     CurrentBuffers().reset();
 }
 
-void RegisterBounds(const ClientSize& size)
-{
+void RegisterBounds(const ClientSize& size) {
     const size_t frameBytes = static_cast<size_t>(size.width) * size.height * 4;
     const size_t layerBytes = frameBytes * 16;
     Register(Name("bound", "frame_memcpy", size), size, Weight::Frame,
@@ -134,8 +124,7 @@ void RegisterBounds(const ClientSize& size)
              [=](benchmark::State& st) { CopyBench(st, size, 2 * layerBytes); });
 }
 
-void RegisterFloor(const ClientSize& size, Measure measure, int cells)
-{
+void RegisterFloor(const ClientSize& size, Measure measure, int cells) {
     const Weight build = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
     switch (measure) {
     case Measure::CachedPaint:

@@ -41,8 +41,7 @@ struct Options {
     std::string commit;
 };
 
-long MemoryChild(const char* who, const ClientSize& size, int cells)
-{
+long MemoryChild(const char* who, const ClientSize& size, int cells) {
     const ProcessRun run =
         RunProcess({SelfPath(), "--memory-scene", who, std::to_string(size.width),
                     std::to_string(size.height), std::to_string(cells)},
@@ -52,8 +51,7 @@ long MemoryChild(const char* who, const ClientSize& size, int cells)
     return OutputValue(run.output, "peak_kb");
 }
 
-std::vector<MemoryScene> MeasureMemory(const std::vector<ClientSize>& sizes, bool haveControl)
-{
+std::vector<MemoryScene> MeasureMemory(const std::vector<ClientSize>& sizes, bool haveControl) {
     std::vector<MemoryScene> scenes;
     for (const ClientSize& size : sizes) {
         for (int cells : SceneCellCounts()) {
@@ -75,8 +73,7 @@ std::vector<MemoryScene> MeasureMemory(const std::vector<ClientSize>& sizes, boo
 }
 
 Figure TimeProcess(const std::vector<std::string>& argv, const std::string& cwd, long* peakKb,
-                   std::string* error)
-{
+                   std::string* error) {
     Figure f;
     for (int i = 0; i < kHostRuns; ++i) {
         const ProcessRun run = RunProcess(argv, cwd);
@@ -94,8 +91,7 @@ Figure TimeProcess(const std::vector<std::string>& argv, const std::string& cwd,
     return f;
 }
 
-HostRuns MeasureHost(const std::string& glassmap)
-{
+HostRuns MeasureHost(const std::string& glassmap) {
     HostRuns host;
     host.program = glassmap;
     char folder[] = "/tmp/gdm_bench_host_XXXXXX";
@@ -119,21 +115,19 @@ HostRuns MeasureHost(const std::string& glassmap)
     host.empty = TimeProcess({"/bin/true"}, folder, nullptr, nullptr);
     std::remove((std::string(folder) + "/glassmap.png").c_str());
     rmdir(folder);
-    std::fprintf(stderr, "host run: ours %.1f ms, cairo %.1f ms, empty %.2f ms\n",
-                 host.ours.median, host.cairo.median, host.empty.median);
+    std::fprintf(stderr, "host run: ours %.1f ms, cairo %.1f ms, empty %.2f ms\n", host.ours.median,
+                 host.cairo.median, host.empty.median);
     return host;
 }
 
-std::string Today()
-{
+std::string Today() {
     const std::time_t now = std::time(nullptr);
     char buffer[64];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
     return buffer;
 }
 
-std::string Machine()
-{
+std::string Machine() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line, model = "unknown CPU";
     while (std::getline(cpuinfo, line)) {
@@ -148,8 +142,7 @@ std::string Machine()
 }
 
 // Runs a child mode and returns its exit status, or -1 when argv names none.
-int ChildMode(int argc, char** argv)
-{
+int ChildMode(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], "--memory-scene") == 0) {
         const ClientSize size{std::atoi(argv[3]), std::atoi(argv[4])};
         const int cells = std::atoi(argv[5]);
@@ -164,15 +157,13 @@ int ChildMode(int argc, char** argv)
 
 } // namespace
 
-void DropAllScenes()
-{
+void DropAllScenes() {
     DropCopyBuffers();
     DropCairoScene();
     DropMapScene();
 }
 
-void EnterSize(const ClientSize& size)
-{
+void EnterSize(const ClientSize& size) {
     static ClientSize current{0, 0};
     if (current.width == size.width && current.height == size.height)
         return;
@@ -182,8 +173,7 @@ void EnterSize(const ClientSize& size)
 
 } // namespace gdm_bench
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace gdm_bench;
     const int child = ChildMode(argc, argv);
     if (child >= 0)

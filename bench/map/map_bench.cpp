@@ -20,16 +20,14 @@
 namespace gdm_bench {
 namespace {
 
-template <class T> void SafeRelease(T** pp)
-{
+template <class T> void SafeRelease(T** pp) {
     if (*pp) {
         (*pp)->Release();
         *pp = NULL;
     }
 }
 
-CDrawData ToRecord(const Cell& cell)
-{
+CDrawData ToRecord(const Cell& cell) {
     CDrawData d;
     d.m_nLineColor = cell.lineColor;
     d.m_nFillColor = cell.fillColor;
@@ -40,8 +38,7 @@ CDrawData ToRecord(const Cell& cell)
     return d;
 }
 
-CDrawData_Glass ToGlassRecord(const Glass& g)
-{
+CDrawData_Glass ToGlassRecord(const Glass& g) {
     CDrawData_Glass d;
     d.m_rcDraw = D2D1::RectF(g.rc.left, g.rc.top, g.rc.right, g.rc.bottom);
     d.m_nLineColor = g.lineColor;
@@ -64,8 +61,7 @@ CDrawData_Glass ToGlassRecord(const Glass& g)
 // The control with a cell list of the bench's choosing and timed access to its builders.
 class CBenchMap : public CGlassDefectMap {
 public:
-    explicit CBenchMap(const std::vector<Cell>& cells)
-    {
+    explicit CBenchMap(const std::vector<Cell>& cells) {
         m_vecCell.clear();
         m_vecCell.reserve(cells.size());
         for (const Cell& c : cells)
@@ -75,8 +71,7 @@ public:
     bool HasTarget() const { return m_pRenderTarget != NULL; }
 
     // "layers 2400 x 1600 pixels each (largest bitmap 16384)", from the layers themselves.
-    std::string DescribeLayers() const
-    {
+    std::string DescribeLayers() const {
         if (!m_pGlassLayer || !m_pCellLayer || !m_pRenderTarget)
             return "no layers";
         const D2D1_SIZE_U g = m_pGlassLayer->GetPixelSize();
@@ -91,8 +86,7 @@ public:
     bool HasLayers() const { return m_pGlassLayer != NULL && m_pCellLayer != NULL; }
 
     // One glass layer build inside the window target's drawing, as DrawGlassLayer makes it.
-    double TimeGlassLayer()
-    {
+    double TimeGlassLayer() {
         SafeRelease(&m_pGlassLayer);
         CalTransformMatrix();
         m_pRenderTarget->BeginDraw();
@@ -104,8 +98,7 @@ public:
         return seconds;
     }
 
-    double TimeCellLayer()
-    {
+    double TimeCellLayer() {
         SafeRelease(&m_pCellLayer);
         CalTransformMatrix();
         m_pRenderTarget->BeginDraw();
@@ -118,16 +111,14 @@ public:
     }
 
     // The rulers into one layer-sized bitmap target made once and drawn again and again.
-    bool BeginRulers()
-    {
+    bool BeginRulers() {
         CalTransformMatrix();
         HRESULT hr = m_pRenderTarget->CreateCompatibleRenderTarget(
             &m_szClient, &m_szLayerPixel, NULL, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
             &m_pRulerTarget);
         return SUCCEEDED(hr) && m_pRulerTarget;
     }
-    double TimeRulers()
-    {
+    double TimeRulers() {
         Stopwatch clock;
         clock.Start();
         m_pRulerTarget->BeginDraw();
@@ -150,8 +141,7 @@ struct MapScene {
     std::unique_ptr<CBenchMap> map;
     float zoom = kZoomA;
 
-    bool Create(const ClientSize& s, int cellCount, const Glass& glass)
-    {
+    bool Create(const ClientSize& s, int cellCount, const Glass& glass) {
         size = s;
         cells = cellCount;
         if (!host.CreateEx(0, AfxRegisterWndClass(0), "gdm_bench", WS_POPUP | WS_VISIBLE, 0, 0,
@@ -166,21 +156,18 @@ struct MapScene {
         return map->HasTarget();
     }
 
-    void Paint()
-    {
+    void Paint() {
         map->InvalidateRect(NULL, FALSE);
         map->UpdateWindow();
     }
 
-    void ZoomStep()
-    {
+    void ZoomStep() {
         zoom = (zoom == kZoomA) ? kZoomB : kZoomA;
         map->SetMapZoomLevel(zoom);
         map->UpdateWindow();
     }
 
-    ~MapScene()
-    {
+    ~MapScene() {
         if (map) {
             map->DestroyWindow();
             map.reset();
@@ -189,8 +176,7 @@ struct MapScene {
     }
 };
 
-void InitialiseMfc()
-{
+void InitialiseMfc() {
     static bool done = false;
     if (done)
         return;
@@ -199,22 +185,20 @@ void InitialiseMfc()
     AfxWinInit(GetModuleHandleA(NULL), NULL, commandLine, SW_SHOW);
 }
 
-std::unique_ptr<MapScene>& CurrentScene()
-{
+std::unique_ptr<MapScene>& CurrentScene() {
     static std::unique_ptr<MapScene> scene;
     return scene;
 }
 
 // The cached scene of `size` and `cells`, made and painted once (both layers built).
 MapScene* SceneFor(benchmark::State& state, const ClientSize& size, int cells,
-                   const Glass& glass = Glass(), bool dense = false)
-{
+                   const Glass& glass = Glass(), bool dense = false) {
     EnterSize(size);
     InitialiseMfc();
     std::unique_ptr<MapScene>& scene = CurrentScene();
     // The dense-ruler scene has a glass record of its own, so it is never shared.
-    if (!dense && scene && scene->size.width == size.width &&
-        scene->size.height == size.height && scene->cells == cells)
+    if (!dense && scene && scene->size.width == size.width && scene->size.height == size.height &&
+        scene->cells == cells)
         return scene.get();
     scene.reset();
     scene = std::make_unique<MapScene>();
@@ -237,18 +221,15 @@ MapScene* SceneFor(benchmark::State& state, const ClientSize& size, int cells,
 
 } // namespace
 
-bool HaveControl()
-{
+bool HaveControl() {
     return true;
 }
 
-void DropMapScene()
-{
+void DropMapScene() {
     CurrentScene().reset();
 }
 
-void RegisterMap(const ClientSize& size, Measure measure, int cells)
-{
+void RegisterMap(const ClientSize& size, Measure measure, int cells) {
     const Weight build = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
     switch (measure) {
     case Measure::CachedPaint:
@@ -317,8 +298,7 @@ void RegisterMap(const ClientSize& size, Measure measure, int cells)
     }
 }
 
-void CompareWithFloor()
-{
+void CompareWithFloor() {
     const ClientSize size = SceneSizes().front();
     DropAllScenes();
     InitialiseMfc();
@@ -378,8 +358,7 @@ void CompareWithFloor()
     cairo_surface_destroy(cell4x);
 }
 
-int RunMapMemoryScene(const ClientSize& size, int cells)
-{
+int RunMapMemoryScene(const ClientSize& size, int cells) {
     InitialiseMfc();
     {
         MapScene scene;

@@ -5,8 +5,7 @@
 
 namespace gdm_bench {
 
-bool HaveControl()
-{
+bool HaveControl() {
     return false;
 }
 
@@ -16,8 +15,7 @@ void DropMapScene() {}
 
 void CompareWithFloor() {}
 
-int RunMapMemoryScene(const ClientSize&, int)
-{
+int RunMapMemoryScene(const ClientSize&, int) {
     std::fprintf(stderr, "gdm_bench: built without the control\n");
     return 1;
 }

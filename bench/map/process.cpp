@@ -11,8 +11,7 @@
 
 namespace gdm_bench {
 
-ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& cwd)
-{
+ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& cwd) {
     ProcessRun run;
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -48,16 +47,14 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& c
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid)
         return run;
-    run.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.started = true;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.maxrssKb = usage.ru_maxrss;
     return run;
 }
 
-long OutputValue(const std::string& output, const std::string& key)
-{
+long OutputValue(const std::string& output, const std::string& key) {
     const std::string needle = key + "=";
     const size_t at = output.rfind(needle);
     if (at == std::string::npos)
@@ -65,8 +62,7 @@ long OutputValue(const std::string& output, const std::string& key)
     return std::strtol(output.c_str() + at + needle.size(), nullptr, 10);
 }
 
-std::string SelfPath()
-{
+std::string SelfPath() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)

@@ -9,10 +9,10 @@ namespace gdm_bench {
 
 struct ProcessRun {
     bool started = false;
-    int status = -1;          // exit status, or -1 when it did not exit normally
-    double seconds = 0.0;     // wall time from fork to reaping
-    long maxrssKb = 0;        // the kernel's peak resident set of the child (wait4)
-    std::string output;       // its standard output
+    int status = -1;      // exit status, or -1 when it did not exit normally
+    double seconds = 0.0; // wall time from fork to reaping
+    long maxrssKb = 0;    // the kernel's peak resident set of the child (wait4)
+    std::string output;   // its standard output
 };
 
 // Runs `argv` (argv[0] a path) in folder `cwd` (empty: the current folder), its standard

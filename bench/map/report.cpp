@@ -15,16 +15,14 @@ constexpr double kMemoryRatioTarget = 1.25;
 // the second: more would mean a build that is worse than linear in the number of cells.
 constexpr double kLinearTolerance = 1.5;
 
-std::string Format(const char* format, double value)
-{
+std::string Format(const char* format, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
 }
 
 // "1.23 ms (1.20–1.31)": the median and the smallest and largest repetition.
-std::string Millis(const Figure& f)
-{
+std::string Millis(const Figure& f) {
     if (!f.ok)
         return f.error.empty() ? "—" : "failed";
     const char* format = f.median < 0.1 ? "%.4f" : (f.median < 10 ? "%.3f" : "%.1f");
@@ -32,22 +30,19 @@ std::string Millis(const Figure& f)
            Format(format, f.max) + ")";
 }
 
-std::string Megabytes(double kb)
-{
+std::string Megabytes(double kb) {
     if (kb < 0)
         return "—";
     return Format("%.1f", kb / 1024.0) + " MB";
 }
 
-std::string Ratio(double r)
-{
+std::string Ratio(double r) {
     if (!std::isfinite(r) || r <= 0)
         return "—";
     return Format(r < 10 ? "%.2f" : "%.0f", r) + "×";
 }
 
-const Figure& Get(const Results& results, const std::string& name)
-{
+const Figure& Get(const Results& results, const std::string& name) {
     static const Figure none;
     const auto it = results.find(name);
     return it == results.end() ? none : it->second;
@@ -60,8 +55,7 @@ struct Row {
 // A timed figure with its cairo floor and its memory bound; `limitMs` <= 0 for none.
 Row TimedRow(const Results& results, const std::string& scene, const std::string& figure,
              const std::string& ours, const std::string& cairo, const std::string& bound,
-             double limitMs, const std::string& limitText)
-{
+             double limitMs, const std::string& limitText) {
     const Figure& o = Get(results, ours);
     const Figure& c = Get(results, cairo);
     const Figure& b = Get(results, bound);
@@ -97,21 +91,19 @@ Row TimedRow(const Results& results, const std::string& scene, const std::string
     return row;
 }
 
-std::string Table(const std::vector<Row>& rows)
-{
+std::string Table(const std::vector<Row>& rows) {
     std::ostringstream out;
     out << "| Scene | Figure | Ours: median (min–max) | Cairo floor | Ours / cairo | Bound | "
            "Ours / bound | Target | Met |\n";
     out << "|---|---|---|---|---|---|---|---|---|\n";
     for (const Row& r : rows)
-        out << "| " << r.scene << " | " << r.figure << " | " << r.ours << " | " << r.cairo
-            << " | " << r.ratioCairo << " | " << r.bound << " | " << r.ratioBound << " | "
-            << r.target << " | " << r.met << " |\n";
+        out << "| " << r.scene << " | " << r.figure << " | " << r.ours << " | " << r.cairo << " | "
+            << r.ratioCairo << " | " << r.bound << " | " << r.ratioBound << " | " << r.target
+            << " | " << r.met << " |\n";
     return out.str();
 }
 
-std::string CellsName(int cells)
-{
+std::string CellsName(int cells) {
     if (cells == 1)
         return "default (1 cell)";
     std::string digits = std::to_string(cells);
@@ -122,8 +114,7 @@ std::string CellsName(int cells)
 
 } // namespace
 
-std::string BuildReport(const ReportInput& in)
-{
+std::string BuildReport(const ReportInput& in) {
     const Results& r = in.results;
     std::vector<Row> rows;
     for (const ClientSize& size : in.sizes) {
@@ -133,20 +124,22 @@ std::string BuildReport(const ReportInput& in)
 
         rows.push_back(TimedRow(r, s, "cached paint", Name("map", "cached_paint", size),
                                 Name("cairo", "cached_paint", size),
-                                Name("bound", "frame_memcpy", size), small ? 1.0 : hd ? 5.0 : 0,
+                                Name("bound", "frame_memcpy", size),
+                                small ? 1.0
+                                : hd  ? 5.0
+                                      : 0,
                                 small ? "≤ 1 ms" : "≤ 5 ms"));
         for (int cells : SceneCellCounts()) {
             const bool target = cells == 1 && (small || hd);
-            Row row = TimedRow(r, s + ", " + CellsName(cells), "zoom step",
-                               Name("map", "zoom_step", size, cells),
-                               Name("cairo", "zoom_step", size, cells),
-                               Name("bound", "layers_copy", size), target ? (small ? 10 : 60) : 0,
-                               small ? "≤ 10 ms" : "≤ 60 ms");
+            Row row = TimedRow(
+                r, s + ", " + CellsName(cells), "zoom step", Name("map", "zoom_step", size, cells),
+                Name("cairo", "zoom_step", size, cells), Name("bound", "layers_copy", size),
+                target ? (small ? 10 : 60) : 0, small ? "≤ 10 ms" : "≤ 60 ms");
             rows.push_back(row);
         }
         rows.push_back(TimedRow(r, s, "glass layer alone", Name("map", "glass_layer", size),
-                                Name("cairo", "glass_layer", size), Name("bound", "layer_copy", size),
-                                0, ""));
+                                Name("cairo", "glass_layer", size),
+                                Name("bound", "layer_copy", size), 0, ""));
         for (int cells : SceneCellCounts()) {
             const bool target = cells == 10000 && small;
             rows.push_back(TimedRow(r, s + ", " + CellsName(cells), "cell layer alone",
@@ -177,9 +170,8 @@ std::string BuildReport(const ReportInput& in)
                 const double q = b / a;
                 row.ratioCairo = "—";
                 row.ratioBound = "—";
-                row.met = (q <= kLinearTolerance)
-                              ? "yes (" + Format("%.2f", q) + ")"
-                              : "no (" + Format("%.2f", q) + ")";
+                row.met = (q <= kLinearTolerance) ? "yes (" + Format("%.2f", q) + ")"
+                                                  : "no (" + Format("%.2f", q) + ")";
             } else {
                 row.ours = "—";
                 row.ratioCairo = "—";
@@ -221,7 +213,8 @@ std::string BuildReport(const ReportInput& in)
         Row row;
         row.scene = "600x400, default";
         row.figure = "host application's default run (whole process)";
-        row.ours = in.host.ours.ok ? Millis(in.host.ours) : (in.host.error.empty() ? "—" : "failed");
+        row.ours =
+            in.host.ours.ok ? Millis(in.host.ours) : (in.host.error.empty() ? "—" : "failed");
         row.cairo = Millis(in.host.cairo);
         row.bound = Millis(in.host.empty);
         const double rc = (in.host.ours.ok && in.host.cairo.ok)

@@ -5,13 +5,11 @@
 
 namespace gdm_bench {
 
-std::string SizeName(const ClientSize& size)
-{
+std::string SizeName(const ClientSize& size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-std::vector<Cell> MakeCells(int count, const Glass& glass)
-{
+std::vector<Cell> MakeCells(int count, const Glass& glass) {
     std::vector<Cell> cells;
     if (count <= 0)
         return cells;
@@ -42,16 +40,14 @@ std::vector<Cell> MakeCells(int count, const Glass& glass)
     return cells;
 }
 
-Glass DenseRulerGlass()
-{
+Glass DenseRulerGlass() {
     Glass glass;
     glass.pitchX = kDenseRulerPitchX;
     glass.pitchY = kDenseRulerPitchY;
     return glass;
 }
 
-int RulerPositions(float size, float pitch)
-{
+int RulerPositions(float size, float pitch) {
     const float quotient = size / pitch + 0.5f;
     if (!(quotient >= -2147483648.0f && quotient < 2147483648.0f))
         return 0;
@@ -65,8 +61,7 @@ int RulerPositions(float size, float pitch)
     return drawn;
 }
 
-View FitView(float clientWidth, float clientHeight, float zoom, const Glass& glass)
-{
+View FitView(float clientWidth, float clientHeight, float zoom, const Glass& glass) {
     const float a = clientWidth / glass.width;
     const float b = clientHeight / glass.height;
     const float fitted = (b > a) ? a : b;
@@ -97,8 +92,7 @@ View FitView(float clientWidth, float clientHeight, float zoom, const Glass& gla
     return {sx, sy, tx, ty};
 }
 
-View CornerView(float clientWidth, float clientHeight, const View& view, const Glass& glass)
-{
+View CornerView(float clientWidth, float clientHeight, const View& view, const Glass& glass) {
     const float ax = std::fabs(view.sx);
     const float ay = std::fabs(view.sy);
     return {ax, ay, (clientWidth - ax * glass.width) * 0.5f,

@@ -15,15 +15,13 @@ struct ClientSize {
 };
 
 // The client sizes of every scene, smallest first.
-inline const std::vector<ClientSize>& SceneSizes()
-{
+inline const std::vector<ClientSize>& SceneSizes() {
     static const std::vector<ClientSize> sizes = {{600, 400}, {1920, 1080}, {3840, 2160}};
     return sizes;
 }
 
 // The cell counts of every scene: the default control (one cell) and three dense lists.
-inline const std::vector<int>& SceneCellCounts()
-{
+inline const std::vector<int>& SceneCellCounts() {
     static const std::vector<int> counts = {1, 100, 10000, 100000};
     return counts;
 }
@@ -91,8 +89,7 @@ constexpr float kZoomA = 0.9f;
 constexpr float kZoomB = 0.95f;
 
 // Bytes the two supersampled layers of a client size hold: 16 x width x height x 4 each.
-inline double LayerBytes(const ClientSize& size)
-{
+inline double LayerBytes(const ClientSize& size) {
     return 2.0 * 16.0 * size.width * size.height * 4.0;
 }
 
