@@ -24,6 +24,11 @@ constexpr int kMaxActions = 96;
 constexpr int kMaxPaints = 24;
 constexpr size_t kMaxCells = 48;
 constexpr int kMaxPumpRounds = 8;
+// Positions per ruler that a record handed to the control may give. The control caps a
+// ruler at 100,000 positions, which keeps a paint bounded but at seconds under the
+// sanitizers; inputs that reach the cap would make the fuzzer crawl. The cap itself is
+// exercised by the bad-input suite (a pitch of 0.001 on the default plate).
+constexpr float kMaxRulerPositions = 2000.0f;
 
 // The control with its protected members opened up, as a host's derived class would.
 class CFuzzMap : public CGlassDefectMap {
@@ -213,6 +218,23 @@ LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc) {
 HWND MakeTopLevel(int width, int height) {
     return ::CreateWindowExA(0, RegisterOnce("GdmFuzzHost", HostProc), "host",
                              WS_POPUP | WS_VISIBLE, 0, 0, width, height, NULL, NULL, NULL, NULL);
+}
+
+// The record with each pitch that would give more than kMaxRulerPositions positions
+// widened to give that many. Only finite counts are touched: an infinite or undefined
+// count gives no positions at all, which costs nothing.
+float BoundedPitch(float size, float pitch) {
+    const float positions = size / pitch;
+    if (std::isfinite(positions) && std::fabs(positions) > kMaxRulerPositions)
+        return size / std::copysign(kMaxRulerPositions, positions);
+    return pitch;
+}
+
+CDrawData_Glass Bounded(const CDrawData_Glass& glass) {
+    CDrawData_Glass bounded = glass;
+    bounded.m_fRulerPitchX = BoundedPitch(glass.m_fGlassWidth, glass.m_fRulerPitchX);
+    bounded.m_fRulerPitchY = BoundedPitch(glass.m_fGlassHeight, glass.m_fRulerPitchY);
+    return bounded;
 }
 
 class Session {
@@ -464,7 +486,8 @@ private:
         case 1: {
             D2D1_SIZE_F scale = SizeArg();
             Log("UpdateGlassRuler scale (%g, %g)", scale.width, scale.height);
-            m_map->UpdateGlassRuler(rt, &m_glass, scale);
+            CDrawData_Glass glass = Bounded(m_glass);
+            m_map->UpdateGlassRuler(rt, &glass, scale);
             break;
         }
         case 2: {
@@ -588,7 +611,7 @@ private:
             uint8_t field = m_in.Byte();
             SetGlassField(m_glass, field);
             Log("SetDrawData_Glass (field %d)", field % 21);
-            m_map->SetDrawData_Glass(m_glass);
+            m_map->SetDrawData_Glass(Bounded(m_glass));
             break;
         }
         case 7:

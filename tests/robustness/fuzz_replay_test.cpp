@@ -80,3 +80,22 @@ TEST(FuzzReplay, TruncatedSeedsRunClean) {
 }
 
 } // namespace
+
+namespace {
+
+// GDM_FUZZ_INPUT=<file> replays one input (a fresh finding, say) with its trace printed,
+// in whatever build this suite was built in.
+TEST(FuzzReplay, InputNamedInTheEnvironment) {
+    const char* file = std::getenv("GDM_FUZZ_INPUT");
+    if (!file)
+        GTEST_SKIP() << "GDM_FUZZ_INPUT not set";
+    std::vector<uint8_t> bytes = ReadAll(file);
+    std::string trace;
+    gdm_fuzz::RunResult result = gdm_fuzz::RunInput(bytes.data(), bytes.size(), &trace);
+    std::printf("%s", trace.c_str());
+    EXPECT_TRUE(result.Clean()) << "live objects " << result.liveBefore << " -> "
+                                << result.liveAfter << ", COM apartment " << result.comBefore
+                                << " -> " << result.comAfter;
+}
+
+} // namespace

@@ -57,7 +57,6 @@ TEST_F(SoakTest, ThousandControlsLeaveNothingBehind) {
     ASSERT_NE(host.hwnd(), (HWND)NULL);
     const long liveWithHost = pt::LiveObjectCount();
 
-    static const float kZooms[] = {0.5f, 1.7f, 0.9f};
     long residentAfterWarmUp = 0;
     for (int i = 0; i < kControls; ++i) {
         {
@@ -67,8 +66,10 @@ TEST_F(SoakTest, ThousandControlsLeaveNothingBehind) {
             ASSERT_NE(map.m_pGlassLayer, nullptr) << "control " << i << " built no glass layer";
             ASSERT_NE(map.m_pCellLayer, nullptr) << "control " << i << " built no cell layer";
 
-            // Two view changes, each releasing and rebuilding both layers.
-            map.SetMapZoomLevel(kZooms[i % 3]);
+            // Two view changes, each releasing and rebuilding both layers. Every control
+            // gets a zoom of its own, as a host zooming with the wheel would set, so that
+            // caches keyed by the text size (fonts, glyphs) would show here if they grew.
+            map.SetMapZoomLevel(0.5f + 0.0013f * i);
             PaintPending(map.GetSafeHwnd());
             map.SetMapCenterPoint(CPoint(i, -i));
             PaintPending(map.GetSafeHwnd());
