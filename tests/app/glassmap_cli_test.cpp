@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <platform/testing.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "map_probes.h"
@@ -294,6 +300,36 @@ TEST_F(GlassmapCommandLine, EachOptionChangesWhatItShould) {
     }
 }
 
+// The default map carries its ruler labels: each Y label lies in a box that ends 5 pixels
+// left of the plate's left edge and spans from 7.5 pixels above its grid line (the glyphs
+// reach about 1 pixel below it). Dark glyph pixels must be there for every label, the
+// long ones as well as "0".
+//
+// Disabled while the text layer loses every label that lies away from the layer's origin
+// (only the two "0" labels show): DrawTextLayout builds the glyph path at the label's
+// position in a 1 x 1 scratch context, where glyphs outside its extents are culled. Enable
+// it with that mended.
+TEST_F(GlassmapCommandLine, DISABLED_TheDefaultMapShowsItsRulerLabels) {
+    fs::path dir = Fresh("labels");
+    ProcessResult run = Glassmap(dir, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    platform::testing::Image image;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+    const View v = Scene{}.view();
+    // Black glyphs antialiased at about 7 pixels to the em: a handful of clearly dark
+    // pixels per label, far more than the single tick pixel an empty box would show.
+    const int kDarkBelow = 160, kAtLeast = 8;
+    for (float position : {0.0f, 300.0f, 600.0f, 900.0f, 1200.0f}) {
+        SCOPED_TRACE(testing::Message() << "Y label " << position);
+        const float left = v.Left(1500), line = v.Y(position);
+        int dark = 0;
+        for (int y = std::max(0, Px(line - 8.5f)); y <= Px(line + 2.0f); ++y)
+            for (int x = Px(left - 34.0f); x <= Px(left - 6.0f); ++x)
+                dark += (image.at(x, y) & 0xFF) < kDarkBelow;
+        EXPECT_GE(dark, kAtLeast);
+    }
+}
+
 // A zoom that makes the plate overflow the client: the plate fills every probe that the
 // default shows as background, and the cell moves out with the zoom about the centre.
 TEST_F(GlassmapCommandLine, ZoomBeyondTheClientFillsItWithThePlate) {
@@ -347,29 +383,47 @@ TEST_F(GlassmapCommandLine, OutWritesTheNamedFileAndReplacesAnOldOne) {
     EXPECT_EQ(image.height, 48);
 }
 
-// Targets that are not plain files: a device or pipe is written in place, never replaced;
-// a symbolic link keeps pointing where it did and the file it names gets the image.
+// Targets that are not plain files: a pipe is written in place, never replaced; a
+// symbolic link keeps pointing where it did and the file it names gets the image. Every
+// node used here lives in the test's own folder, so that a glassmap that wrongly renamed
+// over them could not harm the system's /dev/null or /dev/stdout.
 TEST_F(GlassmapCommandLine, DevicesPipesAndLinksAreWrittenThrough) {
     fs::path dir = Fresh("special");
     {
-        SCOPED_TRACE("--out /dev/null");
-        ProcessResult run = Glassmap(dir, {"--out", "/dev/null", "--size", "32x32"});
+        SCOPED_TRACE("--out a named pipe");
+        const fs::path fifo = dir / "pipe";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::string received;
+        std::thread reader([&] {
+            std::ifstream in(fifo, std::ios::binary);
+            received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
+        ProcessResult run = Glassmap(dir, {"--out", "pipe", "--size", "32x32"});
+        // Should glassmap never have opened the pipe, this releases the waiting reader.
+        if (int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            close(fd);
+        reader.join();
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "/dev/null\n");
-        EXPECT_TRUE(fs::is_character_file("/dev/null"));
-        EXPECT_TRUE(Listing(dir).empty());
+        EXPECT_EQ(run.out, "pipe\n");
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"pipe"});
+        EXPECT_EQ(received.compare(0, 4, "\x89PNG"), 0) << "the pipe did not receive a PNG";
+        fs::remove(fifo);
     }
     {
-        // Standard output is a pipe here: the image goes down it, and no path after it.
-        SCOPED_TRACE("--out /dev/stdout");
-        ProcessResult run = Glassmap(dir, {"--out", "/dev/stdout", "--size", "40x30"});
+        // A link to the process's own standard output, which is a pipe here: the image goes
+        // down it, and no path is printed after it.
+        SCOPED_TRACE("--out standard output");
+        fs::create_symlink("/proc/self/fd/1", dir / "stdout.png");
+        ProcessResult run = Glassmap(dir, {"--out", "stdout.png", "--size", "40x30"});
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "stdout.png"));
+        fs::remove(dir / "stdout.png");
         std::ofstream(dir / "piped.png", std::ios::binary) << run.out;
         platform::testing::Image image;
         ASSERT_TRUE(platform::testing::ReadPng((dir / "piped.png").c_str(), image));
         EXPECT_EQ(image.width, 40);
         EXPECT_EQ(image.height, 30);
-        EXPECT_EQ(run.out.size(), fs::file_size(dir / "piped.png"));
         fs::remove(dir / "piped.png");
     }
     static const struct {
