@@ -138,17 +138,14 @@ TEST_F(BadInput, ZoomLevels) {
     }
 }
 
-// A zoom so small that the view scale is finite and non-zero, yet dividing the on-screen
-// lengths by it overflows: the ruler's label box (14 / scale), its ticks (5 / scale), the
-// stroke widths (width / scale) and the mark's legs become infinite and reach DrawLine,
-// DrawRectangle, CreateTextLayout and BeginFigure. The layer builders' test of a drawable
-// view (src/render/layer_build.cpp, IsDrawableView) looks at the scale only, not at the
-// lengths divided by it. Enable once the builders skip what such a scale cannot draw.
-TEST_F(BadInput, DISABLED_TinyFiniteZoomGivesFiniteDrawing) {
+// A finite zoom so small that dividing the on-screen lengths by the view scale would
+// overflow (the ruler's label box is 14 / scale, its ticks 5 / scale, the stroke widths
+// width / scale): nothing that would need such a scale may reach a drawing call.
+TEST_F(BadInput, TinyFiniteZoomGivesFiniteDrawing) {
     static const struct {
         const char* name;
         float zoom;
-    } cases[] = {{"smallest normal", FLT_MIN}, {"1e-37", 1e-37f}};
+    } cases[] = {{"smallest normal", FLT_MIN}, {"1e-37", 1e-37f}, {"1e-34", 1e-34f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_map->SetMapZoomLevel(c.zoom);
@@ -158,6 +155,27 @@ TEST_F(BadInput, DISABLED_TinyFiniteZoomGivesFiniteDrawing) {
         m_map->SetMapZoomLevel(0.9f);
         ExpectRecovered(std::string("zoom-") + c.name);
     }
+}
+
+// Huge line widths and mark sizes under a small but usable zoom: the width divided by the
+// scale overflows although every number the host gave is finite, and DrawRectangle and
+// DrawLine receive an infinite stroke width. The builders test the scale only
+// (src/render/layer_build.cpp); the divided lengths themselves (UpdateDrawData in
+// src/render/cell_layer.cpp, the ruler's stroke width in src/render/glass_ruler.cpp, the
+// mark's legs in src/render/glass_layer.cpp) are not checked. Enable once they are.
+TEST_F(BadInput, DISABLED_HugeLengthsAtSmallZoomGiveFiniteDrawing) {
+    CDrawData_Glass glass;
+    glass.m_fLineWidth = 1e30f;
+    glass.m_fRulerLineWidth = 1e30f;
+    glass.m_fMarkSize = 1e30f;
+    m_map->SetDrawData_Glass(glass);
+    m_map->SetMapZoomLevel(1e-8f);
+    std::vector<pt::Call> calls;
+    GuardedPaint("huge lengths at zoom 1e-8", &calls);
+    ExpectFiniteDrawing(calls);
+    m_map->SetDrawData_Glass(CDrawData_Glass());
+    m_map->SetMapZoomLevel(0.9f);
+    ExpectRecovered("huge-lengths-small-zoom");
 }
 
 // Each case changes fields of the glass record; the record is then handed over, the layers
