@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 using namespace dwrite_test;
 namespace pt = platform::testing;
@@ -40,11 +42,12 @@ struct InkBox {
     int width() const { return right - left; }
 };
 
-InkBox InkOf(const pt::Image& image) {
+// The ink in columns [x0, x1): pixels darker than `inkGrey`.
+InkBox InkIn(const pt::Image& image, int x0, int x1, int inkGrey = kInkGrey) {
     InkBox box;
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (Grey(image.at(x, y)) < kInkGrey) {
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x)
+            if (Grey(image.at(x, y)) < inkGrey) {
                 if (box.empty)
                     box = InkBox{x, y, x + 1, y + 1, false};
                 box.left = std::min(box.left, x);
@@ -53,6 +56,10 @@ InkBox InkOf(const pt::Image& image) {
                 box.bottom = std::max(box.bottom, y + 1);
             }
     return box;
+}
+
+InkBox InkOf(const pt::Image& image) {
+    return InkIn(image, 0, image.width);
 }
 
 class FrameTest : public DWriteTest {
@@ -190,4 +197,65 @@ TEST_F(FrameTest, DrawTextLayoutIsJournaledAfterTheLayoutItDraws) {
             ops.push_back(op);
     EXPECT_EQ(std::vector<std::string>({"CreateTextLayout", "SetTextAlignment", "DrawTextLayout"}),
               ops);
+}
+
+TEST_F(FrameTest, EveryLabelOfARulerIsDrawnUnderAZoomedOutAndPannedView) {
+    // The X ruler draws each label centred in its own box, one box per tick, all under the
+    // view transform. Glyphs that end up far from the view's origin, or far from the left
+    // of their own box, must be drawn like the ones near it.
+    static const struct {
+        const char* what;
+        float scale, tx, ty;
+        float step;     // between the ticks, in glass units
+        float boxWidth; // the label box, centred on its tick
+    } cases[] = {
+        {"zoomed out to 0.277, the control's box", 0.277f, 30, 20, 200, 101.1111f},
+        {"half size, the control's box", 0.5f, 30, 20, 120, 101.1111f},
+        {"zoomed out, boxes far wider than their text", 0.277f, 30, 20, 200, 1000.0f},
+    };
+    static const char16_t* const kTexts[] = {u"0", u"300", u"1500"};
+    constexpr float kBoxHeight = 18.05556f;
+    constexpr float kTop = 10.0f;
+    // Glyph strokes at a quarter size are under a pixel wide and never reach kInkGrey: any
+    // pixel clearly darker than the white background counts here.
+    constexpr int kFaintInk = 235;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Ref<IDWriteTextLayout>> labels(std::size(kTexts));
+        m_target->BeginDraw();
+        m_target->SetTransform(D2D1::Matrix3x2F::Identity());
+        m_target->Clear(D2D1::ColorF(1, 1, 1, 1));
+        m_target->SetTransform(D2D1::Matrix3x2F::Scale(c.scale, c.scale) *
+                               D2D1::Matrix3x2F::Translation(c.tx, c.ty));
+        for (size_t i = 0; i < labels.size(); ++i) {
+            *labels[i].Out() = MakeLayout(kTexts[i], c.boxWidth, kBoxHeight);
+            ASSERT_TRUE(labels[i]);
+            labels[i]->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
+            const float tick = c.step * static_cast<float>(i);
+            m_target->DrawTextLayout(D2D1::Point2F(tick - c.boxWidth / 2, kTop), labels[i].get(),
+                                     m_black, D2D1_DRAW_TEXT_OPTIONS_NONE);
+        }
+        ASSERT_EQ(S_OK, m_target->EndDraw(nullptr, nullptr));
+        const pt::Image frame = pt::CaptureWindow(m_hwnd);
+        ASSERT_EQ(kWidth, frame.width);
+
+        // Each label's ink is looked for within half the tick spacing of its tick, and no ink
+        // may lie beyond the outer labels' halves.
+        const double tickSpacing = c.step * c.scale;
+        const double halfStep = tickSpacing / 2;
+        const InkBox all = InkIn(frame, 0, frame.width, kFaintInk);
+        ASSERT_FALSE(all.empty) << "no label drawn";
+        EXPECT_GE(all.left, c.tx - halfStep) << "ink away from every tick";
+        EXPECT_LE(all.right, c.tx + tickSpacing * (labels.size() - 1) + halfStep);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(static_cast<int>(i));
+            const double centre = c.tx + tickSpacing * i;
+            const InkBox ink = InkIn(frame, static_cast<int>(centre - halfStep),
+                                     static_cast<int>(centre + halfStep), kFaintInk);
+            ASSERT_FALSE(ink.empty) << "label not drawn";
+            EXPECT_NEAR(centre, ink.centreX(), kInkCentreTolerance);
+            EXPECT_NEAR(c.ty + c.scale * (kTop + kBaselineEm * 25.0), ink.bottom,
+                        kBaselineTolerance);
+        }
+    }
 }

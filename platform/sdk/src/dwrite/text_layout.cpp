@@ -28,10 +28,12 @@ constexpr double kMaxPangoWidth = INT_MAX / 4;
 constexpr double kMinOutlineEm = 1.0;
 constexpr double kMaxOutlineEm = 8192.0;
 
-// A context to build glyph paths on; it is never drawn to. Kept for the process, used
-// with PangoLock held.
+// A surface to build glyph paths on; it is never drawn to. Kept for the process, used
+// with PangoLock held. It has to be unbounded: cairo drops every glyph whose origin lies
+// farther than ten ems outside the target's extents, from paths as well as from drawing,
+// and on a bounded scratch surface that silently lost all text away from its corner.
 cairo_surface_t* ScratchSurface() {
-    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    static cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     return surface;
 }
 
@@ -623,7 +625,9 @@ HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
 // size the glyphs will have on the target, up to kMaxOutlineEm pixels to the em: FreeType
 // fails on faces scaled far beyond that, and a face that failed once stays broken for the
 // whole process. Above the cap the outlines are scaled up as vectors, which is exact for
-// unhinted glyphs.
+// unhinted glyphs. The outlines are built relative to the layout box and moved to (x, y) on
+// the caller's context, so that the scratch coordinates stay as small as the layout itself
+// whatever the origin and the outline scale.
 void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
     Update();
     if (m_lines.empty())
@@ -641,7 +645,7 @@ void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
     cairo_t* scratch = cairo_create(ScratchSurface());
     cairo_scale(scratch, outlineScale, outlineScale);
     for (const Line& line : m_lines) {
-        cairo_move_to(scratch, x + m_blockX + line.originX, y + m_top + line.top + line.baseline);
+        cairo_move_to(scratch, m_blockX + line.originX, m_top + line.top + line.baseline);
         pango_cairo_layout_line_path(scratch, line.line);
     }
     cairo_path_t* path = cairo_copy_path(scratch);
@@ -649,6 +653,7 @@ void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
 
     cairo_save(cr);
     cairo_new_path(cr);
+    cairo_translate(cr, x, y);
     if (path->status == CAIRO_STATUS_SUCCESS)
         cairo_append_path(cr, path);
     // Glyph outlines overlap within a glyph and need the nonzero rule, whatever rule the
