@@ -152,10 +152,7 @@ TEST_F(FrameTest, DefaultViewGeometry) {
 // 7.5 to 2.5 pixels above the tick, with its glyphs running a little below the box. The X
 // labels start 25 pixels above the plate edge, mostly above the client area: the control
 // keeps nothing inside it.
-//
-// Disabled while the platform's text drawing leaves out layouts placed farther than about
-// 250 DIPs from the user-space origin (reported); enable it again with that fix.
-TEST_F(FrameTest, DISABLED_LabelsLieInTheirBoxes) {
+TEST_F(FrameTest, LabelsLieInTheirBoxes) {
     pt::Image image = Render();
     ASSERT_EQ(600, image.width);
     static const int yTicks[] = {20, 103, 186, 269, 352};
@@ -308,10 +305,7 @@ void ExpectMatchesReference(const pt::Image& actual, const std::string& name) {
     }
 }
 
-// Disabled with the label test. The references were made with the platform's text drawing
-// on an unbounded scratch surface, which draws every label; once the platform draws them,
-// enable this test (and regenerate, as above, if the glyphs come out otherwise).
-TEST_F(FrameTest, DISABLED_WholeFramesMatchTheirReferences) {
+TEST_F(FrameTest, WholeFramesMatchTheirReferences) {
     static const struct {
         const char* name;
         int origin;
