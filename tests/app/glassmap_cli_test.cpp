@@ -304,12 +304,7 @@ TEST_F(GlassmapCommandLine, EachOptionChangesWhatItShould) {
 // left of the plate's left edge and spans from 7.5 pixels above its grid line (the glyphs
 // reach about 1 pixel below it). Dark glyph pixels must be there for every label, the
 // long ones as well as "0".
-//
-// Disabled while the text layer loses every label that lies away from the layer's origin
-// (only the two "0" labels show): DrawTextLayout builds the glyph path at the label's
-// position in a 1 x 1 scratch context, where glyphs outside its extents are culled. Enable
-// it with that mended.
-TEST_F(GlassmapCommandLine, DISABLED_TheDefaultMapShowsItsRulerLabels) {
+TEST_F(GlassmapCommandLine, TheDefaultMapShowsItsRulerLabels) {
     fs::path dir = Fresh("labels");
     ProcessResult run = Glassmap(dir, {});
     ASSERT_EQ(run.status, 0) << run.err;
