@@ -4,36 +4,36 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::d2d {
 
-HRESULT MakeSurface(UINT32 width, UINT32 height, cairo_surface_t** surface) {
-    *surface = nullptr;
-    if (width > kMaxBitmapSize || height > kMaxBitmapSize)
-        return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
-    // cairo allocates image surfaces zeroed, so a new surface is fully transparent already.
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
-                                                    static_cast<int>(height));
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return E_OUTOFMEMORY;
-    }
-    *surface = s;
-    return S_OK;
-}
-
-Bitmap::Bitmap(ID2D1Factory* factory, DeviceId device, cairo_surface_t* surface, FLOAT dpiX,
-               FLOAT dpiY, D2D1_ALPHA_MODE alphaMode)
-    : Resource<ID2D1Bitmap>("ID2D1Bitmap", factory), m_device(device), m_surface(surface),
-      m_width(cairo_image_surface_get_width(surface)),
+Bitmap::Bitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, cairo_surface_t* surface,
+               const PixelBox& drawn, FLOAT dpiX, FLOAT dpiY, D2D1_ALPHA_MODE alphaMode)
+    : Resource<ID2D1Bitmap>("ID2D1Bitmap", factory), m_device(device), m_pool(pool),
+      m_surface(surface), m_drawn(drawn), m_width(cairo_image_surface_get_width(surface)),
       m_height(cairo_image_surface_get_height(surface)), m_dpiX(dpiX), m_dpiY(dpiY),
-      m_alphaMode(alphaMode) {}
+      m_alphaMode(alphaMode) {
+    if (m_pool)
+        m_pool->AddRef();
+}
 
 Bitmap::~Bitmap() {
     DropCache();
+    // The view reads the surface's pixels without holding it; it goes first.
     if (m_opaqueView)
         cairo_surface_destroy(m_opaqueView);
-    cairo_surface_destroy(m_surface);
+    if (m_pool) {
+        m_pool->Recycle(m_surface, m_drawn);
+        m_pool->Release();
+    } else {
+        cairo_surface_destroy(m_surface);
+    }
 }
 
 cairo_surface_t* Bitmap::source() {
@@ -91,9 +91,14 @@ HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U*, const void*, UINT32) {
 }
 
 void Bitmap::DropCache() {
-    if (m_cache)
-        cairo_surface_destroy(m_cache);
+    if (m_cache) {
+        if (m_pool)
+            m_pool->Recycle(m_cache, m_cacheDrawn);
+        else
+            cairo_surface_destroy(m_cache);
+    }
     m_cache = nullptr;
+    m_cacheDrawn = PixelBox();
     m_cacheWidth = m_cacheHeight = 0;
 }
 
@@ -128,13 +133,92 @@ inline uint8_t Round255(float v) {
     return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
-// Whole blocks of kx x ky pixels (at most 256 of them): integer sums, rounded to the nearest
-// value. Two channels are summed at once in the 16-bit halves of one word (blue and red,
-// green and alpha), which 256 x 255 never overflows; this is the path of the 4x layers,
-// run once per layer and size.
-void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width,
-                   int height, int kx, int ky) {
-    std::vector<uint32_t> lows(static_cast<size_t>(width)), highs(static_cast<size_t>(width));
+// Below this many source bytes a reduction stays on the calling thread: a worker thread
+// costs some tens of microseconds to start, which only pays on layers of several megabytes.
+constexpr size_t kBandedBytes = size_t(8) << 20;
+
+// Runs `rows(first, last)` over the rows [y0, y1): on two threads, the caller taking the top
+// band and a worker the bottom one, when the rows hold at least kBandedBytes and the
+// machine has a second core; on the caller alone otherwise, or when no thread can be
+// started. Either way every row is done once before this returns.
+template <class Rows> void InBands(int y0, int y1, size_t bytesPerRow, const Rows& rows) {
+    static const unsigned cores = std::thread::hardware_concurrency();
+    const int count = y1 - y0;
+    if (count < 2 || cores < 2 || bytesPerRow * static_cast<size_t>(count) < kBandedBytes) {
+        rows(y0, y1);
+        return;
+    }
+    const int middle = y0 + count / 2;
+    std::thread worker;
+    try {
+        worker = std::thread([&rows, middle, y1] { rows(middle, y1); });
+    } catch (const std::system_error&) {
+        rows(y0, y1);
+        return;
+    }
+    rows(y0, middle);
+    worker.join();
+}
+
+// One output row of 4 x 4 blocks, the reduction of the 4x layers: output pixels [x0, x1)
+// from the four source rows starting at `src`. Sums are exact in 16 bits (16 x 255) and
+// rounded to the nearest value like the general path.
+void AverageRow4x4(const uint8_t* src, size_t srcStride, uint32_t* out, int x0, int x1) {
+    const uint8_t* r0 = src;
+    const uint8_t* r1 = src + srcStride;
+    const uint8_t* r2 = src + 2 * srcStride;
+    const uint8_t* r3 = src + 3 * srcStride;
+    int x = x0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(8);
+    // The 4 x 4 block of output pixel `i`, as the 16-bit sums of pixels (0 + 2) and (1 + 3)
+    // of its four rows: the two halves add up to the block.
+    auto block = [&](int i) {
+        const size_t at = static_cast<size_t>(i) * 16;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + at));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + at));
+        const __m128i lo =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                          _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+        const __m128i hi =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                          _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+        return _mm_add_epi16(lo, hi);
+    };
+    // Two blocks' halves into their two rounded averages, one pixel per 64-bit half.
+    auto pair = [&](__m128i p, __m128i q) {
+        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 4);
+    };
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i first = pair(block(x), block(x + 1));
+        const __m128i second = pair(block(x + 2), block(x + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; x < x1; ++x) {
+        uint32_t low = 0, high = 0;
+        for (const uint8_t* row : {r0, r1, r2, r3}) {
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(row) + static_cast<size_t>(x) * 4;
+            for (int k = 0; k < 4; ++k) {
+                low += p[k] & 0x00FF00FFu;
+                high += (p[k] >> 8) & 0x00FF00FFu;
+            }
+        }
+        const uint32_t b = ((low & 0xFFFFu) + 8) >> 4, r = ((low >> 16) + 8) >> 4;
+        const uint32_t g = ((high & 0xFFFFu) + 8) >> 4, a = ((high >> 16) + 8) >> 4;
+        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+// One output row of blocks of any size up to 256 pixels: integer sums, rounded to the
+// nearest value. Two channels are summed at once in the 16-bit halves of one word (blue
+// and red, green and alpha), which 256 x 255 never overflows.
+void AverageRowBlocks(const uint8_t* src, size_t srcStride, uint32_t* out, int x0, int x1, int kx,
+                      int ky) {
     const uint32_t n = static_cast<uint32_t>(kx * ky);
     int shift = -1; // n as a power of two, when it is one
     for (int s = 0; s <= 8; ++s)
@@ -143,30 +227,43 @@ void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStrid
     auto average = [n, shift](uint32_t sum) {
         return shift >= 0 ? (sum + (n >> 1)) >> shift : (sum + (n >> 1)) / n;
     };
-    for (int y = 0; y < height; ++y) {
-        std::fill(lows.begin(), lows.end(), 0u);
-        std::fill(highs.begin(), highs.end(), 0u);
-        for (int sy = y * ky; sy < (y + 1) * ky; ++sy) {
-            const uint32_t* row =
-                reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(sy) * srcStride);
-            for (int x = 0; x < width; ++x) {
-                const uint32_t* p = row + static_cast<size_t>(x) * kx;
-                uint32_t low = 0, high = 0;
-                for (int k = 0; k < kx; ++k) {
-                    low += p[k] & 0x00FF00FFu;
-                    high += (p[k] >> 8) & 0x00FF00FFu;
-                }
-                lows[x] += low;
-                highs[x] += high;
+    for (int x = x0; x < x1; ++x) {
+        uint32_t low = 0, high = 0;
+        for (int j = 0; j < ky; ++j) {
+            const uint32_t* p =
+                reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(j) * srcStride) +
+                static_cast<size_t>(x) * kx;
+            for (int k = 0; k < kx; ++k) {
+                low += p[k] & 0x00FF00FFu;
+                high += (p[k] >> 8) & 0x00FF00FFu;
             }
         }
-        uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t b = average(lows[x] & 0xFFFFu), r = average(lows[x] >> 16);
-            const uint32_t g = average(highs[x] & 0xFFFFu), a = average(highs[x] >> 16);
-            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
+        const uint32_t b = average(low & 0xFFFFu), r = average(low >> 16);
+        const uint32_t g = average(high & 0xFFFFu), a = average(high >> 16);
+        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
+}
+
+// Whole blocks of kx x ky source pixels (at most 256 of them) for the output pixels of
+// `box`; the rest of `dst` is left as it is. This is the path of the 4x layers, run once per
+// layer and size.
+void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int kx, int ky,
+                   const PixelBox& box) {
+    if (box.Empty())
+        return;
+    const size_t sStride = static_cast<size_t>(srcStride);
+    const size_t dStride = static_cast<size_t>(dstStride);
+    const size_t bytesPerRow = sStride * static_cast<size_t>(ky);
+    InBands(box.y0, box.y1, bytesPerRow, [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            const uint8_t* in = src + static_cast<size_t>(y) * bytesPerRow;
+            uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dStride);
+            if (kx == 4 && ky == 4)
+                AverageRow4x4(in, sStride, out, box.x0, box.x1);
+            else
+                AverageRowBlocks(in, sStride, out, box.x0, box.x1, kx, ky);
+        }
+    });
 }
 
 // Any ratio: area weights along x, then along y, one output row at a time, so that the
@@ -219,24 +316,36 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     if (m_cache && m_cacheWidth == width && m_cacheHeight == height && m_cacheVersion == m_version)
         return m_cache;
     DropCache();
+    const int kx = m_width / width, ky = m_height / height;
+    const bool blocks = m_width % width == 0 && m_height % height == 0 && kx * ky <= 256;
+    // Whole blocks are averaged only where the bitmap was drawn on, so their copy must start
+    // transparent; the area path writes every pixel.
     cairo_surface_t* scaled = nullptr;
-    if (FAILED(MakeSurface(static_cast<UINT32>(width), static_cast<UINT32>(height), &scaled)))
+    const UINT32 w = static_cast<UINT32>(width), h = static_cast<UINT32>(height);
+    if (FAILED(m_pool ? m_pool->Acquire(w, h, blocks, &scaled) : MakeSurface(w, h, &scaled)))
         return nullptr;
     cairo_surface_flush(m_surface);
+    cairo_surface_flush(scaled);
     const uint8_t* src = cairo_image_surface_get_data(m_surface);
     const int srcStride = cairo_image_surface_get_stride(m_surface);
     uint8_t* dst = cairo_image_surface_get_data(scaled);
     const int dstStride = cairo_image_surface_get_stride(scaled);
-    try {
-        if (m_width % width == 0 && m_height % height == 0 &&
-            (m_width / width) * (m_height / height) <= 256)
-            AverageBlocks(src, srcStride, dst, dstStride, width, height, m_width / width,
-                          m_height / height);
-        else
+    PixelBox written = PixelBox::Whole(width, height);
+    if (blocks) {
+        // The output pixels whose blocks reach into the drawn box; every other block is
+        // transparent black, and so is its average.
+        const PixelBox& d = m_drawn;
+        written =
+            PixelBox{d.x0 / kx, d.y0 / ky, (d.x1 + kx - 1) / kx, (d.y1 + ky - 1) / ky}.Intersect(
+                written);
+        AverageBlocks(src, srcStride, dst, dstStride, kx, ky, written);
+    } else {
+        try {
             AverageAreas(src, srcStride, m_width, m_height, dst, dstStride, width, height);
-    } catch (const std::bad_alloc&) {
-        cairo_surface_destroy(scaled);
-        return nullptr;
+        } catch (const std::bad_alloc&) {
+            cairo_surface_destroy(scaled);
+            return nullptr;
+        }
     }
     if (m_alphaMode == D2D1_ALPHA_MODE_IGNORE) {
         for (int y = 0; y < height; ++y) {
@@ -244,9 +353,11 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
             for (int x = 0; x < width; ++x)
                 row[x] |= 0xFF000000u;
         }
+        written = PixelBox::Whole(width, height);
     }
     cairo_surface_mark_dirty(scaled);
     m_cache = scaled;
+    m_cacheDrawn = written;
     m_cacheWidth = width;
     m_cacheHeight = height;
     m_cacheVersion = m_version;

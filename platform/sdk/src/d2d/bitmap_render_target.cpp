@@ -39,17 +39,19 @@ protected:
 
 } // namespace
 
-HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 pixelWidth,
-                                 UINT32 pixelHeight, FLOAT dpiX, FLOAT dpiY,
+HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, SurfacePool* pool,
+                                 UINT32 pixelWidth, UINT32 pixelHeight, FLOAT dpiX, FLOAT dpiY,
                                  D2D1_ALPHA_MODE alphaMode, ID2D1BitmapRenderTarget** target) {
     *target = nullptr;
     cairo_surface_t* surface = nullptr;
-    HRESULT hr = MakeSurface(pixelWidth, pixelHeight, &surface);
+    // A surface from the pool comes cleared: a new target is fully transparent either way.
+    HRESULT hr = pool ? pool->Acquire(pixelWidth, pixelHeight, true, &surface)
+                      : MakeSurface(pixelWidth, pixelHeight, &surface);
     if (FAILED(hr))
         return hr;
     // The bitmap and the target each hold the surface.
-    Bitmap* bitmap = new (std::nothrow)
-        Bitmap(factory, device, cairo_surface_reference(surface), dpiX, dpiY, alphaMode);
+    Bitmap* bitmap = new (std::nothrow) Bitmap(
+        factory, device, pool, cairo_surface_reference(surface), PixelBox(), dpiX, dpiY, alphaMode);
     if (!bitmap) {
         cairo_surface_destroy(surface);
         cairo_surface_destroy(surface);
@@ -59,6 +61,7 @@ HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 
     setup.factory = factory;
     setup.device = device;
     setup.surface = surface;
+    setup.pool = pool;
     setup.dpiX = dpiX;
     setup.dpiY = dpiY;
     setup.alphaMode = alphaMode;

@@ -12,6 +12,10 @@
 //   target of another device fails the frame with D2DERR_WRONG_RESOURCE_DOMAIN.
 // - A bitmap render target and its bitmap share the surface: what the target draws is the
 //   bitmap's content, and the bitmap outlives the target if someone holds it.
+// - Every device has a pool of released surfaces (SurfacePool), held by the window target
+//   and by everything made on its device. A bitmap keeps the box of pixels it may have
+//   drawn on; when it dies its surface goes back to the pool with that box, and the next
+//   surface of the same size is that one with the box cleared.
 #pragma once
 
 #include <d2d1.h>
@@ -21,7 +25,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,6 +70,89 @@ inline bool Finite(const D2D1_POINT_2F& p) {
 inline double Unit(float v) {
     return v > 0.0f ? (v < 1.0f ? v : 1.0) : 0.0;
 }
+
+// ---------------------------------------------------------------------------------------
+// Surfaces (surface.cpp)
+
+// A box of pixels, [x0, x1) x [y0, y1); empty when either side is not positive.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    static PixelBox Whole(int width, int height) { return PixelBox{0, 0, width, height}; }
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    size_t Area() const {
+        return Empty() ? 0 : static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0);
+    }
+    // The smallest box holding both.
+    void Add(const PixelBox& b) {
+        if (b.Empty())
+            return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x0 = x0 < b.x0 ? x0 : b.x0;
+        y0 = y0 < b.y0 ? y0 : b.y0;
+        x1 = x1 > b.x1 ? x1 : b.x1;
+        y1 = y1 > b.y1 ? y1 : b.y1;
+    }
+    PixelBox Intersect(const PixelBox& b) const {
+        PixelBox r{x0 > b.x0 ? x0 : b.x0, y0 > b.y0 ? y0 : b.y0, x1 < b.x1 ? x1 : b.x1,
+                   y1 < b.y1 ? y1 : b.y1};
+        return r.Empty() ? PixelBox() : r;
+    }
+};
+
+// Makes an ARGB32 image surface of the given size, fully transparent, or returns the
+// failure: sizes over the maximum give D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, an allocation
+// failure E_OUTOFMEMORY. A zero width or height is allowed and gives a surface with no
+// pixels.
+HRESULT MakeSurface(UINT32 width, UINT32 height, cairo_surface_t** surface);
+
+// Sets the pixels of `box` (clipped to the surface) to transparent black.
+void ClearPixels(cairo_surface_t* surface, const PixelBox& box);
+
+// The released surfaces of one device, kept for the next surfaces of the same size. Only
+// surfaces of kMinPooledBytes or more are kept; smaller ones are made and destroyed as they
+// come. Thread-safe; reference counted by the targets and bitmaps of the device.
+class SurfacePool {
+public:
+    // Surfaces smaller than this cost little to make and are never pooled.
+    static constexpr size_t kMinPooledBytes = size_t(64) << 10;
+    // Two layers and their two averaged copies, with room for the layer of another target.
+    static constexpr size_t kMaxIdle = 6;
+
+    // A new pool with one reference, or null when there is no memory for it.
+    static SurfacePool* Create();
+    void AddRef();
+    void Release();
+
+    // Whether a surface of this size goes through the pool.
+    static bool Pooled(UINT32 width, UINT32 height);
+
+    // An ARGB32 surface of the given size (the failures of MakeSurface): a released one of
+    // the same size when the pool holds one, else a new one. With `clear` it is fully
+    // transparent; without, the caller overwrites every pixel and old content may remain.
+    // Asking for a size the pool holds none of lets go of every surface it holds.
+    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface);
+
+    // Takes back the reference to `surface`, whose pixels outside `drawn` are all
+    // transparent black. A surface referenced elsewhere, or too small, is only released.
+    void Recycle(cairo_surface_t* surface, const PixelBox& drawn);
+
+private:
+    SurfacePool() = default;
+    ~SurfacePool();
+
+    struct Entry {
+        cairo_surface_t* surface;
+        PixelBox drawn;
+    };
+
+    std::atomic<long> m_refs{1};
+    mutable std::mutex m_lock;
+    std::vector<Entry> m_idle; // oldest first; capacity kMaxIdle, reserved up front
+};
 
 // ---------------------------------------------------------------------------------------
 // Resource base
@@ -189,9 +278,12 @@ private:
 
 class Bitmap final : public Resource<ID2D1Bitmap> {
 public:
-    // Adopts one reference to `surface`, an ARGB32 image surface.
-    Bitmap(ID2D1Factory* factory, DeviceId device, cairo_surface_t* surface, FLOAT dpiX, FLOAT dpiY,
-           D2D1_ALPHA_MODE alphaMode);
+    // Adopts one reference to `surface`, an ARGB32 image surface whose pixels outside
+    // `drawn` are transparent black. `pool` (which may be null) is the device's: the bitmap
+    // holds a reference to it, takes its averaged copies from it and gives every surface
+    // back to it when it dies.
+    Bitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, cairo_surface_t* surface,
+           const PixelBox& drawn, FLOAT dpiX, FLOAT dpiY, D2D1_ALPHA_MODE alphaMode);
     ~Bitmap() override;
 
     STDMETHOD_(D2D1_SIZE_F, GetSize)() const override;
@@ -223,6 +315,12 @@ public:
     // Called by the bitmap render target whenever it draws: a scaled copy made before is
     // stale from then on.
     void MarkChanged() { ++m_version; }
+    // The pixels of `box` (device pixels, within the bitmap) may no longer be transparent.
+    void Drew(const PixelBox& box) { m_drawn.Add(box); }
+    // Every pixel is transparent black again.
+    void Cleared() { m_drawn = PixelBox(); }
+    // The box outside of which every pixel is transparent black.
+    const PixelBox& drawn() const { return m_drawn; }
 
     // The content averaged down to `width` x `height` pixels (each no larger than the
     // bitmap's), every source pixel weighted by the area it covers, so that an edge drawn
@@ -237,7 +335,9 @@ private:
     void DropCache();
 
     DeviceId m_device;
+    SurfacePool* m_pool;
     cairo_surface_t* m_surface;
+    PixelBox m_drawn;
     int m_width;
     int m_height;
     FLOAT m_dpiX;
@@ -246,16 +346,12 @@ private:
     uint64_t m_version = 0;
 
     cairo_surface_t* m_cache = nullptr;
+    PixelBox m_cacheDrawn;
     int m_cacheWidth = 0;
     int m_cacheHeight = 0;
     uint64_t m_cacheVersion = 0;
     cairo_surface_t* m_opaqueView = nullptr;
 };
-
-// Makes an ARGB32 image surface of the given size, or returns the failure: sizes over the
-// maximum give D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, an allocation failure E_OUTOFMEMORY. A zero
-// width or height is allowed and gives a surface with no pixels.
-HRESULT MakeSurface(UINT32 width, UINT32 height, cairo_surface_t** surface);
 
 // ---------------------------------------------------------------------------------------
 // Geometries (geometry.cpp)
@@ -382,6 +478,7 @@ struct TargetSetup {
     ID2D1Factory* factory = nullptr;
     DeviceId device = 0;
     cairo_surface_t* surface = nullptr; // adopted
+    SurfacePool* pool = nullptr;        // the device's; the target takes a reference
     FLOAT dpiX = kDefaultDpi;
     FLOAT dpiY = kDefaultDpi;
     D2D1_ALPHA_MODE alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
@@ -553,12 +650,24 @@ private:
     void Fill(SolidColorBrush* brush);
     void DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
                        D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* source);
-    void Touch() {
+    // A drawing call began: a bitmap target's averaged copies are stale from now on.
+    void Changed() {
         if (m_bitmap)
             m_bitmap->MarkChanged();
     }
+    // A drawing call that may change any pixel of a bitmap target (its extent unknown).
+    void Touch() {
+        if (m_bitmap) {
+            m_bitmap->MarkChanged();
+            m_bitmap->Drew(PixelBox::Whole(m_pixelWidth, m_pixelHeight));
+        }
+    }
+    // The current path is about to be filled, or stroked with a pen reaching `reach` user
+    // units beyond it: a bitmap target notes the device pixels that may change.
+    void DrewPath(double reach);
 
     DeviceId m_device;
+    SurfacePool* m_pool;
     cairo_surface_t* m_surface;
     cairo_t* m_cr = nullptr;
     int m_pixelWidth = 0;
@@ -592,9 +701,9 @@ extern template class RenderTarget<ID2D1HwndRenderTarget>;
 extern template class RenderTarget<ID2D1BitmapRenderTarget>;
 
 // A bitmap render target of `pixelWidth` x `pixelHeight` pixels at the given DPI, fully
-// transparent, sharing `device`.
-HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, UINT32 pixelWidth,
-                                 UINT32 pixelHeight, FLOAT dpiX, FLOAT dpiY,
+// transparent, sharing `device` and its surface pool (which may be null).
+HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, SurfacePool* pool,
+                                 UINT32 pixelWidth, UINT32 pixelHeight, FLOAT dpiX, FLOAT dpiY,
                                  D2D1_ALPHA_MODE alphaMode, ID2D1BitmapRenderTarget** target);
 
 // A window render target, after the factory's checks and seams.

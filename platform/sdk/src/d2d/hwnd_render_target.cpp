@@ -104,14 +104,20 @@ HRESULT CreateHwndRenderTarget(ID2D1Factory* factory,
         MakeSurface(hwndProperties.pixelSize.width, hwndProperties.pixelSize.height, &surface);
     if (FAILED(hr))
         return hr;
+    // The device's pool of released surfaces. Without one (no memory for it) every surface
+    // is made new and destroyed at its release, which works the same, only slower.
+    SurfacePool* pool = SurfacePool::Create();
     TargetSetup setup;
     setup.factory = factory;
     setup.device = NewDeviceId();
     setup.surface = surface;
+    setup.pool = pool;
     setup.dpiX = dpiX;
     setup.dpiY = dpiY;
     setup.alphaMode = format.alphaMode;
     HwndRenderTarget* t = new (std::nothrow) HwndRenderTarget(setup, hwndProperties.hwnd);
+    if (pool)
+        pool->Release(); // the target holds its own reference
     if (!t) {
         cairo_surface_destroy(surface);
         return E_OUTOFMEMORY;

@@ -84,11 +84,13 @@ HRESULT FromCairo(cairo_status_t status) {
 
 template <class I>
 RenderTarget<I>::RenderTarget(const char* interfaceName, const TargetSetup& setup)
-    : Resource<I>(interfaceName, setup.factory), m_device(setup.device), m_surface(setup.surface),
-      m_pixelWidth(cairo_image_surface_get_width(setup.surface)),
+    : Resource<I>(interfaceName, setup.factory), m_device(setup.device), m_pool(setup.pool),
+      m_surface(setup.surface), m_pixelWidth(cairo_image_surface_get_width(setup.surface)),
       m_pixelHeight(cairo_image_surface_get_height(setup.surface)), m_dpiX(setup.dpiX),
       m_dpiY(setup.dpiY), m_defaultDpiX(setup.dpiX), m_defaultDpiY(setup.dpiY),
       m_alphaMode(setup.alphaMode), m_bitmap(setup.bitmap), m_transform(D2D1::IdentityMatrix()) {
+    if (m_pool)
+        m_pool->AddRef();
     m_cr = cairo_create(m_surface);
     SetupContext();
     UpdateDeviceMatrix();
@@ -97,8 +99,11 @@ RenderTarget<I>::RenderTarget(const char* interfaceName, const TargetSetup& setu
 template <class I> RenderTarget<I>::~RenderTarget() {
     cairo_destroy(m_cr);
     cairo_surface_destroy(m_surface);
+    // The bitmap gives the surface back to the pool when this was the last reference.
     if (m_bitmap)
         m_bitmap->Release();
+    if (m_pool)
+        m_pool->Release();
 }
 
 template <class I> HRESULT RenderTarget<I>::ContextStatus() const {
@@ -185,12 +190,51 @@ template <class I> SolidColorBrush* RenderTarget<I>::UseBrush(ID2D1Brush* brush)
     return solid;
 }
 
+template <class I> void RenderTarget<I>::DrewPath(double reach) {
+    if (!m_bitmap)
+        return;
+    const PixelBox whole = PixelBox::Whole(m_pixelWidth, m_pixelHeight);
+    // The path's box in user space, widened by the pen, then its corners in pixels: the
+    // pen is round in user space, so this holds any transform. One pixel more on each side
+    // takes in the antialiased edge.
+    double ux0, uy0, ux1, uy1;
+    cairo_path_extents(m_cr, &ux0, &uy0, &ux1, &uy1);
+    ux0 -= reach;
+    uy0 -= reach;
+    ux1 += reach;
+    uy1 += reach;
+    const cairo_matrix_t& m = m_deviceMatrix;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double ux = (corner & 1) ? ux1 : ux0, uy = (corner & 2) ? uy1 : uy0;
+        const double dx = m.xx * ux + m.xy * uy + m.x0, dy = m.yx * ux + m.yy * uy + m.y0;
+        x0 = std::min(x0, dx);
+        y0 = std::min(y0, dy);
+        x1 = std::max(x1, dx);
+        y1 = std::max(y1, dy);
+    }
+    if (!AllFinite(x0, y0, x1, y1)) {
+        m_bitmap->Drew(whole);
+        return;
+    }
+    // Clamped before the conversion, so that far-away paths stay within int.
+    auto pixel = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(limit) + 1.0));
+    };
+    const PixelBox box{
+        pixel(std::floor(x0) - 1, m_pixelWidth), pixel(std::floor(y0) - 1, m_pixelHeight),
+        pixel(std::ceil(x1) + 1, m_pixelWidth), pixel(std::ceil(y1) + 1, m_pixelHeight)};
+    m_bitmap->Drew(box.Intersect(whole));
+}
+
 template <class I> void RenderTarget<I>::Stroke(SolidColorBrush* brush, FLOAT strokeWidth) {
     // The pen lives in user space, so the transform scales (and mirrors) it with the path.
     if (!(strokeWidth >= 0.0f) || !std::isfinite(strokeWidth)) {
         cairo_new_path(m_cr);
         return;
     }
+    // A miter reaches at most the miter limit times half the width beyond its corner.
+    DrewPath(0.5 * strokeWidth * kCairoMiterLimit);
     brush->ApplyTo(m_cr);
     cairo_set_line_width(m_cr, strokeWidth);
     cairo_stroke(m_cr);
@@ -198,6 +242,7 @@ template <class I> void RenderTarget<I>::Stroke(SolidColorBrush* brush, FLOAT st
 }
 
 template <class I> void RenderTarget<I>::Fill(SolidColorBrush* brush) {
+    DrewPath(0.0);
     brush->ApplyTo(m_cr);
     cairo_fill(m_cr);
     Check();
@@ -228,7 +273,9 @@ HRESULT RenderTarget<I>::CreateBitmap(D2D1_SIZE_U size, const void* srcData, UIN
             hr = D2DERR_UNSUPPORTED_PIXEL_FORMAT;
         } else if (srcData && pitch < size.width * 4) {
             hr = E_INVALIDARG;
-        } else if (SUCCEEDED(hr = MakeSurface(size.width, size.height, &surface))) {
+        } else if (SUCCEEDED(hr = m_pool
+                                      ? m_pool->Acquire(size.width, size.height, !srcData, &surface)
+                                      : MakeSurface(size.width, size.height, &surface))) {
             if (srcData) {
                 uint8_t* dst = cairo_image_surface_get_data(surface);
                 const int stride = cairo_image_surface_get_stride(surface);
@@ -242,8 +289,11 @@ HRESULT RenderTarget<I>::CreateBitmap(D2D1_SIZE_U size, const void* srcData, UIN
             FLOAT dpiX = bitmapProperties->dpiX, dpiY = bitmapProperties->dpiY;
             if (!(dpiX > 0.0f) || !(dpiY > 0.0f) || !std::isfinite(dpiX) || !std::isfinite(dpiY))
                 dpiX = dpiY = kDefaultDpi;
-            if (Bitmap* b = new (std::nothrow)
-                    Bitmap(this->factory(), m_device, surface, dpiX, dpiY, format.alphaMode)) {
+            const PixelBox drawn = srcData ? PixelBox::Whole(static_cast<int>(size.width),
+                                                             static_cast<int>(size.height))
+                                           : PixelBox();
+            if (Bitmap* b = new (std::nothrow) Bitmap(this->factory(), m_device, m_pool, surface,
+                                                      drawn, dpiX, dpiY, format.alphaMode)) {
                 *bitmap = b;
             } else {
                 cairo_surface_destroy(surface);
@@ -418,7 +468,7 @@ HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(
                 hr = E_INVALIDARG;
             else
                 hr = CreateBitmapRenderTarget(
-                    this->factory(), m_device, static_cast<UINT32>(pixelW),
+                    this->factory(), m_device, m_pool, static_cast<UINT32>(pixelW),
                     static_cast<UINT32>(pixelH), static_cast<FLOAT>(dpiX), static_cast<FLOAT>(dpiY),
                     format.alphaMode, bitmapRenderTarget);
         }
@@ -477,7 +527,7 @@ void RenderTarget<I>::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1
     SolidColorBrush* solid = UseBrush(brush);
     if (!solid)
         return;
-    Touch();
+    Changed();
     if (!Finite(point0) || !Finite(point1) || !UseTransform())
         return;
     cairo_move_to(m_cr, point0.x, point0.y);
@@ -503,7 +553,7 @@ void RenderTarget<I>::DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, 
         Fail(E_INVALIDARG);
         return;
     }
-    Touch();
+    Changed();
     if (!Finite(*rect) || !UseTransform())
         return;
     cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
@@ -524,7 +574,7 @@ template <class I> void RenderTarget<I>::FillRectangle(const D2D1_RECT_F* rect, 
         Fail(E_INVALIDARG);
         return;
     }
-    Touch();
+    Changed();
     if (!Finite(*rect) || !UseTransform())
         return;
     cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
@@ -551,7 +601,7 @@ void RenderTarget<I>::DrawRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect,
         Fail(E_INVALIDARG);
         return;
     }
-    Touch();
+    Changed();
     if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) ||
         !UseTransform())
         return;
@@ -576,7 +626,7 @@ void RenderTarget<I>::FillRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect,
         Fail(E_INVALIDARG);
         return;
     }
-    Touch();
+    Changed();
     if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) ||
         !UseTransform())
         return;
@@ -601,7 +651,7 @@ void RenderTarget<I>::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush
         Fail(E_INVALIDARG);
         return;
     }
-    Touch();
+    Changed();
     if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) ||
         !UseTransform())
         return;
@@ -625,7 +675,7 @@ void RenderTarget<I>::FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush
         Fail(E_INVALIDARG);
         return;
     }
-    Touch();
+    Changed();
     if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) ||
         !UseTransform())
         return;
@@ -664,7 +714,7 @@ void RenderTarget<I>::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, F
     PathGeometry* path = UseGeometry(geometry);
     if (!path)
         return;
-    Touch();
+    Changed();
     if (!UseTransform())
         return;
     path->AppendTo(m_cr, false);
@@ -691,7 +741,7 @@ void RenderTarget<I>::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush,
         Fail(E_NOTIMPL);
         return;
     }
-    Touch();
+    Changed();
     if (!UseTransform())
         return;
     cairo_set_fill_rule(m_cr, path->fillMode() == D2D1_FILL_MODE_WINDING
@@ -764,7 +814,7 @@ void RenderTarget<I>::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destina
         Fail(E_INVALIDARG);
         return;
     }
-    Touch();
+    Changed();
     const D2D1_RECT_F dest = destinationRectangle
                                  ? *destinationRectangle
                                  : D2D1::RectF(0, 0, ours->GetSize().width, ours->GetSize().height);
@@ -841,6 +891,7 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
     // blend in transparency from outside the bitmap.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_rectangle(m_cr, dest.left, dest.top, destW, destH);
+    DrewPath(0.0);
     if (opacity >= 1.0f) {
         cairo_fill(m_cr);
     } else {
@@ -1074,6 +1125,27 @@ template <class I> void RenderTarget<I>::Clear(const D2D1_COLOR_F* clearColor) {
         Rec("Clear", this, 0, {}, "clearColor=null");
     if (!CanDraw())
         return;
+    Bitmap* const bitmap = ownBitmap();
+    if (bitmap && m_clipDepth == 0 && (!clearColor || Unit(clearColor->a) == 0.0)) {
+        // Everything to transparent black, which is what every pixel outside the drawn box
+        // holds already: only that box is cleared, and a new layer's first Clear costs
+        // nothing.
+        Changed();
+        const PixelBox drawn = bitmap->drawn();
+        if (drawn.Empty())
+            return;
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(m_cr, 0, 0, 0, 0);
+        cairo_rectangle(m_cr, drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+        cairo_fill(m_cr);
+        cairo_restore(m_cr);
+        if (cairo_status(m_cr) == CAIRO_STATUS_SUCCESS)
+            bitmap->Cleared();
+        Check();
+        return;
+    }
     Touch();
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);
@@ -1097,7 +1169,7 @@ template <class I> void RenderTarget<I>::BeginDraw() {
         return;
     }
     m_drawing = true;
-    Touch();
+    Changed();
 }
 
 // Journal: "EndDraw", result the HRESULT returned; text "tag1=null tag2=null" for missing
