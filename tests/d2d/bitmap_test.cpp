@@ -144,6 +144,9 @@ TEST_F(BitmapTest, DownscaleEqualsTheExactAreaAverage) {
         {160, 120, 40, 30}, // the layers' 4 x 4 blocks
         {100, 75, 40, 30},  // 2.5 source pixels a pixel: blocks cut through pixels
         {64, 48, 40, 30},   // less than 2
+        {168, 120, 42, 30}, // 4 x 4 blocks in a row whose length is no multiple of 4
+        // Over 8 MB: the rows are averaged in two bands, one on another thread.
+        {1600, 1400, 400, 350},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
