@@ -263,7 +263,7 @@ std::string BuildReport(const ReportInput& in) {
     out << "\n\n";
     out << Table(rows) << "\n";
     if (!Notes().empty()) {
-        out << "Layers as the control made them:\n\n";
+        out << "Notes:\n\n";
         for (const auto& note : Notes())
             out << "- " << note.first << ": " << note.second << "\n";
         out << "\n";
@@ -293,6 +293,10 @@ std::string BuildReport(const ReportInput& in) {
            "16 x 16 (all libraries, fonts and cells loaded, layers of 64 x 64). Bound = baseline "
            "+ the layers' bytes (2 × 16 × width × height × 4); the ratio is (peak − baseline) / "
            "layers' bytes, the target at most 1.25.\n"
+           "- The first note below compares the floor's frame with the control's at 600 x 400: "
+           "the pixels that differ visibly lie on the ruler labels' glyph edges (the floor "
+           "places lines with Pango's own metrics, the control's text layer with the font's "
+           "tables), so the floor draws the same scene.\n"
            "- Host run: fork, exec and reap of build/release/apps/glassmap/glassmap with no "
            "arguments in an empty folder (it writes glassmap.png there); its peak memory is "
            "the kernel's figure for the child (wait4).\n";
