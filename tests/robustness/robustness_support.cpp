@@ -10,8 +10,11 @@ namespace gdm_robust {
 namespace {
 
 LRESULT CALLBACK HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE)
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE) {
         HostWindow::Received().push_back(HostWindow::Message{message, wParam, lParam});
+        if (HostWindow::OnMouse())
+            HostWindow::OnMouse()(HostWindow::Received().back());
+    }
     return ::DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
@@ -55,6 +58,11 @@ HostWindow::~HostWindow() {
         m_wnd.Detach();
         ::DestroyWindow(m_hwnd);
     }
+}
+
+std::function<void(const HostWindow::Message&)>& HostWindow::OnMouse() {
+    static std::function<void(const Message&)> handler;
+    return handler;
 }
 
 std::vector<HostWindow::Message>& HostWindow::Received() {
@@ -205,6 +213,7 @@ void RobustnessTest::SetUp() {
     pt::ClearFaults();
     pt::ResetCallCounts();
     HostWindow::Received().clear();
+    HostWindow::OnMouse() = nullptr;
     m_liveAtStart = pt::LiveObjectCount();
     m_comAtStart = pt::ComInitCount();
 }

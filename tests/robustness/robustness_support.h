@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,6 +77,9 @@ public:
     };
     // Mouse messages that any host window received, oldest first.
     static std::vector<Message>& Received();
+    // Called by the host's procedure for each mouse message, while the control that sent it
+    // waits in SendMessageA (a host reacting to a click); reset by RobustnessTest.
+    static std::function<void(const Message&)>& OnMouse();
 
 private:
     HWND m_hwnd = NULL;

@@ -1,0 +1,73 @@
+// Hosts that act on the control from inside a forwarded mouse message. The control sends
+// the message synchronously and goes on with its default handling once the host's
+// procedure returns, so whatever the host did in between must leave that handling safe:
+// a destroyed window, a changed view, a cleared parent, a paint run from inside.
+#include "robustness_support.h"
+
+namespace gdm_robust {
+namespace {
+
+constexpr int kWidth = 120;
+constexpr int kHeight = 80;
+
+class Reentrancy : public RobustnessTest {
+protected:
+    void SetUp() override {
+        RobustnessTest::SetUp();
+        m_host.reset(new HostWindow(kWidth, kHeight));
+        m_map.reset(new CProbeMap(m_host->wnd()));
+        ASSERT_TRUE(CreateMap(*m_map, m_host->wnd(), kWidth, kHeight));
+        PaintPending(m_map->GetSafeHwnd());
+    }
+
+    void TearDown() override {
+        HostWindow::OnMouse() = nullptr;
+        if (m_map && m_map->GetSafeHwnd())
+            m_map->DestroyWindow();
+        m_map.reset();
+        m_host.reset();
+        RobustnessTest::TearDown();
+    }
+
+    std::unique_ptr<HostWindow> m_host;
+    std::unique_ptr<CProbeMap> m_map;
+};
+
+TEST_F(Reentrancy, HostActsWhileHandlingTheForwardedMessage) {
+    static const struct {
+        const char* name;
+        void (*act)(CProbeMap&);
+    } cases[] = {
+        {"destroys the control's window", [](CProbeMap& map) { map.DestroyWindow(); }},
+        {"clears the parent", [](CProbeMap& map) { map.SetParentWnd(NULL); }},
+        {"changes the view and paints at once",
+         [](CProbeMap& map) {
+             map.SetMapZoomLevel(map.m_fZoomLevel * 1.25f);
+             ::UpdateWindow(map.GetSafeHwnd());
+         }},
+        {"releases the layers", [](CProbeMap& map) { map.ReleaseAllLayers(); }},
+        {"hands over a new record",
+         [](CProbeMap& map) { map.SetDrawData_Glass(CDrawData_Glass()); }},
+    };
+    static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE};
+    for (const auto& c : cases) {
+        for (UINT message : kMessages) {
+            SCOPED_TRACE(std::string(c.name) + ", message " + std::to_string(message));
+            if (!m_map->GetSafeHwnd()) {
+                ASSERT_TRUE(CreateMap(*m_map, m_host->wnd(), kWidth, kHeight));
+            }
+            m_map->SetParentWnd(m_host->wnd());
+            CProbeMap* map = m_map.get();
+            void (*act)(CProbeMap&) = c.act;
+            HostWindow::OnMouse() = [map, act](const HostWindow::Message&) { act(*map); };
+            HostWindow::Received().clear();
+            ::SendMessageA(m_map->GetSafeHwnd(), message, MK_LBUTTON, MAKELPARAM(10, 20));
+            HostWindow::OnMouse() = nullptr;
+            EXPECT_EQ(1u, HostWindow::Received().size());
+            PaintPending(m_map->GetSafeHwnd());
+        }
+    }
+}
+
+} // namespace
+} // namespace gdm_robust
