@@ -228,6 +228,105 @@ TEST_F(BitmapTest, DrawingIntoTheLayerAgainShowsOnTheNextDraw) {
     EXPECT_EQ(half.at(15, 5) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST_F(BitmapTest, BitmapWithContentInOnePlaceDrawsAsOneFilledEverywhere) {
+    // Two bitmaps of the same pixels: one drawn by a target, which knows where it drew, one
+    // made from memory, which counts as drawn everywhere. However either is drawn, the
+    // frames must be the same, the filter's blur beyond the content included.
+    constexpr int kW = 64, kH = 48;
+    const D2D1_RECT_U red = {20, 12, 30, 20}, blue = {30, 20, 34, 30};
+    std::vector<uint32_t> pixels(size_t(kW) * kH, 0u);
+    for (UINT32 y = 0; y < UINT32(kH); ++y)
+        for (UINT32 x = 0; x < UINT32(kW); ++x) {
+            if (x >= red.left && x < red.right && y >= red.top && y < red.bottom)
+                pixels[size_t(y) * kW + x] = 0xFFFF0000u;
+            if (x >= blue.left && x < blue.right && y >= blue.top && y < blue.bottom)
+                pixels[size_t(y) * kW + x] = 0xFF0000FFu;
+        }
+    struct Case {
+        const char* name;
+        D2D1_MATRIX_3X2_F transform;
+        D2D1_RECT_F dest;
+        FLOAT opacity;
+        D2D1_BITMAP_INTERPOLATION_MODE mode;
+        bool hasSource;
+        D2D1_RECT_F source;
+    };
+    const D2D1_MATRIX_3X2_F identity = D2D1::Matrix3x2F::Identity();
+    const D2D1_MATRIX_3X2_F rotated = D2D1::Matrix3x2F::Rotation(20, D2D1::Point2F(100, 75));
+    const auto linear = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR;
+    const Case cases[] = {
+        {"as it is", identity, {0, 0, 64, 48}, 1, linear, false, {}},
+        {"as it is, moved by whole pixels", identity, {10, 20, 74, 68}, 1, linear, false, {}},
+        {"as it is, mirrored", identity, {74, 20, 10, 68}, 1, linear, false, {}},
+        {"as it is, half opaque", identity, {10, 20, 74, 68}, 0.5f, linear, false, {}},
+        {"enlarged three times", identity, {0, 0, 192, 144}, 1, linear, false, {}},
+        {"enlarged, nearest neighbour",
+         identity,
+         {0, 0, 192, 144},
+         1,
+         D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+         false,
+         {}},
+        {"mirrored", identity, {192, 0, 0, 144}, 1, linear, false, {}},
+        {"rotated", rotated, {20, 20, 148, 116}, 1, linear, false, {}},
+        {"part of it", identity, {10, 10, 130, 130}, 1, linear, true, {16, 8, 40, 32}},
+        {"half opaque", identity, {0, 0, 128, 96}, 0.5f, linear, false, {}},
+        {"fractional position", identity, {0.3f, 0.7f, 128.3f, 96.7f}, 1, linear, false, {}},
+        {"halved (the averaged copy)", identity, {0, 0, 32, 24}, 1, linear, false, {}},
+        {"halved under a rotation", rotated, {60, 40, 92, 64}, 1, linear, false, {}},
+    };
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(200, 150, &hwnd);
+    ID2D1Bitmap* fromMemory = nullptr;
+    ASSERT_EQ(t->CreateBitmap(D2D1::SizeU(kW, kH), pixels.data(), kW * 4,
+                              D2D1::BitmapProperties(D2D1::PixelFormat(
+                                  DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                              &fromMemory),
+              S_OK);
+    ID2D1BitmapRenderTarget* layer = nullptr;
+    ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(kW, kH), D2D1::SizeU(kW, kH), &layer),
+              S_OK);
+    ID2D1SolidColorBrush* redBrush = Brush(layer, D2D1::ColorF(1, 0, 0));
+    ID2D1SolidColorBrush* blueBrush = Brush(layer, D2D1::ColorF(0, 0, 1));
+    layer->BeginDraw();
+    layer->FillRectangle(
+        D2D1::RectF(FLOAT(red.left), FLOAT(red.top), FLOAT(red.right), FLOAT(red.bottom)),
+        redBrush);
+    layer->FillRectangle(
+        D2D1::RectF(FLOAT(blue.left), FLOAT(blue.top), FLOAT(blue.right), FLOAT(blue.bottom)),
+        blueBrush);
+    ASSERT_EQ(layer->EndDraw(), S_OK);
+    ID2D1Bitmap* drawn = nullptr;
+    ASSERT_EQ(layer->GetBitmap(&drawn), S_OK);
+    SafeRelease(&redBrush);
+    SafeRelease(&blueBrush);
+    SafeRelease(&layer);
+
+    auto show = [&](ID2D1Bitmap* bitmap, const Case& c) {
+        t->BeginDraw();
+        t->Clear(D2D1::ColorF(D2D1::ColorF::White));
+        t->SetTransform(c.transform);
+        t->DrawBitmap(bitmap, c.dest, c.opacity, c.mode, c.hasSource ? &c.source : nullptr);
+        t->SetTransform(D2D1::Matrix3x2F::Identity());
+        EXPECT_EQ(t->EndDraw(), S_OK);
+        return pt::CaptureWindow(hwnd);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pt::Image expected = show(fromMemory, c);
+        const pt::Image got = show(drawn, c);
+        int inked = 0, differ = 0;
+        for (size_t i = 0; i < expected.pixels.size(); ++i) {
+            inked += (expected.pixels[i] & 0xFFFFFF) != 0xFFFFFF;
+            differ += got.pixels[i] != expected.pixels[i];
+        }
+        EXPECT_GT(inked, 0) << "the case shows nothing of the bitmap";
+        EXPECT_EQ(differ, 0) << "pixels that differ from the bitmap made from memory";
+    }
+    SafeRelease(&drawn);
+    SafeRelease(&fromMemory);
+}
+
 TEST_F(BitmapTest, BitmapOutlivesItsTargetAndKeepsItsIdentity) {
     HWND hwnd;
     ID2D1HwndRenderTarget* t = MakeTarget(8, 8, &hwnd);

@@ -278,6 +278,62 @@ TEST_F(RenderTest, AxisAlignedClipLimitsClearAndDrawing) {
                  __LINE__);
 }
 
+TEST_F(RenderTest, EveryFrameIsOpaqueWhateverItsClears) {
+    // One target through frames that leave parts of it transparent in different ways; the
+    // window must always get an opaque frame with the colour channels as they are.
+    struct Frame {
+        const char* name;
+        bool resize;      // to 20 x 10 first: a new, transparent surface
+        int clear;        // 0 none, 1 opaque white, 2 half-transparent blue
+        bool clippedHole; // then a transparent Clear inside x 0 to 5
+        struct Probe {
+            int x, y;
+            uint32_t rgb;
+        } probes[2];
+    };
+    // Half-transparent blue is stored premultiplied: 128 of blue, shown as it is.
+    static const Frame frames[] = {
+        {"opaque clear", false, 1, false, {{2, 5, 0xFFFFFF}, {10, 5, 0xFFFFFF}}},
+        {"half-transparent clear", false, 2, false, {{2, 5, 0x000080}, {10, 5, 0x000080}}},
+        {"opaque clear, then a transparent hole",
+         false,
+         1,
+         true,
+         {{2, 5, 0x000000}, {10, 5, 0xFFFFFF}}},
+        {"no clear after the hole", false, 0, false, {{2, 5, 0x000000}, {10, 5, 0xFFFFFF}}},
+        {"opaque clear again", false, 1, false, {{2, 5, 0xFFFFFF}, {10, 5, 0xFFFFFF}}},
+        {"no clear after a resize", true, 0, false, {{2, 5, 0x000000}, {10, 5, 0x000000}}},
+    };
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(20, 10, &hwnd);
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        if (f.resize) {
+            const D2D1_SIZE_U size = D2D1::SizeU(20, 10);
+            ASSERT_EQ(t->Resize(&size), S_OK);
+        }
+        t->BeginDraw();
+        if (f.clear == 1)
+            t->Clear(D2D1::ColorF(1, 1, 1));
+        else if (f.clear == 2)
+            t->Clear(D2D1::ColorF(0, 0, 1, 0.5f));
+        if (f.clippedHole) {
+            t->PushAxisAlignedClip(D2D1::RectF(0, 0, 5, 10), D2D1_ANTIALIAS_MODE_ALIASED);
+            t->Clear(nullptr);
+            t->PopAxisAlignedClip();
+        }
+        ASSERT_EQ(t->EndDraw(), S_OK);
+        const pt::Image frame = pt::CaptureWindow(hwnd);
+        int transparent = 0;
+        for (uint32_t px : frame.pixels)
+            transparent += Alpha(px) != 255;
+        EXPECT_EQ(transparent, 0) << "pixels presented with an alpha under 255";
+        for (const auto& p : f.probes)
+            EXPECT_NEAR(double(frame.at(p.x, p.y) & 0xFFFFFF), double(p.rgb), 1.0)
+                << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
 TEST_F(RenderTest, FrameIsTheWholeClientAndOpaque) {
     // Nothing drawn but one rectangle: the rest of the frame is what the target started
     // with, opaque black, since a window target ignores alpha.

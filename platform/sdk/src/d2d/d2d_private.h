@@ -321,6 +321,14 @@ public:
     void Cleared() { m_drawn = PixelBox(); }
     // The box outside of which every pixel is transparent black.
     const PixelBox& drawn() const { return m_drawn; }
+    // The same for what drawing reads, `pixels` being source() or an averaged copy: with
+    // alpha ignored every pixel counts.
+    PixelBox Content(cairo_surface_t* pixels) const {
+        if (m_alphaMode == D2D1_ALPHA_MODE_IGNORE)
+            return pixels == m_cache ? PixelBox::Whole(m_cacheWidth, m_cacheHeight)
+                                     : PixelBox::Whole(m_width, m_height);
+        return pixels == m_cache ? m_cacheDrawn : m_drawn;
+    }
 
     // The content averaged down to `width` x `height` pixels (each no larger than the
     // bitmap's), every source pixel weighted by the area it covers, so that an edge drawn
@@ -614,6 +622,9 @@ protected:
     int pixelHeight() const { return m_pixelHeight; }
     D2D1_ALPHA_MODE alphaMode() const { return m_alphaMode; }
     Bitmap* ownBitmap() const { return m_bitmap; }
+    // Whether every pixel is known to be opaque: the last Clear without a clip was opaque.
+    bool opaque() const { return m_opaque; }
+    void MarkOpaque() { m_opaque = true; }
 
 private:
     // The first error of the frame wins; EndDraw reports it with the tags of that moment.
@@ -695,6 +706,7 @@ private:
     D2D1_TAG m_errorTag1 = 0;
     D2D1_TAG m_errorTag2 = 0;
     int m_clipDepth = 0;
+    bool m_opaque = false;
 };
 
 extern template class RenderTarget<ID2D1HwndRenderTarget>;

@@ -57,9 +57,11 @@ protected:
             return hr;
         uint8_t* pixels = cairo_image_surface_get_data(surface());
         const int stride = cairo_image_surface_get_stride(surface());
-        if (alphaMode() == D2D1_ALPHA_MODE_IGNORE) {
+        if (alphaMode() == D2D1_ALPHA_MODE_IGNORE && !opaque()) {
             // The window shows the colour channels as they are; the frame says so by being
             // opaque. Premultiplied colours never exceed their alpha, so 255 keeps them valid.
+            // A frame that began with an opaque Clear is opaque already (drawing composes
+            // over it), and after this pass so is every later one until a Clear says not.
             for (int y = 0; y < h; ++y) {
                 uint32_t* row =
                     reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
@@ -67,6 +69,7 @@ protected:
                     row[x] |= 0xFF000000u;
             }
             cairo_surface_mark_dirty(surface());
+            MarkOpaque();
         }
         platform::win32::PresentFrame(m_hwnd, w, h, pixels, stride);
         return hr;

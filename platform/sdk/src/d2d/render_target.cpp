@@ -129,6 +129,7 @@ template <class I> void RenderTarget<I>::ReplaceSurface(cairo_surface_t* surface
     m_pixelHeight = cairo_image_surface_get_height(surface);
     m_cr = cairo_create(m_surface);
     m_clipDepth = 0;
+    m_opaque = false;
     SetupContext();
 }
 
@@ -139,6 +140,7 @@ template <class I> void RenderTarget<I>::Check() {
     if (status == CAIRO_STATUS_SUCCESS)
         return;
     Fail(FromCairo(status));
+    m_opaque = false;
     cairo_destroy(m_cr);
     m_cr = cairo_create(m_surface);
     m_clipDepth = 0;
@@ -877,20 +879,51 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
             filter = CAIRO_FILTER_GOOD;
     }
 
-    cairo_set_source_surface(m_cr, pixels, 0, 0);
-    cairo_pattern_t* pattern = cairo_get_source(m_cr);
     // User space to the source's pixels: from the destination's corner, scaled by the
     // ratio of the two rectangles, to the source rectangle's corner.
     cairo_matrix_t toSource;
     cairo_matrix_init_translate(&toSource, pixels == whole ? x0 : 0.0, pixels == whole ? y0 : 0.0);
     cairo_matrix_scale(&toSource, srcW / destW, srcH / destH);
     cairo_matrix_translate(&toSource, -dest.left, -dest.top);
+
+    // A source that lands on whole device pixels one to one (an averaged copy, above all)
+    // is copied pixel for pixel, and outside its content box it is transparent black:
+    // drawing it there would change nothing, so only that box is drawn. (Where the source
+    // is filtered, cairo steps through it in fixed point from where each span starts, and a
+    // smaller rectangle could round some samples differently; those draws stay whole.)
+    double left = dest.left, top = dest.top, right = dest.right, bottom = dest.bottom;
+    cairo_matrix_t deviceToSource;
+    cairo_matrix_t toUser = m_deviceMatrix;
+    if (cairo_matrix_invert(&toUser) == CAIRO_STATUS_SUCCESS) {
+        cairo_matrix_multiply(&deviceToSource, &toUser, &toSource);
+        const cairo_matrix_t& d = deviceToSource;
+        if (d.xx == 1 && d.yy == 1 && d.xy == 0 && d.yx == 0 && d.x0 == std::floor(d.x0) &&
+            d.y0 == std::floor(d.y0)) {
+            const PixelBox content = bitmap->Content(pixels);
+            if (content.Empty())
+                return;
+            // The box's corners in user space, within the destination.
+            double ux0 = content.x0 - d.x0, uy0 = content.y0 - d.y0;
+            double ux1 = content.x1 - d.x0, uy1 = content.y1 - d.y0;
+            cairo_matrix_transform_point(&toUser, &ux0, &uy0);
+            cairo_matrix_transform_point(&toUser, &ux1, &uy1);
+            left = std::max(std::min(left, right), std::min(ux0, ux1));
+            right = std::min(std::max<double>(dest.left, dest.right), std::max(ux0, ux1));
+            top = std::max(std::min(top, bottom), std::min(uy0, uy1));
+            bottom = std::min(std::max<double>(dest.top, dest.bottom), std::max(uy0, uy1));
+            if (!(left < right && top < bottom))
+                return;
+        }
+    }
+
+    cairo_set_source_surface(m_cr, pixels, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(m_cr);
     cairo_pattern_set_matrix(pattern, &toSource);
     cairo_pattern_set_filter(pattern, filter);
     // Edge pixels repeat outward, so that filtering at the rectangle's border does not
     // blend in transparency from outside the bitmap.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_rectangle(m_cr, dest.left, dest.top, destW, destH);
+    cairo_rectangle(m_cr, left, top, right - left, bottom - top);
     DrewPath(0.0);
     if (opacity >= 1.0f) {
         cairo_fill(m_cr);
@@ -1147,6 +1180,13 @@ template <class I> void RenderTarget<I>::Clear(const D2D1_COLOR_F* clearColor) {
         return;
     }
     Touch();
+    // Every drawing call composes over what is there, which keeps an opaque pixel opaque:
+    // only a Clear changes whether the whole surface is.
+    const bool opaqueColor = clearColor && Unit(clearColor->a) >= 1.0;
+    if (m_clipDepth == 0)
+        m_opaque = opaqueColor;
+    else if (!opaqueColor)
+        m_opaque = false;
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
