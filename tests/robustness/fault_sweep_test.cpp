@@ -622,3 +622,55 @@ TEST_F(FaultSweep, EveryCallFailsMirroredOrigin) {
 
 } // namespace
 } // namespace gdm_robust
+
+namespace gdm_robust {
+namespace {
+
+// Mouse forwarding under faults: every fallible call of one forwarded click (the host's own
+// SendMessageA to the control included) made to fail in turn. The click is then not
+// forwarded (a failed GetClientRect leaves an empty rectangle, a failed PtInRect says
+// outside, a failed SendMessageA delivers nothing), nothing crashes, and the next click
+// without the fault is forwarded exactly.
+TEST_F(FaultSweep, MouseForwarding) {
+    HostWindow host(kWidth, kHeight);
+    CProbeMap map(host.wnd());
+    ASSERT_TRUE(CreateMap(map, host.wnd(), kWidth, kHeight));
+    PaintPending(map.GetSafeHwnd());
+    const LPARAM kAt = MAKELPARAM(10, 20);
+    auto click = [&] {
+        HostWindow::Received().clear();
+        ::SendMessageA(map.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, kAt);
+        return HostWindow::Received().size();
+    };
+
+    pt::StartJournal();
+    pt::ResetCallCounts();
+    ASSERT_EQ(1u, click());
+    std::vector<std::string> seen = pt::JournalOps();
+    pt::StopJournal();
+    pt::ClearJournal();
+    std::set<std::string> names(seen.begin(), seen.end());
+    std::map<std::string, long> counts;
+    for (const std::string& op : names) {
+        if (pt::CallCount(op.c_str()) > 0)
+            counts[op] = pt::CallCount(op.c_str());
+    }
+    EXPECT_EQ(1, counts["GetClientRect"]);
+    EXPECT_EQ(1, counts["PtInRect"]);
+    EXPECT_EQ(2, counts["SendMessageA"]); // the host's to the control, the control's to the host
+
+    for (const auto& entry : counts) {
+        for (long n = 1; n <= entry.second; ++n) {
+            SCOPED_TRACE(entry.first + " call " + std::to_string(n) + " fails");
+            pt::FailCall(entry.first.c_str(), static_cast<int>(n), E_FAIL);
+            EXPECT_EQ(0u, click()) << "a click was forwarded although a call it needs failed";
+            pt::ClearFaults();
+            ASSERT_EQ(1u, click());
+            EXPECT_EQ(kAt, HostWindow::Received()[0].lParam);
+        }
+    }
+    map.DestroyWindow();
+}
+
+} // namespace
+} // namespace gdm_robust
