@@ -80,9 +80,6 @@ struct PixelBox {
 
     static PixelBox Whole(int width, int height) { return PixelBox{0, 0, width, height}; }
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
-    size_t Area() const {
-        return Empty() ? 0 : static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0);
-    }
     // The smallest box holding both.
     void Add(const PixelBox& b) {
         if (b.Empty())
@@ -657,8 +654,10 @@ private:
     bool UseTransform();
     void UpdateDeviceMatrix();
     void SetupContext();
-    void Stroke(SolidColorBrush* brush, FLOAT strokeWidth);
-    void Fill(SolidColorBrush* brush);
+    // Stroke or fill the current path; `bounds`, when given, is a box in user space that
+    // holds the path (saving the walk over it that finds one).
+    void Stroke(SolidColorBrush* brush, FLOAT strokeWidth, const D2D1_RECT_F* bounds = nullptr);
+    void Fill(SolidColorBrush* brush, const D2D1_RECT_F* bounds = nullptr);
     void DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
                        D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* source);
     // A drawing call began: a bitmap target's averaged copies are stale from now on.
@@ -674,8 +673,9 @@ private:
         }
     }
     // The current path is about to be filled, or stroked with a pen reaching `reach` user
-    // units beyond it: a bitmap target notes the device pixels that may change.
-    void DrewPath(double reach);
+    // units beyond it: a bitmap target notes the device pixels that may change. `bounds`
+    // as for Stroke.
+    void DrewPath(double reach, const D2D1_RECT_F* bounds = nullptr);
 
     DeviceId m_device;
     SurfacePool* m_pool;

@@ -192,7 +192,7 @@ template <class I> SolidColorBrush* RenderTarget<I>::UseBrush(ID2D1Brush* brush)
     return solid;
 }
 
-template <class I> void RenderTarget<I>::DrewPath(double reach) {
+template <class I> void RenderTarget<I>::DrewPath(double reach, const D2D1_RECT_F* bounds) {
     if (!m_bitmap)
         return;
     const PixelBox whole = PixelBox::Whole(m_pixelWidth, m_pixelHeight);
@@ -200,7 +200,14 @@ template <class I> void RenderTarget<I>::DrewPath(double reach) {
     // pen is round in user space, so this holds any transform. One pixel more on each side
     // takes in the antialiased edge.
     double ux0, uy0, ux1, uy1;
-    cairo_path_extents(m_cr, &ux0, &uy0, &ux1, &uy1);
+    if (bounds) {
+        ux0 = std::min(bounds->left, bounds->right);
+        ux1 = std::max(bounds->left, bounds->right);
+        uy0 = std::min(bounds->top, bounds->bottom);
+        uy1 = std::max(bounds->top, bounds->bottom);
+    } else {
+        cairo_path_extents(m_cr, &ux0, &uy0, &ux1, &uy1);
+    }
     ux0 -= reach;
     uy0 -= reach;
     ux1 += reach;
@@ -229,22 +236,23 @@ template <class I> void RenderTarget<I>::DrewPath(double reach) {
     m_bitmap->Drew(box.Intersect(whole));
 }
 
-template <class I> void RenderTarget<I>::Stroke(SolidColorBrush* brush, FLOAT strokeWidth) {
+template <class I>
+void RenderTarget<I>::Stroke(SolidColorBrush* brush, FLOAT strokeWidth, const D2D1_RECT_F* bounds) {
     // The pen lives in user space, so the transform scales (and mirrors) it with the path.
     if (!(strokeWidth >= 0.0f) || !std::isfinite(strokeWidth)) {
         cairo_new_path(m_cr);
         return;
     }
     // A miter reaches at most the miter limit times half the width beyond its corner.
-    DrewPath(0.5 * strokeWidth * kCairoMiterLimit);
+    DrewPath(0.5 * strokeWidth * kCairoMiterLimit, bounds);
     brush->ApplyTo(m_cr);
     cairo_set_line_width(m_cr, strokeWidth);
     cairo_stroke(m_cr);
     Check();
 }
 
-template <class I> void RenderTarget<I>::Fill(SolidColorBrush* brush) {
-    DrewPath(0.0);
+template <class I> void RenderTarget<I>::Fill(SolidColorBrush* brush, const D2D1_RECT_F* bounds) {
+    DrewPath(0.0, bounds);
     brush->ApplyTo(m_cr);
     cairo_fill(m_cr);
     Check();
@@ -560,7 +568,7 @@ void RenderTarget<I>::DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, 
         return;
     cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
                     rect->bottom - rect->top);
-    Stroke(solid, strokeWidth);
+    Stroke(solid, strokeWidth, rect);
 }
 
 // Journal: "FillRectangle", values rect left, top, right, bottom.
@@ -581,7 +589,7 @@ template <class I> void RenderTarget<I>::FillRectangle(const D2D1_RECT_F* rect, 
         return;
     cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
                     rect->bottom - rect->top);
-    Fill(solid);
+    Fill(solid, rect);
 }
 
 // Journal: "DrawRoundedRectangle", values rect left, top, right, bottom, radiusX, radiusY,

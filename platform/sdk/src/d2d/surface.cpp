@@ -12,6 +12,7 @@
 #include "d2d/d2d_private.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,10 +40,13 @@ void Unmap(void* data) {
     delete m;
 }
 
-// A zeroed mapping of at least `bytes`, starting on a huge-page boundary so that the kernel
-// can back all of it with huge pages; null when the system has no memory for it.
+// A zeroed mapping of `bytes` (rounded up to whole pages), starting on a huge-page boundary
+// so that the kernel can back every whole 2 MiB of it with a huge page; the rest stays in
+// small pages rather than rounding the surface up by as much as 2 MiB. Null when the system
+// has no memory for it.
 void* MapZeroed(size_t bytes, size_t* length) {
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t rounded = (bytes + page - 1) / page * page;
     // Map one huge page more than needed and trim both ends to the boundary.
     void* raw = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -176,15 +180,19 @@ HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surf
     Entry found{nullptr, PixelBox()};
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        // Of the surfaces of this size, the one with the least to clear.
+        // Of the surfaces of this size, the one released longest ago. Layers are released
+        // and made again in the same order, so each gets back its own surface: the layer
+        // that covers everything pays a full clear, but the one that drew a few cells keeps
+        // its few resident pages, where taking the emptiest surface would let the big
+        // layer make the small one's pages resident too.
         size_t best = m_idle.size();
         for (size_t i = 0; i < m_idle.size(); ++i) {
             const Entry& e = m_idle[i];
-            if (cairo_image_surface_get_width(e.surface) != static_cast<int>(width) ||
-                cairo_image_surface_get_height(e.surface) != static_cast<int>(height))
-                continue;
-            if (best == m_idle.size() || e.drawn.Area() < m_idle[best].drawn.Area())
+            if (cairo_image_surface_get_width(e.surface) == static_cast<int>(width) &&
+                cairo_image_surface_get_height(e.surface) == static_cast<int>(height)) {
                 best = i;
+                break;
+            }
         }
         if (best < m_idle.size()) {
             found = m_idle[best];
