@@ -213,26 +213,44 @@ template <class I> void RenderTarget<I>::DrewPath(double reach, const D2D1_RECT_
     ux1 += reach;
     uy1 += reach;
     const cairo_matrix_t& m = m_deviceMatrix;
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    for (int corner = 0; corner < 4; ++corner) {
-        const double ux = (corner & 1) ? ux1 : ux0, uy = (corner & 2) ? uy1 : uy0;
-        const double dx = m.xx * ux + m.xy * uy + m.x0, dy = m.yx * ux + m.yy * uy + m.y0;
-        x0 = std::min(x0, dx);
-        y0 = std::min(y0, dy);
-        x1 = std::max(x1, dx);
-        y1 = std::max(y1, dy);
+    double x0, y0, x1, y1;
+    if (m.xy == 0 && m.yx == 0) {
+        // The common case, a scale and a shift: two corners tell it all.
+        x0 = m.xx * ux0 + m.x0;
+        x1 = m.xx * ux1 + m.x0;
+        y0 = m.yy * uy0 + m.y0;
+        y1 = m.yy * uy1 + m.y0;
+        if (x1 < x0)
+            std::swap(x0, x1);
+        if (y1 < y0)
+            std::swap(y0, y1);
+    } else {
+        x0 = y0 = HUGE_VAL;
+        x1 = y1 = -HUGE_VAL;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double ux = (corner & 1) ? ux1 : ux0, uy = (corner & 2) ? uy1 : uy0;
+            const double dx = m.xx * ux + m.xy * uy + m.x0, dy = m.yx * ux + m.yy * uy + m.y0;
+            x0 = std::min(x0, dx);
+            y0 = std::min(y0, dy);
+            x1 = std::max(x1, dx);
+            y1 = std::max(y1, dy);
+        }
     }
     if (!AllFinite(x0, y0, x1, y1)) {
         m_bitmap->Drew(whole);
         return;
     }
-    // Clamped before the conversion, so that far-away paths stay within int.
-    auto pixel = [](double v, int limit) {
-        return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(limit) + 1.0));
+    // Truncation toward zero is within one of the floor and of the ceiling, so one pixel
+    // more than the edge's own on each side covers both; clamped first, so that far-away
+    // paths stay within int. (This runs for every cell of a layer: no calls to floor.)
+    auto low = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, -2.0, limit + 2.0)) - 2;
     };
-    const PixelBox box{
-        pixel(std::floor(x0) - 1, m_pixelWidth), pixel(std::floor(y0) - 1, m_pixelHeight),
-        pixel(std::ceil(x1) + 1, m_pixelWidth), pixel(std::ceil(y1) + 1, m_pixelHeight)};
+    auto high = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, -2.0, limit + 2.0)) + 2;
+    };
+    const PixelBox box{low(x0, m_pixelWidth), low(y0, m_pixelHeight), high(x1, m_pixelWidth),
+                       high(y1, m_pixelHeight)};
     m_bitmap->Drew(box.Intersect(whole));
 }
 
