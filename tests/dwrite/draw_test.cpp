@@ -156,6 +156,62 @@ TEST_F(DrawLayoutTest, TextScalesWithTheTransform) {
     EXPECT_NEAR(2.0 * a.bottom, b.bottom, 2.0);
 }
 
+TEST_F(DrawLayoutTest, InkFollowsSubPixelOriginsAndRepeatsExactly) {
+    // Labels are drawn from cached glyph masks: a cache that kept glyphs to whole pixels
+    // would move the ink in steps of a pixel, one that mixed up sizes or transforms would
+    // draw a label other than its own. The ink's alpha-weighted centre must move with the
+    // origin within a sixth of a pixel (masks are kept to a quarter pixel: an eighth, plus
+    // the rasteriser's share), and the same label drawn again must give the same pixels.
+    constexpr double kCentreShiftTolerance = 1.0 / 6;
+    struct Centre {
+        double x = 0, y = 0;
+    };
+    auto centreOf = [](const Canvas& canvas) {
+        double sum = 0, sx = 0, sy = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const int a = canvas.Alpha(x, y);
+                sum += a;
+                sx += a * (x + 0.5);
+                sy += a * (y + 0.5);
+            }
+        return sum > 0 ? Centre{sx / sum, sy / sum} : Centre{};
+    };
+    Ref<IDWriteTextLayout> layout(MakeLayout(u"1500", 56.0f, 10.0f));
+    Canvas base(160, 100);
+    ASSERT_TRUE(platform::dwrite::DrawLayout(layout.get(), base.cr(), 10.0, 8.0));
+    const Centre origin = centreOf(base);
+    static const struct {
+        double dx, dy, scale;
+    } cases[] = {{0.25, 0, 1},      {0.5, 0, 1},    {0.7, 0.3, 1},   {0, 0.5, 1},
+                 {0.125, 0.875, 1}, {3.5, 2.25, 1}, {0.5, 0.5, 0.5}, {0, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "shift " << c.dx << ", " << c.dy << " at scale " << c.scale);
+        Canvas other(160, 100);
+        cairo_scale(other.cr(), c.scale, c.scale);
+        ASSERT_TRUE(platform::dwrite::DrawLayout(layout.get(), other.cr(), (10.0 + c.dx) / c.scale,
+                                                 (8.0 + c.dy) / c.scale));
+        const Centre moved = centreOf(other);
+        if (c.scale == 1) {
+            EXPECT_NEAR(origin.x + c.dx, moved.x, kCentreShiftTolerance);
+            EXPECT_NEAR(origin.y + c.dy, moved.y, kCentreShiftTolerance);
+        } else {
+            // Another size: the masks of the first size must not be reused for it. Whole-pixel
+            // ink boxes: each edge within a pixel, scaled.
+            EXPECT_NEAR(c.scale * base.Ink().width(), other.Ink().width(), 3.0);
+            EXPECT_NEAR(c.scale * base.Ink().height(), other.Ink().height(), 3.0);
+        }
+    }
+    Canvas again(160, 100);
+    ASSERT_TRUE(platform::dwrite::DrawLayout(layout.get(), again.cr(), 10.0, 8.0));
+    int differing = 0;
+    for (int y = 0; y < base.height(); ++y)
+        for (int x = 0; x < base.width(); ++x)
+            differing += again.Pixel(x, y) != base.Pixel(x, y);
+    EXPECT_EQ(0, differing) << "the same label drawn again differs";
+}
+
 TEST_F(DrawLayoutTest, MirroringTransformsMirrorTheGlyphs) {
     // An exact mirror about the middle of the frame maps pixel edges onto pixel edges, so
     // unhinted glyphs rasterize to the mirror image of the upright ones. A level or two of

@@ -247,6 +247,24 @@ private:
     PangoContext* m_context; // one reference; shared by every layout this factory makes
 };
 
+// One glyph to draw: its font (as Pango loaded it), its index in the font and its origin
+// in the user space of the target.
+struct PlacedGlyph {
+    cairo_scaled_font_t* font;
+    unsigned long index;
+    double x, y;
+};
+
+// The font options every glyph of this layer is drawn with: unhinted outlines at unrounded
+// advances, so that glyphs scale and mirror with the transform, and grey antialiasing.
+const cairo_font_options_t* GlyphFontOptions();
+
+// Fills `glyphs` with the current source of `cr` from cached coverage masks (see
+// glyph_masks.cpp). Returns false, having drawn nothing, where masks do not apply (a scaled
+// device, coordinates out of range, a label too large); the caller then fills the outlines.
+// Call with PangoLock held.
+bool DrawGlyphMasks(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs);
+
 // Makes a text layout over `text` (already checked), or returns null when Pango cannot.
 // Call with PangoLock held.
 IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& format, Utf8Text text,

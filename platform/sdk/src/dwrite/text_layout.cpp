@@ -27,6 +27,11 @@ constexpr double kMaxPangoWidth = INT_MAX / 4;
 // The range of sizes, in pixels to the em, at which glyph outlines are asked of FreeType.
 constexpr double kMinOutlineEm = 1.0;
 constexpr double kMaxOutlineEm = 8192.0;
+// The range of sizes on the target, in pixels to the em, drawn from cached glyph masks. Each
+// mask is an image of about its em square, so larger text is filled as outlines instead;
+// below one pixel the outline way keeps its clamp.
+constexpr double kMinGlyphEm = 1.0;
+constexpr double kMaxGlyphEm = 256.0;
 
 // A surface to build glyph paths on; it is never drawn to. Kept for the process, used
 // with PangoLock held. It has to be unbounded: cairo drops every glyph whose origin lies
@@ -133,6 +138,23 @@ double AlignOffset(DWRITE_TEXT_ALIGNMENT alignment, bool rightToLeft, double box
     default: // leading, and justified (a block without a width has nothing to justify)
         return rightToLeft ? box - content : 0;
     }
+}
+
+// Whether every run of a line holds only glyphs of a font, which can be drawn from cached
+// glyph masks. Missing glyphs (drawn by Pango as boxes with the code point) and runs without
+// a font go the outline way.
+bool PlainGlyphs(const PangoLayoutLine* line) {
+    for (GSList* r = line->runs; r; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        if (!run->item->analysis.font || !PANGO_IS_CAIRO_FONT(run->item->analysis.font))
+            return false;
+        for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+            const PangoGlyph glyph = run->glyphs->glyphs[g].glyph;
+            if (glyph != PANGO_GLYPH_EMPTY && (glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+                return false;
+        }
+    }
+    return true;
 }
 
 class TextLayout final : public FormatObject<IDWriteTextLayout> {
@@ -355,6 +377,8 @@ private:
     void MeasureLines();
     const EmMetrics& PrimaryMetrics();
     double WhitespaceWidth(const char* text, int length);
+    void DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale);
+    void FillOutlines(cairo_t* cr, double x, double y, double outlineScale);
 
     PangoLayout* m_layout;
     Utf8Text m_text;
@@ -365,6 +389,8 @@ private:
     EmMetrics m_primary;
 
     std::vector<Line> m_lines;
+    bool m_plainGlyphs = false;        // PlainGlyphs of the lines, set by MeasureLines
+    std::vector<PlacedGlyph> m_glyphs; // scratch of DrawGlyphs
     double m_blockX = 0; // added to every line's x: alignment of a layout without a Pango width
     double m_top = 0;    // paragraph alignment
     double m_height = 0;
@@ -447,6 +473,7 @@ void TextLayout::MeasureLines() {
     const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
     const char* text = m_text.bytes.c_str();
     m_lines.clear();
+    m_plainGlyphs = true;
     int maxLevel = 0;
     double top = 0;
     PangoLayoutIter* it = pango_layout_get_iter(m_layout);
@@ -514,6 +541,7 @@ void TextLayout::MeasureLines() {
         line.contentWidth = std::max(0.0, line.width - trailingWidth);
         line.contentLeft =
             pl->resolved_dir == PANGO_DIRECTION_RTL ? line.left + trailingWidth : line.left;
+        m_plainGlyphs = m_plainGlyphs && PlainGlyphs(pl);
         m_lines.push_back(line);
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
@@ -620,14 +648,6 @@ HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
     return S_OK;
 }
 
-// The glyph outlines are made on a scratch context and then added to the caller's path, so
-// that the caller's transform maps them like any other geometry. Outlines are taken at the
-// size the glyphs will have on the target, up to kMaxOutlineEm pixels to the em: FreeType
-// fails on faces scaled far beyond that, and a face that failed once stays broken for the
-// whole process. Above the cap the outlines are scaled up as vectors, which is exact for
-// unhinted glyphs. The outlines are built relative to the layout box and moved to (x, y) on
-// the caller's context, so that the scratch coordinates stay as small as the layout itself
-// whatever the origin and the outline scale.
 void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
     Update();
     if (m_lines.empty())
@@ -640,8 +660,53 @@ void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
         std::max(std::hypot(ctm.xx * sx, ctm.yx * sy), std::hypot(ctm.xy * sx, ctm.yy * sy));
     const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
     const double wanted = std::isfinite(scale) && scale > 0 ? scale : 1.0;
+    const double deviceEm = emSize * wanted;
     const double outlineScale = std::clamp(wanted, kMinOutlineEm / emSize, kMaxOutlineEm / emSize);
+    if (deviceEm >= kMinGlyphEm && deviceEm <= kMaxGlyphEm && m_plainGlyphs)
+        DrawGlyphs(cr, x, y, outlineScale);
+    else
+        FillOutlines(cr, x, y, outlineScale);
+}
 
+// Small and moderate text, the labels of a plate map among it, is drawn from cached masks
+// of its glyphs (DrawGlyphMasks), several times cheaper than filling the outlines of every
+// label; the outlines are the fallback wherever masks do not apply.
+void TextLayout::DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale) {
+    m_glyphs.clear();
+    for (const Line& line : m_lines) {
+        double penX = x + m_blockX + line.originX;
+        const double baseY = y + m_top + line.top + line.baseline;
+        for (GSList* r = line.line->runs; r; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            cairo_scaled_font_t* font =
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+            if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+                FillOutlines(cr, x, y, outlineScale);
+                return;
+            }
+            for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+                const PangoGlyphInfo& info = run->glyphs->glyphs[g];
+                if (info.glyph != PANGO_GLYPH_EMPTY)
+                    m_glyphs.push_back(PlacedGlyph{font, info.glyph,
+                                                   penX + info.geometry.x_offset / kPangoScale,
+                                                   baseY + info.geometry.y_offset / kPangoScale});
+                penX += info.geometry.width / kPangoScale;
+            }
+        }
+    }
+    if (!DrawGlyphMasks(cr, m_glyphs))
+        FillOutlines(cr, x, y, outlineScale);
+}
+
+// Large text is filled as outlines. They are made on a scratch context and then added to the
+// caller's path, so that the caller's transform maps them like any other geometry. Outlines
+// are taken at the size the glyphs will have on the target, up to kMaxOutlineEm pixels to
+// the em: FreeType fails on faces scaled far beyond that, and a face that failed once stays
+// broken for the whole process. Above the cap the outlines are scaled up as vectors, which is
+// exact for unhinted glyphs. The outlines are built relative to the layout box and moved to
+// (x, y) on the caller's context, so that the scratch coordinates stay as small as the
+// layout itself whatever the origin and the outline scale.
+void TextLayout::FillOutlines(cairo_t* cr, double x, double y, double outlineScale) {
     cairo_t* scratch = cairo_create(ScratchSurface());
     cairo_scale(scratch, outlineScale, outlineScale);
     for (const Line& line : m_lines) {
