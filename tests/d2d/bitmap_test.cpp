@@ -2,8 +2,6 @@
 // window, the averaging that makes their edges smooth, and what a bitmap keeps.
 #include "d2d_test_support.h"
 
-#include <random>
-
 using namespace d2dtest;
 
 namespace {
@@ -39,10 +37,15 @@ protected:
 
     // An opaque bitmap of random pixels, with the pixels kept for the expected values.
     ID2D1Bitmap* RandomBitmap(ID2D1RenderTarget* t, int w, int h, std::vector<uint32_t>& pixels) {
-        std::mt19937 random(1234);
+        // A xorshift generator: the largest case has millions of pixels.
+        uint32_t state = 1234;
         pixels.resize(size_t(w) * h);
-        for (uint32_t& p : pixels)
-            p = 0xFF000000u | (random() & 0xFFFFFFu);
+        for (uint32_t& p : pixels) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            p = 0xFF000000u | (state & 0xFFFFFFu);
+        }
         ID2D1Bitmap* bitmap = nullptr;
         EXPECT_EQ(t->CreateBitmap(D2D1::SizeU(UINT32(w), UINT32(h)), pixels.data(), UINT32(w * 4),
                                   D2D1::BitmapProperties(D2D1::PixelFormat(
@@ -145,8 +148,8 @@ TEST_F(BitmapTest, DownscaleEqualsTheExactAreaAverage) {
         {100, 75, 40, 30},  // 2.5 source pixels a pixel: blocks cut through pixels
         {64, 48, 40, 30},   // less than 2
         {168, 120, 42, 30}, // 4 x 4 blocks in a row whose length is no multiple of 4
-        // Over 8 MB: the rows are averaged in two bands, one on another thread.
-        {1600, 1400, 400, 350},
+        // 32 MiB: the rows are averaged in two bands, one on another thread.
+        {4096, 2048, 1024, 512},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -159,8 +162,13 @@ TEST_F(BitmapTest, DownscaleEqualsTheExactAreaAverage) {
         SafeRelease(&bitmap);
         ASSERT_EQ(frame.width, c.dstW);
         const double sx = double(c.srcW) / c.dstW, sy = double(c.srcH) / c.dstH;
+        // The large case is checked on every seventh row and on the rows where its two
+        // bands meet, which keeps the exact sums quick and still sees any band go wrong.
+        const bool large = c.dstW * c.dstH > 100000;
         int worst = 0, worstX = 0, worstY = 0;
         for (int y = 0; y < c.dstH; ++y) {
+            if (large && y % 7 != 0 && std::abs(y - c.dstH / 2) > 1 && y != c.dstH - 1)
+                continue;
             for (int x = 0; x < c.dstW; ++x) {
                 double sum[3] = {0, 0, 0};
                 // Every source pixel weighted by the area of it under this pixel.

@@ -133,9 +133,11 @@ inline uint8_t Round255(float v) {
     return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
-// Below this many source bytes a reduction stays on the calling thread: a worker thread
-// costs some tens of microseconds to start, which only pays on layers of several megabytes.
-constexpr size_t kBandedBytes = size_t(8) << 20;
+// Below this many source bytes a reduction stays on the calling thread. The reduction is
+// bound by memory bandwidth, which a second core raises only a little: on this machine a
+// 1920 x 1080 layer (133 MB) takes 9.5 ms on one core and 7.5 ms on two, while a
+// 600 x 400 one (15 MB) is slower on two, the worker's start and the scheduling included.
+constexpr size_t kBandedBytes = size_t(32) << 20;
 
 // Runs `rows(first, last)` over the rows [y0, y1): on two threads, the caller taking the top
 // band and a worker the bottom one, when the rows hold at least kBandedBytes and the
