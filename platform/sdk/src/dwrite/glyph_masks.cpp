@@ -108,8 +108,6 @@ public:
         auto it = m_masks.find(key);
         if (it != m_masks.end())
             return &it->second;
-        if (m_bytes > kMaxCacheBytes)
-            Clear();
         Mask mask;
         if (!Render(key, fontMatrix, device, mask))
             return nullptr;
@@ -118,6 +116,13 @@ public:
         // address can never find this one's glyphs.
         cairo_font_face_reference(key.face);
         return &m_masks.emplace(key, std::move(mask)).first->second;
+    }
+
+    // Called before a label looks up its glyphs, never between, so that the masks a label
+    // holds stay valid until it is drawn.
+    void Trim() {
+        if (m_bytes > kMaxCacheBytes)
+            Clear();
     }
 
 private:
@@ -256,6 +261,7 @@ bool DrawGlyphMasks(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs) {
     placed.clear();
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     MaskCache& cache = Cache();
+    cache.Trim();
     for (const PlacedGlyph& g : glyphs) {
         double x = g.x, y = g.y;
         cairo_matrix_transform_point(&userToDevice, &x, &y);
