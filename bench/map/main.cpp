@@ -138,7 +138,14 @@ std::string Machine() {
             break;
         }
     }
-    return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " threads";
+    // Other work on the machine shows in every figure; the load average says how much.
+    std::ifstream loadavg("/proc/loadavg");
+    double load = -1;
+    loadavg >> load;
+    char loadText[48];
+    std::snprintf(loadText, sizeof loadText, ", load average %.1f at the start", load);
+    return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " threads" +
+           (load >= 0 ? loadText : "");
 }
 
 // Runs a child mode and returns its exit status, or -1 when argv names none.
