@@ -28,8 +28,8 @@ constexpr size_t kMaxCacheBytes = size_t(32) << 20;
 // A label whose masks would cover more device pixels than this is filled as outlines: the
 // summing buffer stays small, and such text is rare and slow to draw anyway.
 constexpr double kMaxLabelPixels = 4.0 * 1024 * 1024;
-// Device coordinates beyond this are not quantised (doubles lose the quarter pixels long
-// before, and ints would overflow); such glyphs go the outline way.
+// Device coordinates beyond this are not quantised into ints; such glyphs, far outside any
+// surface, go the outline way.
 constexpr double kMaxDevice = 1 << 28;
 
 uint64_t Bits(double v) {
