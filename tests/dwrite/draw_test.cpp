@@ -212,6 +212,31 @@ TEST_F(DrawLayoutTest, InkFollowsSubPixelOriginsAndRepeatsExactly) {
     EXPECT_EQ(0, differing) << "the same label drawn again differs";
 }
 
+TEST_F(DrawLayoutTest, LabelsDrawTheSameAfterTheGlyphCacheEmptiedItself) {
+    // Large glyphs at many sizes and sub-pixel origins fill the glyph cache past its bound
+    // of a few tens of megabytes, so that it empties itself at least once; labels drawn
+    // across that, and the first label drawn again afterwards, are exactly as before.
+    Ref<IDWriteTextLayout> layout(MakeLayout(u"1500", 56.0f, 10.0f));
+    Canvas before(80, 50);
+    ASSERT_TRUE(platform::dwrite::DrawLayout(layout.get(), before.cr(), 10.0, 8.0));
+    Canvas large(600, 330);
+    for (double scale = 7.0; scale < 10.0; scale += 0.05)
+        for (int phase = 0; phase < 16; ++phase) {
+            cairo_identity_matrix(large.cr());
+            cairo_scale(large.cr(), scale, scale);
+            ASSERT_TRUE(platform::dwrite::DrawLayout(
+                layout.get(), large.cr(), (phase % 4) * 0.25 / scale, (phase / 4) * 0.25 / scale));
+        }
+    EXPECT_FALSE(large.Ink().empty);
+    Canvas after(80, 50);
+    ASSERT_TRUE(platform::dwrite::DrawLayout(layout.get(), after.cr(), 10.0, 8.0));
+    int differing = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            differing += after.Pixel(x, y) != before.Pixel(x, y);
+    EXPECT_EQ(0, differing);
+}
+
 TEST_F(DrawLayoutTest, MirroringTransformsMirrorTheGlyphs) {
     // An exact mirror about the middle of the frame maps pixel edges onto pixel edges, so
     // unhinted glyphs rasterize to the mirror image of the upright ones. A level or two of
