@@ -32,6 +32,9 @@ struct State {
     // was not a literal) is recognised and looked up again.
     std::unordered_map<const char*, std::map<std::string, long>::value_type*> countByAddress;
     std::map<std::string, long> live;
+    // The same cache for the live-object counts, which every object creation and final
+    // release updates.
+    std::unordered_map<const char*, std::map<std::string, long>::value_type*> liveByAddress;
     long liveTotal = 0;
 };
 
@@ -42,15 +45,22 @@ State& state() {
     return *s;
 }
 
+// The counter of `name` in `counts`, found through `cache` by the name's address.
+long& CounterOf(std::map<std::string, long>& counts,
+                std::unordered_map<const char*, std::map<std::string, long>::value_type*>& cache,
+                const char* name) {
+    auto*& counter = cache[name];
+    if (!counter || counter->first != name)
+        counter = &*counts.try_emplace(name, 0).first;
+    return counter->second;
+}
+
 } // namespace
 
 long Fault(const char* op) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    auto*& counter = s.countByAddress[op];
-    if (!counter || counter->first != op)
-        counter = &*s.counts.try_emplace(op, 0).first;
-    ++counter->second;
+    ++CounterOf(s.counts, s.countByAddress, op);
     if (g_faultsArmed.load(std::memory_order_relaxed) == 0)
         return 0;
     auto it = s.faults.find(op);
@@ -82,14 +92,14 @@ void Record(const char* op, const void* object, long result, std::initializer_li
 void ObjectBorn(const char* name) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    ++s.live[name];
+    ++CounterOf(s.live, s.liveByAddress, name);
     ++s.liveTotal;
 }
 
 void ObjectDied(const char* name) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    --s.live[name];
+    --CounterOf(s.live, s.liveByAddress, name);
     --s.liveTotal;
 }
 
