@@ -164,6 +164,15 @@ TEST_F(ReuseTest, NextLayerOfTheSameSizeShowsNothingOfTheLastOne) {
          }},
         {"opaque clear", [](ID2D1BitmapRenderTarget* l,
                             ID2D1SolidColorBrush*) { l->Clear(D2D1::ColorF(0, 1, 0)); }},
+        {"rectangles beyond the range of cairo's fixed point",
+         [](ID2D1BitmapRenderTarget* l, ID2D1SolidColorBrush* b) {
+             // cairo holds device pixels in 24.8 fixed point, which wraps every 2^24
+             // pixels: at either density, x = 2^24 - 16 wraps back onto the layer, and the
+             // layer must count what cairo drew, not where the numbers said it would be.
+             const FLOAT x = 16777200.0f;
+             l->FillRectangle(D2D1::RectF(x, 20, x + 40, 90), b);
+             l->DrawRectangle(D2D1::RectF(x, 100, x + 40, 140), b, 4.0f);
+         }},
         {"opaque clear inside a clip",
          [](ID2D1BitmapRenderTarget* l, ID2D1SolidColorBrush*) {
              l->PushAxisAlignedClip(D2D1::RectF(50.5f, 50, 150, 120.5f),
@@ -172,45 +181,133 @@ TEST_F(ReuseTest, NextLayerOfTheSameSizeShowsNothingOfTheLastOne) {
              l->PopAxisAlignedClip();
          }},
     };
+    // And each way the second layer may begin: its first drawing clears what the first left,
+    // all of it or, under an opaque fill, what the fill does not cover. Most end with a blue
+    // box (`blue`, its edges `margin` pixels wide and free); the rest cover everything with
+    // half-transparent blue, which would blend with anything left beneath.
+    const D2D1_RECT_F whole = {0, 0, kWidth, kHeight};
+    struct Next {
+        const char* name;
+        std::function<void(ID2D1BitmapRenderTarget*, ID2D1SolidColorBrush* blue,
+                           ID2D1SolidColorBrush* halfBlue)>
+            draw;
+        D2D1_RECT_F blue; // empty: half-transparent blue everywhere
+        int margin;
+    };
+    const D2D1_RECT_F everywhere = {};
+    const Next nexts[] = {
+        {"opaque fill", [](auto* l, auto* blue, auto*) { l->FillRectangle(kMarker, blue); },
+         kMarker, 0},
+        {"opaque fill with fractional edges",
+         [](auto* l, auto* blue, auto*) {
+             l->FillRectangle(D2D1::RectF(200.3f, 130.6f, 219.6f, 149.2f), blue);
+         },
+         kMarker, 1},
+        {"opaque fill, mirrored",
+         [](auto* l, auto* blue, auto*) {
+             l->SetTransform(D2D1::Matrix3x2F(-1, 0, 0, 1, 420, 0));
+             l->FillRectangle(kMarker, blue);
+         },
+         kMarker, 0},
+        {"opaque fill cut by a clip",
+         [](auto* l, auto* blue, auto*) {
+             l->PushAxisAlignedClip(D2D1::RectF(190, 120, 210, 160),
+                                    D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+             l->FillRectangle(kMarker, blue);
+             l->PopAxisAlignedClip();
+         },
+         D2D1::RectF(200, 130, 210, 150), 0},
+        {"opaque fill of everything, a transparent clear, then the box",
+         [&](auto* l, auto* blue, auto*) {
+             l->FillRectangle(whole, blue);
+             l->Clear(nullptr);
+             l->FillRectangle(kMarker, blue);
+         },
+         kMarker, 0},
+        {"a transparent clear first",
+         [](auto* l, auto* blue, auto*) {
+             l->Clear(nullptr);
+             l->FillRectangle(kMarker, blue);
+         },
+         kMarker, 0},
+        {"half-transparent fill",
+         [&](auto* l, auto*, auto* half) { l->FillRectangle(whole, half); }, everywhere, 0},
+        {"half-transparent stroke",
+         [](auto* l, auto*, auto* half) {
+             l->DrawLine(D2D1::Point2F(-10, 80), D2D1::Point2F(250, 80), half, 200.0f);
+         },
+         everywhere, 0},
+        {"half-transparent bitmap",
+         [&](auto* l, auto*, auto*) {
+             const uint32_t pixel = 0x80000080u; // premultiplied blue of alpha 128
+             ID2D1Bitmap* bitmap = nullptr;
+             ASSERT_EQ(
+                 l->CreateBitmap(D2D1::SizeU(1, 1), &pixel, 4,
+                                 D2D1::BitmapProperties(D2D1::PixelFormat(
+                                     DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                 &bitmap),
+                 S_OK);
+             l->DrawBitmap(bitmap, whole);
+             SafeRelease(&bitmap);
+         },
+         everywhere, 0},
+    };
+    // Half-transparent blue (128 of blue and alpha, premultiplied) over red.
+    constexpr uint32_t kHalfBlueOverRed = 0x7F0080;
     static const UINT32 densities[] = {4, 1};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HWND hwnd;
         ID2D1HwndRenderTarget* t = MakeTarget(kWidth, kHeight, &hwnd);
+        ID2D1SolidColorBrush* black = Brush(t, D2D1::ColorF(0, 0, 0));
+        ID2D1SolidColorBrush* blue = Brush(t, D2D1::ColorF(0, 0, 1));
+        ID2D1SolidColorBrush* halfBlue = Brush(t, D2D1::ColorF(0, 0, 1, 128.0f / 255.0f));
         for (UINT32 density : densities) {
-            SCOPED_TRACE(testing::Message() << density << " pixels per DIP");
-            ID2D1SolidColorBrush* black = Brush(t, D2D1::ColorF(0, 0, 0));
-            ID2D1SolidColorBrush* blue = Brush(t, D2D1::ColorF(0, 0, 1));
-            ID2D1Bitmap* first =
-                Build(t, density, [&](ID2D1BitmapRenderTarget* l) { c.draw(l, black); });
-            ASSERT_NE(first, nullptr);
-            // Shown once, so that its averaged copy is made and released with it too.
-            pt::Image shown = Show(t, hwnd, first);
-            int drawn = 0;
-            for (uint32_t px : shown.pixels)
-                drawn += (px & 0xFFFFFF) != kRed;
-            EXPECT_GT(drawn, 0) << "the case drew nothing";
-            SafeRelease(&first);
+            for (const Next& n : nexts) {
+                SCOPED_TRACE(testing::Message()
+                             << density << " pixels per DIP, the next layer: " << n.name);
+                ID2D1Bitmap* first =
+                    Build(t, density, [&](ID2D1BitmapRenderTarget* l) { c.draw(l, black); });
+                ASSERT_NE(first, nullptr);
+                // Shown once, so that its averaged copy is made and released with it too.
+                pt::Image shown = Show(t, hwnd, first);
+                int drawn = 0;
+                for (uint32_t px : shown.pixels)
+                    drawn += (px & 0xFFFFFF) != kRed;
+                EXPECT_GT(drawn, 0) << "the case drew nothing";
+                SafeRelease(&first);
 
-            ID2D1Bitmap* second = Build(
-                t, density, [&](ID2D1BitmapRenderTarget* l) { l->FillRectangle(kMarker, blue); });
-            ASSERT_NE(second, nullptr);
-            pt::Image frame = Show(t, hwnd, second);
-            SafeRelease(&second);
-            SafeRelease(&black);
-            SafeRelease(&blue);
-            std::string where;
-            const int wrong = Wrong(
-                frame,
-                [](int x, int y) {
-                    return x >= kMarker.left && x < kMarker.right && y >= kMarker.top &&
-                                   y < kMarker.bottom
-                               ? kBlue
-                               : kRed;
-                },
-                &where);
-            EXPECT_EQ(wrong, 0) << "pixels left over from the last layer, the first at " << where;
+                ID2D1Bitmap* second = Build(
+                    t, density, [&](ID2D1BitmapRenderTarget* l) { n.draw(l, blue, halfBlue); });
+                ASSERT_NE(second, nullptr);
+                pt::Image frame = Show(t, hwnd, second);
+                SafeRelease(&second);
+                // Blue inside the box, red beyond its edges, anything on them.
+                auto inside = [&n](int x, int y, int by) {
+                    return x >= n.blue.left + by && x < n.blue.right - by && y >= n.blue.top + by &&
+                           y < n.blue.bottom - by;
+                };
+                const bool halfEverywhere = n.blue.right <= n.blue.left;
+                std::string where;
+                const int wrong = Wrong(
+                    frame,
+                    [&](int x, int y) {
+                        if (halfEverywhere)
+                            return kHalfBlueOverRed;
+                        if (inside(x, y, n.margin))
+                            return kBlue;
+                        if (inside(x, y, -n.margin))
+                            return frame.at(x, y) & 0xFFFFFF;
+                        return kRed;
+                    },
+                    &where);
+                EXPECT_EQ(wrong, 0)
+                    << "pixels left over from the last layer, the first at " << where;
+            }
         }
+        SafeRelease(&black);
+        SafeRelease(&blue);
+        SafeRelease(&halfBlue);
     }
 }
 

@@ -29,14 +29,32 @@ Bitmap::~Bitmap() {
     if (m_opaqueView)
         cairo_surface_destroy(m_opaqueView);
     if (m_pool) {
-        m_pool->Recycle(m_surface, m_drawn);
+        PixelBox left = m_drawn;
+        left.Add(m_stale);
+        m_pool->Recycle(m_surface, left);
         m_pool->Release();
     } else {
         cairo_surface_destroy(m_surface);
     }
 }
 
+void Bitmap::SettleOutside(const PixelBox& covered) {
+    const PixelBox& s = m_stale;
+    const PixelBox inside = s.Intersect(covered);
+    if (inside.Empty()) {
+        Settle();
+        return;
+    }
+    // The stale box less the covered one: the rows above and below it, and the two sides.
+    ClearPixels(m_surface, PixelBox{s.x0, s.y0, s.x1, inside.y0});
+    ClearPixels(m_surface, PixelBox{s.x0, inside.y1, s.x1, s.y1});
+    ClearPixels(m_surface, PixelBox{s.x0, inside.y0, inside.x0, inside.y1});
+    ClearPixels(m_surface, PixelBox{inside.x1, inside.y0, s.x1, inside.y1});
+    m_stale = inside;
+}
+
 cairo_surface_t* Bitmap::source() {
+    Settle();
     if (m_alphaMode != D2D1_ALPHA_MODE_IGNORE || m_width == 0 || m_height == 0)
         return m_surface;
     if (!m_opaqueView) {
@@ -318,6 +336,7 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     if (m_cache && m_cacheWidth == width && m_cacheHeight == height && m_cacheVersion == m_version)
         return m_cache;
     DropCache();
+    Settle();
     const int kx = m_width / width, ky = m_height / height;
     const bool blocks = m_width % width == 0 && m_height % height == 0 && kx * ky <= 256;
     // Whole blocks are averaged only where the bitmap was drawn on, so their copy must start

@@ -44,8 +44,10 @@ HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, Surface
                                  D2D1_ALPHA_MODE alphaMode, ID2D1BitmapRenderTarget** target) {
     *target = nullptr;
     cairo_surface_t* surface = nullptr;
-    // A surface from the pool comes cleared: a new target is fully transparent either way.
-    HRESULT hr = pool ? pool->Acquire(pixelWidth, pixelHeight, true, &surface)
+    // A surface from the pool may keep its last content in a box, which the bitmap clears
+    // when it is first drawn or read: a new target is fully transparent either way.
+    PixelBox stale;
+    HRESULT hr = pool ? pool->Acquire(pixelWidth, pixelHeight, true, &surface, &stale)
                       : MakeSurface(pixelWidth, pixelHeight, &surface);
     if (FAILED(hr))
         return hr;
@@ -57,6 +59,7 @@ HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, Surface
         cairo_surface_destroy(surface);
         return E_OUTOFMEMORY;
     }
+    bitmap->SetStale(stale);
     TargetSetup setup;
     setup.factory = factory;
     setup.device = device;

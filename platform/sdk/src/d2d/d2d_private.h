@@ -130,8 +130,11 @@ public:
     // An ARGB32 surface of the given size (the failures of MakeSurface): a released one of
     // the same size when the pool holds one, else a new one. With `clear` it is fully
     // transparent; without, the caller overwrites every pixel and old content may remain.
-    // Asking for a size the pool holds none of lets go of every surface it holds.
-    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface);
+    // With `stale`, clearing is left to the caller: every pixel outside *stale is
+    // transparent black, and the ones inside may hold the surface's last content. Asking
+    // for a size the pool holds none of lets go of every surface it holds.
+    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface,
+                    PixelBox* stale = nullptr);
 
     // Takes back the reference to `surface`, whose pixels outside `drawn` are all
     // transparent black. A surface referenced elsewhere, or too small, is only released.
@@ -256,6 +259,8 @@ public:
     DeviceId device() const { return m_device; }
     // Makes the brush the source of `cr`: its colour with its alpha times its opacity.
     void ApplyTo(cairo_t* cr) const { cairo_set_source_rgba(cr, m_r, m_g, m_b, m_a); }
+    // Whatever it paints with full coverage comes out as its own colour.
+    bool Opaque() const { return m_a >= 1.0; }
 
 protected:
     bool HasInterface(REFIID iid) const override;
@@ -315,7 +320,25 @@ public:
     // The pixels of `box` (device pixels, within the bitmap) may no longer be transparent.
     void Drew(const PixelBox& box) { m_drawn.Add(box); }
     // Every pixel is transparent black again.
-    void Cleared() { m_drawn = PixelBox(); }
+    void Cleared() { m_drawn = m_stale = PixelBox(); }
+
+    // A bitmap on a surface from the pool may start with the surface's last content left
+    // in a box, which counts as transparent black: clearing it waits for the first drawing
+    // or reading, and a first opaque fill over most of it clears only what lies outside.
+    void SetStale(const PixelBox& box) { m_stale = box; }
+    const PixelBox& stale() const { return m_stale; }
+    // Clears what is left, before anything draws over it or reads it.
+    void Settle() {
+        if (!m_stale.Empty()) {
+            ClearPixels(m_surface, m_stale);
+            m_stale = PixelBox();
+        }
+    }
+    // Clears what is left outside `covered`, which the caller is about to cover with opaque
+    // pixels; what lies inside stays noted until DropStale (or Settle, should that fail).
+    void SettleOutside(const PixelBox& covered);
+    // What was left is gone: painted over, or cleared with everything else.
+    void DropStale() { m_stale = PixelBox(); }
     // The box outside of which every pixel is transparent black.
     const PixelBox& drawn() const { return m_drawn; }
     // The same for what drawing reads, `pixels` being source() or an averaged copy: with
@@ -343,6 +366,7 @@ private:
     SurfacePool* m_pool;
     cairo_surface_t* m_surface;
     PixelBox m_drawn;
+    PixelBox m_stale;
     int m_width;
     int m_height;
     FLOAT m_dpiX;
@@ -669,8 +693,14 @@ private:
     void Touch() {
         if (m_bitmap) {
             m_bitmap->MarkChanged();
+            m_bitmap->Settle();
             m_bitmap->Drew(PixelBox::Whole(m_pixelWidth, m_pixelHeight));
         }
+    }
+    // Before drawing over a bitmap target's pixels: what its surface's last use left goes.
+    void Settle() {
+        if (m_bitmap)
+            m_bitmap->Settle();
     }
     // The current path is about to be filled, or stroked with a pen reaching `reach` user
     // units beyond it: a bitmap target notes the device pixels that may change. `bounds`

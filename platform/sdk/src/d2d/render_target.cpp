@@ -23,6 +23,17 @@ namespace {
 // 10 is cairo's 5.
 constexpr double kCairoMiterLimit = 5.0;
 
+// cairo keeps device coordinates in 24.8 fixed point, which wraps beyond 2^23 pixels: a
+// shape that far out may be drawn somewhere else entirely. Boxes worked out here from the
+// caller's numbers are trusted only well within that range; beyond it, the box comes from
+// the path cairo actually holds.
+constexpr double kSafeDeviceCoordinate = 4194304.0; // 2^22
+
+inline bool SafeDevice(double x0, double y0, double x1, double y1) {
+    return std::fabs(x0) <= kSafeDeviceCoordinate && std::fabs(y0) <= kSafeDeviceCoordinate &&
+           std::fabs(x1) <= kSafeDeviceCoordinate && std::fabs(y1) <= kSafeDeviceCoordinate;
+}
+
 // Bézier approximation of a quarter circle: the control points lie this fraction of the
 // radius along the tangents.
 constexpr double kKappa = 0.5522847498307936;
@@ -199,8 +210,11 @@ template <class I> void RenderTarget<I>::DrewPath(double reach, const D2D1_RECT_
     // The path's box in user space, widened by the pen, then its corners in pixels: the
     // pen is round in user space, so this holds any transform. One pixel more on each side
     // takes in the antialiased edge.
+    const cairo_matrix_t& m = m_deviceMatrix;
     double ux0, uy0, ux1, uy1;
-    if (bounds) {
+    if (bounds && m.xy == 0 && m.yx == 0 &&
+        SafeDevice(m.xx * bounds->left + m.x0, m.yy * bounds->top + m.y0,
+                   m.xx * bounds->right + m.x0, m.yy * bounds->bottom + m.y0)) {
         ux0 = std::min(bounds->left, bounds->right);
         ux1 = std::max(bounds->left, bounds->right);
         uy0 = std::min(bounds->top, bounds->bottom);
@@ -212,7 +226,6 @@ template <class I> void RenderTarget<I>::DrewPath(double reach, const D2D1_RECT_
     uy0 -= reach;
     ux1 += reach;
     uy1 += reach;
-    const cairo_matrix_t& m = m_deviceMatrix;
     double x0, y0, x1, y1;
     if (m.xy == 0 && m.yx == 0) {
         // The common case, a scale and a shift: two corners tell it all.
@@ -261,6 +274,7 @@ void RenderTarget<I>::Stroke(SolidColorBrush* brush, FLOAT strokeWidth, const D2
         cairo_new_path(m_cr);
         return;
     }
+    Settle();
     // A miter reaches at most the miter limit times half the width beyond its corner.
     DrewPath(0.5 * strokeWidth * kCairoMiterLimit, bounds);
     brush->ApplyTo(m_cr);
@@ -270,6 +284,7 @@ void RenderTarget<I>::Stroke(SolidColorBrush* brush, FLOAT strokeWidth, const D2
 }
 
 template <class I> void RenderTarget<I>::Fill(SolidColorBrush* brush, const D2D1_RECT_F* bounds) {
+    Settle();
     DrewPath(0.0, bounds);
     brush->ApplyTo(m_cr);
     cairo_fill(m_cr);
@@ -607,6 +622,38 @@ template <class I> void RenderTarget<I>::FillRectangle(const D2D1_RECT_F* rect, 
         return;
     cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
                     rect->bottom - rect->top);
+    // A new layer's first fill is often its background, opaque and covering most of what
+    // its surface's last use left: only the rest of that needs clearing, since every pixel
+    // the fill covers whole takes its colour whatever was there.
+    const cairo_matrix_t& m = m_deviceMatrix;
+    if (m_bitmap && !m_bitmap->stale().Empty() && solid->Opaque() && m_clipDepth == 0 &&
+        m.xy == 0 && m.yx == 0) {
+        double x0 = m.xx * rect->left + m.x0, x1 = m.xx * rect->right + m.x0;
+        double y0 = m.yy * rect->top + m.y0, y1 = m.yy * rect->bottom + m.y0;
+        if (x1 < x0)
+            std::swap(x0, x1);
+        if (y1 < y0)
+            std::swap(y0, y1);
+        if (!SafeDevice(x0, y0, x1, y1))
+            x0 = x1 = y0 = y1 = 0; // nothing counts as covered: everything is cleared
+        // The pixels wholly inside, clamped before the conversion to stay within int.
+        const double w = m_pixelWidth, h = m_pixelHeight;
+        const PixelBox covered{static_cast<int>(std::ceil(std::clamp(x0, 0.0, w))),
+                               static_cast<int>(std::ceil(std::clamp(y0, 0.0, h))),
+                               static_cast<int>(std::floor(std::clamp(x1, 0.0, w))),
+                               static_cast<int>(std::floor(std::clamp(y1, 0.0, h)))};
+        m_bitmap->SettleOutside(covered);
+        DrewPath(0.0, rect);
+        solid->ApplyTo(m_cr);
+        cairo_fill(m_cr);
+        // Painted over; should cairo have failed, the rest is cleared after all.
+        if (cairo_status(m_cr) == CAIRO_STATUS_SUCCESS)
+            m_bitmap->DropStale();
+        else
+            m_bitmap->Settle();
+        Check();
+        return;
+    }
     Fill(solid, rect);
 }
 
@@ -924,7 +971,7 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
         cairo_matrix_multiply(&deviceToSource, &toUser, &toSource);
         const cairo_matrix_t& d = deviceToSource;
         if (d.xx == 1 && d.yy == 1 && d.xy == 0 && d.yx == 0 && d.x0 == std::floor(d.x0) &&
-            d.y0 == std::floor(d.y0)) {
+            d.y0 == std::floor(d.y0) && SafeDevice(d.x0, d.y0, 0, 0)) {
             const PixelBox content = bitmap->Content(pixels);
             if (content.Empty())
                 return;
@@ -950,6 +997,7 @@ void RenderTarget<I>::DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLO
     // blend in transparency from outside the bitmap.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_rectangle(m_cr, left, top, right - left, bottom - top);
+    Settle();
     DrewPath(0.0);
     if (opacity >= 1.0f) {
         cairo_fill(m_cr);
@@ -1190,7 +1238,8 @@ template <class I> void RenderTarget<I>::Clear(const D2D1_COLOR_F* clearColor) {
         // holds already: only that box is cleared, and a new layer's first Clear costs
         // nothing.
         Changed();
-        const PixelBox drawn = bitmap->drawn();
+        PixelBox drawn = bitmap->drawn();
+        drawn.Add(bitmap->stale());
         if (drawn.Empty())
             return;
         cairo_save(m_cr);
@@ -1205,7 +1254,15 @@ template <class I> void RenderTarget<I>::Clear(const D2D1_COLOR_F* clearColor) {
         Check();
         return;
     }
-    Touch();
+    // Without a clip every pixel takes the colour: what a bitmap's surface kept from its last
+    // use needs no clearing first.
+    const bool everywhere = bitmap && m_clipDepth == 0;
+    if (everywhere) {
+        Changed();
+        bitmap->Drew(PixelBox::Whole(m_pixelWidth, m_pixelHeight));
+    } else {
+        Touch();
+    }
     // Every drawing call composes over what is there, which keeps an opaque pixel opaque:
     // only a Clear changes whether the whole surface is.
     const bool opaqueColor = clearColor && Unit(clearColor->a) >= 1.0;
@@ -1223,6 +1280,13 @@ template <class I> void RenderTarget<I>::Clear(const D2D1_COLOR_F* clearColor) {
         cairo_set_source_rgba(m_cr, 0, 0, 0, 0);
     cairo_paint(m_cr);
     cairo_restore(m_cr);
+    if (everywhere) {
+        // Painted over; should cairo have failed, the rest is cleared after all.
+        if (cairo_status(m_cr) == CAIRO_STATUS_SUCCESS)
+            bitmap->DropStale();
+        else
+            bitmap->Settle();
+    }
     Check();
 }
 

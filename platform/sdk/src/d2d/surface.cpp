@@ -171,8 +171,11 @@ bool SurfacePool::Pooled(UINT32 width, UINT32 height) {
     return static_cast<size_t>(width) * height * 4 >= kMinPooledBytes;
 }
 
-HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface) {
+HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface,
+                             PixelBox* stale) {
     *surface = nullptr;
+    if (stale)
+        *stale = PixelBox();
     if (width > kMaxBitmapSize || height > kMaxBitmapSize)
         return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
     if (!Pooled(width, height))
@@ -207,7 +210,9 @@ HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surf
     }
     if (!found.surface)
         return MakeSurface(width, height, surface);
-    if (clear)
+    if (clear && stale)
+        *stale = found.drawn;
+    else if (clear)
         ClearPixels(found.surface, found.drawn);
     *surface = found.surface;
     return S_OK;
