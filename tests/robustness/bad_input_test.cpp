@@ -96,6 +96,26 @@ protected:
         return pt::CaptureWindow(m_map->GetSafeHwnd());
     }
 
+    // Paints the map with every part left out by its own values (transparent plate and
+    // cells, no ruler positions, no mark) and returns the frame; the control is left as
+    // it was, its layers released.
+    pt::Image EmptyMapFrame() {
+        CDrawData_Glass glass;
+        glass.m_fLineOpacity = glass.m_fFillOpacity = 0.0f;
+        glass.m_fRulerPitchX = glass.m_fRulerPitchY = 0.0f;
+        glass.m_nMarkCorner = 4;
+        const std::vector<CDrawData> cells = m_map->m_vecCell;
+        for (CDrawData& cell : m_map->m_vecCell)
+            cell.m_fLineOpacity = cell.m_fFillOpacity = 0.0f;
+        m_map->SetDrawData_Glass(glass);
+        m_map->ReleaseAllLayers();
+        pt::Image frame = GuardedPaint("empty map");
+        m_map->SetDrawData_Glass(CDrawData_Glass());
+        m_map->m_vecCell = cells;
+        m_map->ReleaseAllLayers();
+        return frame;
+    }
+
     void ExpectRecovered(const std::string& name) {
         pt::Image frame = GuardedPaint(name + " (recovery)");
         EXPECT_TRUE(FramesMatch(frame, m_clean, kSameFrameTolerance, "bad-input-" + name))
@@ -108,21 +128,28 @@ protected:
 };
 
 TEST_F(BadInput, ZoomLevels) {
+    // The frame of a map with nothing on it but the background and the frame: what a view
+    // that cannot be drawn must show (its layers are made, and stay empty).
+    const pt::Image empty = EmptyMapFrame();
+    ASSERT_GT(CompareFrames(empty, m_clean, kSameFrameTolerance).count, 0);
     static const struct {
         const char* name;
         float zoom;
+        bool undrawable; // the view scale or the transform is zero or not finite
     } cases[] = {
-        {"NaN", kNaN},
-        {"+infinity", kInf},
-        {"-infinity", -kInf},
-        {"zero", 0.0f},
-        {"negative zero", -0.0f},
-        {"negative", -0.9f},
-        {"huge", 1e30f},
-        {"largest float", FLT_MAX},
-        {"tiny", 1e-30f},
-        {"denormal", kDenorm},
-        {"large", 1e6f},
+        {"NaN", kNaN, true},
+        {"+infinity", kInf, true},
+        {"-infinity", -kInf, true},
+        {"zero", 0.0f, true},
+        {"negative zero", -0.0f, true},
+        {"negative", -0.9f, false},
+        {"huge", 1e30f, false},
+        // The scale is finite, but the centring offset overflows.
+        {"largest float", FLT_MAX, true},
+        {"tiny", 1e-30f, false},
+        // The scale underflows to zero.
+        {"denormal", kDenorm, true},
+        {"large", 1e6f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +160,11 @@ TEST_F(BadInput, ZoomLevels) {
         // A finite zoom gives finite numbers to every drawing call; a NaN or infinite one
         // leaves the scale-dependent parts undrawn.
         ExpectFiniteDrawing(calls);
+        if (c.undrawable) {
+            EXPECT_TRUE(FramesMatch(frame, empty, kSameFrameTolerance,
+                                    std::string("bad-input-zoom-empty-") + c.name))
+                << "a view that cannot be drawn shows more than the background and the frame";
+        }
         m_map->SetMapZoomLevel(0.9f);
         ExpectRecovered(std::string("zoom-") + c.name);
     }
@@ -140,18 +172,22 @@ TEST_F(BadInput, ZoomLevels) {
 
 // A finite zoom so small that dividing the on-screen lengths by the view scale would
 // overflow (the ruler's label box is 14 / scale, its ticks 5 / scale, the stroke widths
-// width / scale): nothing that would need such a scale may reach a drawing call.
+// width / scale): nothing that would need such a scale may reach a drawing call, and the
+// map shows as a view that cannot be drawn (background and frame only).
 TEST_F(BadInput, TinyFiniteZoomGivesFiniteDrawing) {
     static const struct {
         const char* name;
         float zoom;
     } cases[] = {{"smallest normal", FLT_MIN}, {"1e-37", 1e-37f}, {"1e-34", 1e-34f}};
+    const pt::Image empty = EmptyMapFrame();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_map->SetMapZoomLevel(c.zoom);
         std::vector<pt::Call> calls;
-        GuardedPaint(std::string("zoom ") + c.name, &calls);
+        pt::Image frame = GuardedPaint(std::string("zoom ") + c.name, &calls);
         ExpectFiniteDrawing(calls);
+        EXPECT_TRUE(FramesMatch(frame, empty, kSameFrameTolerance,
+                                std::string("bad-input-tiny-zoom-empty-") + c.name));
         m_map->SetMapZoomLevel(0.9f);
         ExpectRecovered(std::string("zoom-") + c.name);
     }
