@@ -184,10 +184,9 @@ HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surf
     {
         std::lock_guard<std::mutex> lock(m_lock);
         // Of the surfaces of this size, the one released longest ago. Layers are released
-        // and made again in the same order, so each gets back its own surface: the layer
-        // that covers everything pays a full clear, but the one that drew a few cells keeps
-        // its few resident pages, where taking the emptiest surface would let the big
-        // layer make the small one's pages resident too.
+        // and made again in the same order, so each gets back its own surface: the one that
+        // drew a few cells keeps its few resident pages, where taking the emptiest surface
+        // would let a layer that covers everything make them all resident.
         size_t best = m_idle.size();
         for (size_t i = 0; i < m_idle.size(); ++i) {
             const Entry& e = m_idle[i];
