@@ -28,7 +28,7 @@ constexpr int kMaxPumpRounds = 8;
 // ruler at 100,000 positions, which keeps a paint bounded but at seconds under the
 // sanitizers; inputs that reach the cap would make the fuzzer crawl. The cap itself is
 // exercised by the bad-input suite (a pitch of 0.001 on the default plate).
-constexpr float kMaxRulerPositions = 2000.0f;
+constexpr float kMaxRulerPositions = 500.0f;
 
 // The control with its protected members opened up, as a host's derived class would.
 class CFuzzMap : public CGlassDefectMap {
@@ -441,10 +441,14 @@ private:
         case 4: {
             Log("paint: message pump");
             MSG msg;
-            for (int round = 0;
-                 round < kMaxPumpRounds && ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE); ++round) {
+            // Each message may be a paint (a lost device makes the control invalidate
+            // itself again), so each counts against the paints of the input.
+            for (int round = 0; round < kMaxPumpRounds && m_paints < kMaxPaints &&
+                                ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);
+                 ++round) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageA(&msg);
+                ++m_paints;
             }
             break;
         }
