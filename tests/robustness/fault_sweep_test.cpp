@@ -65,7 +65,7 @@ struct Variant {
     bool noCell = false;
 };
 
-struct RunSpec {
+struct RunPlan {
     int origin = 0;
     Variant variant;
     const char* op = nullptr; // the operation made to fail, if any
@@ -115,28 +115,28 @@ void ApplyVariant(CProbeMap& map, int origin, const Variant& variant) {
     }
 }
 
-RunOutcome Play(const RunSpec& spec, const std::vector<std::string>& countedOps = {}) {
+RunOutcome Play(const RunPlan& plan, const std::vector<std::string>& countedOps = {}) {
     RunOutcome out;
     HostWindow host(kWidth, kHeight);
     const long liveAtStart = pt::LiveObjectCount();
     const int comAtStart = pt::ComInitCount();
 
-    if (spec.countPhases) {
+    if (plan.countPhases) {
         pt::StartJournal();
         pt::ResetCallCounts();
     }
     auto endPhase = [&](Phase phase) {
-        if (!spec.countPhases)
+        if (!plan.countPhases)
             return;
         for (const std::string& op : countedOps)
             out.counts[op][phase] = pt::CallCount(op.c_str());
         pt::ResetCallCounts();
     };
-    if (spec.op)
-        pt::FailCall(spec.op, spec.nth, spec.hr);
+    if (plan.op)
+        pt::FailCall(plan.op, plan.nth, plan.hr);
 
     std::unique_ptr<CProbeMap> map(new CProbeMap(host.wnd()));
-    ApplyVariant(*map, spec.origin, spec.variant);
+    ApplyVariant(*map, plan.origin, plan.variant);
     endPhase(kConstruct);
 
     out.created = CreateMap(*map, host.wnd(), kWidth, kHeight);
@@ -157,7 +157,7 @@ RunOutcome Play(const RunSpec& spec, const std::vector<std::string>& countedOps 
     out.scale[1] = map->m_szScale;
     endPhase(kViewChange);
 
-    if (spec.recover) {
+    if (plan.recover) {
         pt::ClearFaults();
         map->ReleaseAllLayers();
         PaintPending(hwnd);
@@ -170,7 +170,7 @@ RunOutcome Play(const RunSpec& spec, const std::vector<std::string>& countedOps 
     endPhase(kDestroy);
     pt::ClearFaults();
 
-    if (spec.countPhases) {
+    if (plan.countPhases) {
         out.journalOps = pt::JournalOps();
         pt::StopJournal();
         pt::ClearJournal();
@@ -359,10 +359,10 @@ class FaultSweep : public RobustnessTest {
 protected:
     References MakeReferences(int origin) {
         References refs;
-        RunSpec spec;
-        spec.origin = origin;
-        spec.recover = true;
-        refs.clean = Play(spec);
+        RunPlan plan;
+        plan.origin = origin;
+        plan.recover = true;
+        refs.clean = Play(plan);
         const std::pair<Effect, Variant> omissions[] = {
             {Effect::NoPlate, Variant{true, false, false, false}},
             {Effect::NoRulers, Variant{false, true, false, false}},
@@ -372,8 +372,8 @@ protected:
             {Effect::NoCellLayer, Variant{false, false, false, true}},
         };
         for (const auto& omission : omissions) {
-            spec.variant = omission.second;
-            refs.variants[omission.first] = Play(spec);
+            plan.variant = omission.second;
+            refs.variants[omission.first] = Play(plan);
         }
         return refs;
     }
@@ -433,12 +433,12 @@ protected:
     // the journal of a clean run is a candidate; the fallible ones are those the platform
     // counts for fault injection.
     std::map<std::string, std::array<long, kPhaseCount>> CountFallible(int origin) {
-        RunSpec countSpec;
-        countSpec.origin = origin;
-        countSpec.countPhases = true;
-        std::vector<std::string> seen = Play(countSpec).journalOps;
+        RunPlan countPlan;
+        countPlan.origin = origin;
+        countPlan.countPhases = true;
+        std::vector<std::string> seen = Play(countPlan).journalOps;
         std::set<std::string> names(seen.begin(), seen.end());
-        RunOutcome counted = Play(countSpec, std::vector<std::string>(names.begin(), names.end()));
+        RunOutcome counted = Play(countPlan, std::vector<std::string>(names.begin(), names.end()));
 
         std::map<std::string, std::array<long, kPhaseCount>> fallible;
         for (const auto& entry : counted.counts) {
@@ -457,17 +457,17 @@ protected:
     // crashes or leaks, and once the fault is gone, a failure that was confined to painting
     // leaves no trace after a release and a paint.
     void EveryCallFails(int origin) {
-        RunSpec cleanSpec;
-        cleanSpec.origin = origin;
-        cleanSpec.recover = true;
-        RunOutcome clean = Play(cleanSpec);
+        RunPlan cleanPlan;
+        cleanPlan.origin = origin;
+        cleanPlan.recover = true;
+        RunOutcome clean = Play(cleanPlan);
         for (const auto& entry : CountFallible(origin)) {
             const std::string& op = entry.first;
             SCOPED_TRACE("every call of " + op + " fails");
-            RunSpec spec = cleanSpec;
-            spec.op = op.c_str();
-            spec.nth = 0;
-            RunOutcome run = Play(spec);
+            RunPlan plan = cleanPlan;
+            plan.op = op.c_str();
+            plan.nth = 0;
+            RunOutcome run = Play(plan);
             EXPECT_EQ(0, run.liveLeft) << "platform objects left alive";
             EXPECT_EQ(0, run.comLeft) << "COM apartment count changed";
             const bool lasting = entry.second[kConstruct] + entry.second[kCreate] > 0;
@@ -535,13 +535,13 @@ protected:
 
     void CheckOne(const std::string& op, int n, long hr, Phase phase, long k, int origin,
                   const References& refs) {
-        RunSpec spec;
-        spec.origin = origin;
-        spec.op = op.c_str();
-        spec.nth = n;
-        spec.hr = hr;
-        spec.recover = phase != kDestroy;
-        RunOutcome run = Play(spec);
+        RunPlan plan;
+        plan.origin = origin;
+        plan.op = op.c_str();
+        plan.nth = n;
+        plan.hr = hr;
+        plan.recover = phase != kDestroy;
+        RunOutcome run = Play(plan);
 
         EXPECT_EQ(0, run.liveLeft) << "platform objects left alive";
         EXPECT_EQ(0, run.comLeft) << "COM apartment count changed";
