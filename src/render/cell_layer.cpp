@@ -53,7 +53,11 @@ void CGlassDefectMap::UpdateDrawData(ID2D1RenderTarget* pRenderTarget, const CDr
     const FLOAT fStrokeWidth = pDrawData->m_fLineWidth / std::fabs(fScale);
 
     pRenderTarget->FillRectangle(&pDrawData->m_rcDraw, pFillBrush);
-    pRenderTarget->DrawRectangle(&pDrawData->m_rcDraw, pLineBrush, fStrokeWidth, NULL);
+    // A width that is not finite in glass units (a huge or NaN width, or a scale too small
+    // for it) has no outline that could be drawn. Only the outline is left out: the fill
+    // does not depend on the scale, so the record still shows.
+    if (std::isfinite(fStrokeWidth))
+        pRenderTarget->DrawRectangle(&pDrawData->m_rcDraw, pLineBrush, fStrokeWidth, NULL);
 
     SafeRelease(&pLineBrush);
     SafeRelease(&pFillBrush);

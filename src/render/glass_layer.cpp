@@ -117,6 +117,18 @@ void CGlassDefectMap::UpdateGlassCorner(ID2D1RenderTarget* pRenderTarget,
         return;
     }
 
+    // Legs that are not finite in glass units (a huge or NaN mark size, or a scale too
+    // small for it), or a corner that they or a plate of unbounded size put out of reach,
+    // give no triangle that could be drawn: the mark is left out as when no corner is
+    // named. The plate and the rulers do not depend on it and are drawn as usual.
+    for (const D2D1_POINT_2F& point : pt) {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+            SafeRelease(&pGeometry);
+            SafeRelease(&pSink);
+            return;
+        }
+    }
+
     pSink->BeginFigure(pt[0], D2D1_FIGURE_BEGIN_FILLED);
     pSink->AddLine(pt[1]);
     pSink->AddLine(pt[2]);

@@ -109,6 +109,28 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
     const FLOAT tickX = 5.0f / ax;
     const FLOAT tickY = 5.0f / ay;
     const FLOAT sw = pGlass->m_fRulerLineWidth / ax;
+    // Where the labels go: the top of every X label (the same for all of them), the left
+    // edge of every Y label, and how far a Y label starts above its position. They are
+    // made of the lengths above and checked with them.
+    const FLOAT labelTickX = tickY * 4.0f;
+    const FLOAT xLabelTop = -tickY - labelTickX;
+    const FLOAT yLabelLeft = -tickX - boxW;
+    const FLOAT labelTickY = tickY * 1.5f;
+
+    // Every line and label of both rulers uses these values, so when one of them is not
+    // finite (a huge or NaN line width, or a scale too small for the lengths) no part of
+    // the rulers can be drawn as it should: nothing is drawn, and the brushes are released
+    // as when the text format cannot be made. The positions themselves are finite (they
+    // lie within the plate and have an integer label), and so are the lines and label
+    // origins made of them and these values.
+    const FLOAT lengths[] = {half, boxW, tickX, tickY, sw, xLabelTop, yLabelLeft, labelTickY};
+    for (FLOAT fLength : lengths) {
+        if (!std::isfinite(fLength)) {
+            SafeRelease(&pBlackBrush);
+            SafeRelease(&pGridBrush);
+            return;
+        }
+    }
 
     // Without a text format nothing of either ruler is drawn, lines included; a missing
     // DirectWrite factory counts as a format that cannot be made.
@@ -125,8 +147,6 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
 
     // X ruler: vertical grid lines of length H, ticks pointing to negative y, labels in a
     // box centred on the tick, 25 pixels above the edge (origin y = -tickY - tickY * 4).
-    const FLOAT labelTickX = tickY * 4.0f;
-    const FLOAT labelY = -tickY - labelTickX;
     for (int i = 0; i < nXDrawn; ++i) {
         const FLOAT x = static_cast<FLOAT>(i) * pX;
         if (x > W || !HasIntegerLabel(x))
@@ -142,16 +162,14 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
         if (pLayout == NULL)
             continue;
         pLayout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        const FLOAT labelX = x - half;
-        pRenderTarget->DrawTextLayout(D2D1::Point2F(labelX, labelY), pLayout, pBlackBrush,
+        const FLOAT originX = x - half;
+        pRenderTarget->DrawTextLayout(D2D1::Point2F(originX, xLabelTop), pLayout, pBlackBrush,
                                       D2D1_DRAW_TEXT_OPTIONS_NONE);
         SafeRelease(&pLayout);
     }
 
     // Y ruler: horizontal grid lines of length W, ticks pointing to negative x, labels in a
     // box that ends at the tick's outer end, from 7.5 to 2.5 pixels above the tick.
-    const FLOAT labelX = -tickX - boxW;
-    const FLOAT labelTickY = tickY * 1.5f;
     for (int j = 0; j < nYDrawn; ++j) {
         const FLOAT y = static_cast<FLOAT>(j) * pY;
         if (y > H || !HasIntegerLabel(y))
@@ -167,8 +185,8 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
         if (pLayout == NULL)
             continue;
         pLayout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        const FLOAT labelY = y - labelTickY;
-        pRenderTarget->DrawTextLayout(D2D1::Point2F(labelX, labelY), pLayout, pBlackBrush,
+        const FLOAT originY = y - labelTickY;
+        pRenderTarget->DrawTextLayout(D2D1::Point2F(yLabelLeft, originY), pLayout, pBlackBrush,
                                       D2D1_DRAW_TEXT_OPTIONS_NONE);
         SafeRelease(&pLayout);
     }

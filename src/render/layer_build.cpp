@@ -9,7 +9,9 @@ namespace {
 // boxes (at most 33 pixels from the plate edge) and the corner mark's legs. A scale is
 // usable when a length of this many pixels stays finite in glass units, which leaves room
 // for any sensible line width or mark size; below it (a zoom of 1e-34 or less) the whole
-// plate would lie within a fraction of a pixel anyway.
+// plate would lie within a fraction of a pixel anyway. Longer lengths (a host's huge line
+// width or mark size) are checked where they are divided: each builder leaves out the one
+// element whose length is not finite in glass units and draws the rest.
 const FLOAT kLongestScreenLength = 65536.0f;
 
 // False for zero, NaN, infinite and too small scales (their division overflows).

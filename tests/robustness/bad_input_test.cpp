@@ -193,25 +193,78 @@ TEST_F(BadInput, TinyFiniteZoomGivesFiniteDrawing) {
     }
 }
 
-// Huge line widths and mark sizes under a small but usable zoom: the width divided by the
-// scale overflows although every number the host gave is finite, and DrawRectangle and
-// DrawLine receive an infinite stroke width. The builders test the scale only
-// (src/render/layer_build.cpp); the divided lengths themselves (UpdateDrawData in
-// src/render/cell_layer.cpp, the ruler's stroke width in src/render/glass_ruler.cpp, the
-// mark's legs in src/render/glass_layer.cpp) are not checked. Enable once they are.
-TEST_F(BadInput, DISABLED_HugeLengthsAtSmallZoomGiveFiniteDrawing) {
-    CDrawData_Glass glass;
-    glass.m_fLineWidth = 1e30f;
-    glass.m_fRulerLineWidth = 1e30f;
-    glass.m_fMarkSize = 1e30f;
-    m_map->SetDrawData_Glass(glass);
-    m_map->SetMapZoomLevel(1e-8f);
-    std::vector<pt::Call> calls;
-    GuardedPaint("huge lengths at zoom 1e-8", &calls);
-    ExpectFiniteDrawing(calls);
-    m_map->SetDrawData_Glass(CDrawData_Glass());
-    m_map->SetMapZoomLevel(0.9f);
-    ExpectRecovered("huge-lengths-small-zoom");
+// Huge line widths and mark sizes under a small but usable zoom: the length divided by the
+// scale overflows although every number the host gave is finite. Each element whose divided
+// length is not finite is left out by itself and the rest of the map is still drawn: the
+// plate's outline (its fill stays), both rulers whole, the corner mark. Whatever was made
+// for a left-out element is released.
+TEST_F(BadInput, HugeLengthsAtSmallZoomGiveFiniteDrawing) {
+    const float kHuge = 1e30f;
+    static const struct {
+        const char* name;
+        bool hugeLineWidth, hugeRulerLineWidth, hugeMarkSize;
+    } cases[] = {
+        {"plate line width", true, false, false},
+        {"ruler line width", false, true, false},
+        {"mark size", false, false, true},
+        {"all three", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrawData_Glass glass;
+        if (c.hugeLineWidth)
+            glass.m_fLineWidth = kHuge;
+        if (c.hugeRulerLineWidth)
+            glass.m_fRulerLineWidth = kHuge;
+        if (c.hugeMarkSize)
+            glass.m_fMarkSize = kHuge;
+        // The layers of the sane map are alive now; the rebuilt ones take their place.
+        const long liveBefore = pt::LiveObjectCount();
+        m_map->SetDrawData_Glass(glass);
+        m_map->SetMapZoomLevel(1e-8f); // releases the layers: both are rebuilt
+        std::vector<pt::Call> calls;
+        GuardedPaint(std::string("huge ") + c.name + " at zoom 1e-8", &calls);
+        ExpectFiniteDrawing(calls);
+        EXPECT_EQ(liveBefore, pt::LiveObjectCount()) << "objects of a left-out element leaked";
+
+        // The plate and the cell are told apart (and from the frame) by their rectangles.
+        auto startsWith = [](const pt::Call& call, const D2D1_RECT_F& rc) {
+            const double v[] = {rc.left, rc.top, rc.right, rc.bottom};
+            return call.values.size() >= 4 &&
+                   std::equal(std::begin(v), std::end(v), call.values.begin());
+        };
+        const D2D1_RECT_F rcCell = m_map->m_vecCell.front().m_rcDraw;
+        int plateFills = 0, plateOutlines = 0, cellOutlines = 0, lines = 0, labels = 0, formats = 0,
+            marks = 0;
+        for (const pt::Call& call : calls) {
+            if (call.op == "FillRectangle" && startsWith(call, glass.m_rcDraw))
+                ++plateFills;
+            else if (call.op == "DrawRectangle" && startsWith(call, glass.m_rcDraw))
+                ++plateOutlines;
+            else if (call.op == "DrawRectangle" && startsWith(call, rcCell))
+                ++cellOutlines;
+            else if (call.op == "DrawLine")
+                ++lines;
+            else if (call.op == "DrawTextLayout")
+                ++labels;
+            else if (call.op == "CreateTextFormat")
+                ++formats;
+            else if (call.op == "FillGeometry")
+                ++marks;
+        }
+        EXPECT_EQ(1, plateFills) << "the plate's fill does not depend on the scale";
+        EXPECT_EQ(c.hugeLineWidth ? 0 : 1, plateOutlines);
+        EXPECT_EQ(1, cellOutlines) << "the cell's outline has a width of its own";
+        // The default rulers: six X and five Y positions, two lines and a label at each.
+        EXPECT_EQ(c.hugeRulerLineWidth ? 0 : 22, lines);
+        EXPECT_EQ(c.hugeRulerLineWidth ? 0 : 11, labels);
+        EXPECT_EQ(c.hugeRulerLineWidth ? 0 : 1, formats) << "nothing of the rulers is made";
+        EXPECT_EQ(c.hugeMarkSize ? 0 : 1, marks);
+
+        m_map->SetDrawData_Glass(CDrawData_Glass());
+        m_map->SetMapZoomLevel(0.9f);
+        ExpectRecovered(std::string("huge-lengths-small-zoom-") + FileSafe(c.name));
+    }
 }
 
 // Each case changes fields of the glass record; the record is then handed over, the layers
