@@ -1,8 +1,6 @@
 // Record drawing, the cell layer, the glass layer and its corner mark, seen through the
 // journal.
-#include "map_test_support.h"
-
-#include <memory>
+#include "render_test_support.h"
 
 namespace gdm_test {
 namespace {
@@ -10,33 +8,13 @@ namespace {
 // Values derived in single precision and written to a few digits.
 const double kLayerTolerance = 2e-5;
 
-class LayersTest : public MapTest {
+class LayersTest : public RenderMapTest {
 protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        m_host.reset(new CHostWindow());
-        m_map.reset(new CTestMap());
-        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
-        ASSERT_NE(nullptr, m_map->m_pRenderTarget);
-    }
-    void TearDown() override {
-        // The control and its host go first, so that the leak check sees them gone.
-        m_map.reset();
-        m_host.reset();
-        MapTest::TearDown();
-    }
-
+    // Every paint here rebuilds both layers, so that each test sees the builders' calls.
     std::vector<pt::Call> PaintAndRecord() {
         m_map->ReleaseAllLayers();
-        pt::StartJournal();
-        Paint(*m_map);
-        std::vector<pt::Call> calls = pt::Journal();
-        pt::StopJournal();
-        return calls;
+        return RenderMapTest::PaintAndRecord();
     }
-
-    std::unique_ptr<CHostWindow> m_host;
-    std::unique_ptr<CTestMap> m_map;
 };
 
 TEST_F(LayersTest, RecordStrokeIsDividedByTheScaleMagnitude) {

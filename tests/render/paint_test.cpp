@@ -1,8 +1,6 @@
 // Painting and the layer cache: call orders with the journal, cache reuse, failures of
 // each builder step with the later paints retrying, and lost-device recovery.
-#include "map_test_support.h"
-
-#include <memory>
+#include "render_test_support.h"
 
 #include <limits>
 
@@ -93,33 +91,7 @@ std::vector<std::string> PaintOps(bool buildGlass, bool buildCell) {
     return ops;
 }
 
-class PaintTest : public MapTest {
-protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        m_host.reset(new CHostWindow());
-        m_map.reset(new CTestMap());
-        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
-        ASSERT_NE(nullptr, m_map->m_pRenderTarget);
-    }
-    void TearDown() override {
-        // The control and its host go first, so that the leak check sees them gone.
-        m_map.reset();
-        m_host.reset();
-        MapTest::TearDown();
-    }
-
-    std::vector<pt::Call> PaintAndRecord() {
-        pt::StartJournal();
-        Paint(*m_map);
-        std::vector<pt::Call> calls = pt::Journal();
-        pt::StopJournal();
-        return calls;
-    }
-
-    std::unique_ptr<CHostWindow> m_host;
-    std::unique_ptr<CTestMap> m_map;
-};
+class PaintTest : public RenderMapTest {};
 
 TEST_F(PaintTest, FirstPaintBuildsBothLayersInOrder) {
     std::vector<pt::Call> calls = PaintAndRecord();

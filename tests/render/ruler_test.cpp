@@ -1,8 +1,6 @@
 // The glass rulers: positions, brushes, tick ends, label origins and boxes, as the journal
 // records the drawing calls, and their failure paths.
-#include "map_test_support.h"
-
-#include <memory>
+#include "render_test_support.h"
 
 #include <cstring>
 #include <limits>
@@ -26,22 +24,8 @@ struct Position {
     float labelX, labelY; // label origin
 };
 
-class RulerTest : public MapTest {
+class RulerTest : public RenderMapTest {
 protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        m_host.reset(new CHostWindow());
-        m_map.reset(new CTestMap());
-        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
-        ASSERT_NE(nullptr, m_map->m_pRenderTarget);
-    }
-    void TearDown() override {
-        // The control and its host go first, so that the leak check sees them gone.
-        m_map.reset();
-        m_host.reset();
-        MapTest::TearDown();
-    }
-
     // Draws the rulers of `glass` into the window's target and returns the journal.
     std::vector<pt::Call> DrawRuler(const CDrawData_Glass& glass, D2D1_SIZE_F scale) {
         ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
@@ -99,9 +83,6 @@ protected:
         for (const pt::Call& align : CallsOf(calls, "SetTextAlignment"))
             EXPECT_EQ((std::vector<double>{DWRITE_TEXT_ALIGNMENT_CENTER}), align.values);
     }
-
-    std::unique_ptr<CHostWindow> m_host;
-    std::unique_ptr<CTestMap> m_map;
 };
 
 // The default record's positions at a given scale: X ruler 0 to 1500, Y ruler 0 to 1200.
