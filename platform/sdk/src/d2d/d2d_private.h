@@ -671,6 +671,11 @@ private:
     // The geometry of a drawing call, or null (with the frame failed) for a geometry of
     // another factory or implementation, or one whose sink is not closed.
     PathGeometry* UseGeometry(ID2D1Geometry* geometry);
+    // The common start of a call that draws a shape given by pointer (a rectangle, rounded
+    // rectangle or ellipse), after its journal entry: the brush, then the shape's pointer,
+    // then the target marked changed. The brush to draw with, or null (with the frame
+    // failed where that is due) when the call draws nothing.
+    SolidColorBrush* UseShape(ID2D1Brush* brush, const void* shape);
     // After cairo drew: a context in an error state is made anew and the frame fails.
     void Check();
     // Puts the current transform into the context before a primitive is drawn; false when

@@ -203,6 +203,19 @@ template <class I> SolidColorBrush* RenderTarget<I>::UseBrush(ID2D1Brush* brush)
     return solid;
 }
 
+template <class I>
+SolidColorBrush* RenderTarget<I>::UseShape(ID2D1Brush* brush, const void* shape) {
+    SolidColorBrush* solid = UseBrush(brush);
+    if (!solid)
+        return nullptr;
+    if (!shape) {
+        Fail(E_INVALIDARG);
+        return nullptr;
+    }
+    Changed();
+    return solid;
+}
+
 template <class I> void RenderTarget<I>::DrewPath(double reach, const D2D1_RECT_F* bounds) {
     if (!m_bitmap)
         return;
@@ -589,14 +602,9 @@ void RenderTarget<I>::DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, 
             StrokeNote(strokeStyle));
     else
         Rec("DrawRectangle", this, 0, {strokeWidth}, "rect=null");
-    SolidColorBrush* solid = UseBrush(brush);
+    SolidColorBrush* solid = UseShape(brush, rect);
     if (!solid)
         return;
-    if (!rect) {
-        Fail(E_INVALIDARG);
-        return;
-    }
-    Changed();
     if (!Finite(*rect) || !UseTransform())
         return;
     cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
@@ -610,14 +618,9 @@ template <class I> void RenderTarget<I>::FillRectangle(const D2D1_RECT_F* rect, 
         Rec("FillRectangle", this, 0, {rect->left, rect->top, rect->right, rect->bottom});
     else
         Rec("FillRectangle", this, 0, {}, "rect=null");
-    SolidColorBrush* solid = UseBrush(brush);
+    SolidColorBrush* solid = UseShape(brush, rect);
     if (!solid)
         return;
-    if (!rect) {
-        Fail(E_INVALIDARG);
-        return;
-    }
-    Changed();
     if (!Finite(*rect) || !UseTransform())
         return;
     cairo_rectangle(m_cr, rect->left, rect->top, rect->right - rect->left,
@@ -669,14 +672,9 @@ void RenderTarget<I>::DrawRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect,
             StrokeNote(strokeStyle));
     else
         Rec("DrawRoundedRectangle", this, 0, {strokeWidth}, "roundedRect=null");
-    SolidColorBrush* solid = UseBrush(brush);
+    SolidColorBrush* solid = UseShape(brush, roundedRect);
     if (!solid)
         return;
-    if (!roundedRect) {
-        Fail(E_INVALIDARG);
-        return;
-    }
-    Changed();
     if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) ||
         !UseTransform())
         return;
@@ -694,14 +692,9 @@ void RenderTarget<I>::FillRoundedRectangle(const D2D1_ROUNDED_RECT* roundedRect,
              roundedRect->rect.bottom, roundedRect->radiusX, roundedRect->radiusY});
     else
         Rec("FillRoundedRectangle", this, 0, {}, "roundedRect=null");
-    SolidColorBrush* solid = UseBrush(brush);
+    SolidColorBrush* solid = UseShape(brush, roundedRect);
     if (!solid)
         return;
-    if (!roundedRect) {
-        Fail(E_INVALIDARG);
-        return;
-    }
-    Changed();
     if (!Finite(roundedRect->rect) || !AllFinite(roundedRect->radiusX, roundedRect->radiusY) ||
         !UseTransform())
         return;
@@ -719,14 +712,9 @@ void RenderTarget<I>::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush
             StrokeNote(strokeStyle));
     else
         Rec("DrawEllipse", this, 0, {strokeWidth}, "ellipse=null");
-    SolidColorBrush* solid = UseBrush(brush);
+    SolidColorBrush* solid = UseShape(brush, ellipse);
     if (!solid)
         return;
-    if (!ellipse) {
-        Fail(E_INVALIDARG);
-        return;
-    }
-    Changed();
     if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) ||
         !UseTransform())
         return;
@@ -743,14 +731,9 @@ void RenderTarget<I>::FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush
             {ellipse->point.x, ellipse->point.y, ellipse->radiusX, ellipse->radiusY});
     else
         Rec("FillEllipse", this, 0, {}, "ellipse=null");
-    SolidColorBrush* solid = UseBrush(brush);
+    SolidColorBrush* solid = UseShape(brush, ellipse);
     if (!solid)
         return;
-    if (!ellipse) {
-        Fail(E_INVALIDARG);
-        return;
-    }
-    Changed();
     if (!Finite(ellipse->point) || !AllFinite(ellipse->radiusX, ellipse->radiusY) ||
         !UseTransform())
         return;
