@@ -9,17 +9,19 @@ namespace platform::win32 {
 bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int stride) {
     if (width < 0 || height < 0 || (width > 0 && height > 0 && (!pixels || stride < width * 4)))
         return false;
-    std::vector<uint8_t> copy(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(copy.data() + static_cast<size_t>(y) * width * 4,
-                    pixels + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(width) * 4);
+    // The copy goes straight into the window's frame, whose storage is reused from one
+    // present to the next: a frame-sized buffer zeroed and swapped in on every present
+    // cost as much as the copy itself.
     std::lock_guard<std::mutex> lock(Lock());
     Window* w = Find(hwnd);
     if (!w)
         return false;
+    const size_t row = static_cast<size_t>(width) * 4;
+    w->frame.resize(row * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(w->frame.data() + y * row, pixels + static_cast<ptrdiff_t>(y) * stride, row);
     w->frameWidth = width;
     w->frameHeight = height;
-    w->frame.swap(copy);
     return true;
 }
 
