@@ -62,4 +62,12 @@ private:
     seam::LiveObject m_live;
 };
 
+// What a method that this layer does not implement reports: E_NOTIMPL, with its output
+// pointer (when given) set to null, as COM requires of a failing call.
+template <class T> HRESULT NotImplemented(T** out) {
+    if (out)
+        *out = nullptr;
+    return E_NOTIMPL;
+}
+
 } // namespace platform

@@ -44,38 +44,28 @@ void Factory::GetDesktopDpi(FLOAT* dpiX, FLOAT* dpiY) {
 
 HRESULT Factory::CreateRectangleGeometry(const D2D1_RECT_F*,
                                          ID2D1RectangleGeometry** rectangleGeometry) {
-    if (rectangleGeometry)
-        *rectangleGeometry = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(rectangleGeometry);
 }
 
 HRESULT
 Factory::CreateRoundedRectangleGeometry(const D2D1_ROUNDED_RECT*,
                                         ID2D1RoundedRectangleGeometry** roundedRectangleGeometry) {
-    if (roundedRectangleGeometry)
-        *roundedRectangleGeometry = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(roundedRectangleGeometry);
 }
 
 HRESULT Factory::CreateEllipseGeometry(const D2D1_ELLIPSE*,
                                        ID2D1EllipseGeometry** ellipseGeometry) {
-    if (ellipseGeometry)
-        *ellipseGeometry = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(ellipseGeometry);
 }
 
 HRESULT Factory::CreateGeometryGroup(D2D1_FILL_MODE, ID2D1Geometry**, UINT32,
                                      ID2D1GeometryGroup** geometryGroup) {
-    if (geometryGroup)
-        *geometryGroup = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(geometryGroup);
 }
 
 HRESULT Factory::CreateTransformedGeometry(ID2D1Geometry*, const D2D1_MATRIX_3X2_F*,
                                            ID2D1TransformedGeometry** transformedGeometry) {
-    if (transformedGeometry)
-        *transformedGeometry = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(transformedGeometry);
 }
 
 // Journal: "CreatePathGeometry", no values.
@@ -99,24 +89,18 @@ HRESULT Factory::CreatePathGeometry(ID2D1PathGeometry** pathGeometry) {
 
 HRESULT Factory::CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES*, const FLOAT*, UINT32,
                                    ID2D1StrokeStyle** strokeStyle) {
-    if (strokeStyle)
-        *strokeStyle = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(strokeStyle);
 }
 
 HRESULT Factory::CreateDrawingStateBlock(const D2D1_DRAWING_STATE_DESCRIPTION*,
                                          IDWriteRenderingParams*,
                                          ID2D1DrawingStateBlock** drawingStateBlock) {
-    if (drawingStateBlock)
-        *drawingStateBlock = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(drawingStateBlock);
 }
 
 HRESULT Factory::CreateWicBitmapRenderTarget(IWICBitmap*, const D2D1_RENDER_TARGET_PROPERTIES*,
                                              ID2D1RenderTarget** renderTarget) {
-    if (renderTarget)
-        *renderTarget = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(renderTarget);
 }
 
 // Journal: "CreateHwndRenderTarget", values pixelSize.width, pixelSize.height,
@@ -162,16 +146,12 @@ HRESULT Factory::CreateHwndRenderTarget(
 
 HRESULT Factory::CreateDxgiSurfaceRenderTarget(IDXGISurface*, const D2D1_RENDER_TARGET_PROPERTIES*,
                                                ID2D1RenderTarget** renderTarget) {
-    if (renderTarget)
-        *renderTarget = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(renderTarget);
 }
 
 HRESULT Factory::CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES*,
                                       ID2D1DCRenderTarget** dcRenderTarget) {
-    if (dcRenderTarget)
-        *dcRenderTarget = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(dcRenderTarget);
 }
 
 bool ResolvePixelFormat(const D2D1_PIXEL_FORMAT& requested, D2D1_ALPHA_MODE defaultAlpha,

@@ -378,26 +378,20 @@ HRESULT RenderTarget<I>::CreateBitmap(D2D1_SIZE_U size, const void* srcData, UIN
 template <class I>
 HRESULT RenderTarget<I>::CreateBitmapFromWicBitmap(IWICBitmapSource*, const D2D1_BITMAP_PROPERTIES*,
                                                    ID2D1Bitmap** bitmap) {
-    if (bitmap)
-        *bitmap = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(bitmap);
 }
 
 template <class I>
 HRESULT RenderTarget<I>::CreateSharedBitmap(REFIID, void*, const D2D1_BITMAP_PROPERTIES*,
                                             ID2D1Bitmap** bitmap) {
-    if (bitmap)
-        *bitmap = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(bitmap);
 }
 
 template <class I>
 HRESULT RenderTarget<I>::CreateBitmapBrush(ID2D1Bitmap*, const D2D1_BITMAP_BRUSH_PROPERTIES*,
                                            const D2D1_BRUSH_PROPERTIES*,
                                            ID2D1BitmapBrush** bitmapBrush) {
-    if (bitmapBrush)
-        *bitmapBrush = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(bitmapBrush);
 }
 
 // Journal: "CreateSolidColorBrush", values color r, g, b, a, then (when given) the brush
@@ -441,9 +435,7 @@ template <class I>
 HRESULT RenderTarget<I>::CreateGradientStopCollection(
     const D2D1_GRADIENT_STOP*, UINT32, D2D1_GAMMA, D2D1_EXTEND_MODE,
     ID2D1GradientStopCollection** gradientStopCollection) {
-    if (gradientStopCollection)
-        *gradientStopCollection = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(gradientStopCollection);
 }
 
 template <class I>
@@ -451,9 +443,7 @@ HRESULT RenderTarget<I>::CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BR
                                                    const D2D1_BRUSH_PROPERTIES*,
                                                    ID2D1GradientStopCollection*,
                                                    ID2D1LinearGradientBrush** linearGradientBrush) {
-    if (linearGradientBrush)
-        *linearGradientBrush = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(linearGradientBrush);
 }
 
 template <class I>
@@ -461,9 +451,7 @@ HRESULT RenderTarget<I>::CreateRadialGradientBrush(const D2D1_RADIAL_GRADIENT_BR
                                                    const D2D1_BRUSH_PROPERTIES*,
                                                    ID2D1GradientStopCollection*,
                                                    ID2D1RadialGradientBrush** radialGradientBrush) {
-    if (radialGradientBrush)
-        *radialGradientBrush = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(radialGradientBrush);
 }
 
 // Journal: "CreateCompatibleRenderTarget", values desiredSize.width, desiredSize.height,
@@ -559,15 +547,11 @@ HRESULT RenderTarget<I>::CreateCompatibleRenderTarget(
 }
 
 template <class I> HRESULT RenderTarget<I>::CreateLayer(const D2D1_SIZE_F*, ID2D1Layer** layer) {
-    if (layer)
-        *layer = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(layer);
 }
 
 template <class I> HRESULT RenderTarget<I>::CreateMesh(ID2D1Mesh** mesh) {
-    if (mesh)
-        *mesh = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(mesh);
 }
 
 // ---------------------------------------------------------------------------------------

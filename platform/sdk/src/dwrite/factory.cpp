@@ -56,15 +56,11 @@ Factory::~Factory() {
 // Font collections, font files, font faces, rendering parameters, typography, GDI interop,
 // analyzers and number substitution are not part of this layer.
 HRESULT Factory::GetSystemFontCollection(IDWriteFontCollection** fontCollection, BOOL) {
-    if (fontCollection)
-        *fontCollection = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(fontCollection);
 }
 HRESULT Factory::CreateCustomFontCollection(IDWriteFontCollectionLoader*, void const*, UINT32,
                                             IDWriteFontCollection** fontCollection) {
-    if (fontCollection)
-        *fontCollection = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(fontCollection);
 }
 HRESULT Factory::RegisterFontCollectionLoader(IDWriteFontCollectionLoader*) {
     return E_NOTIMPL;
@@ -74,39 +70,27 @@ HRESULT Factory::UnregisterFontCollectionLoader(IDWriteFontCollectionLoader*) {
 }
 HRESULT Factory::CreateFontFileReference(WCHAR const*, struct _FILETIME const*,
                                          IDWriteFontFile** fontFile) {
-    if (fontFile)
-        *fontFile = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(fontFile);
 }
 HRESULT Factory::CreateCustomFontFileReference(void const*, UINT32, IDWriteFontFileLoader*,
                                                IDWriteFontFile** fontFile) {
-    if (fontFile)
-        *fontFile = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(fontFile);
 }
 HRESULT Factory::CreateFontFace(DWRITE_FONT_FACE_TYPE, UINT32, IDWriteFontFile* const*, UINT32,
                                 DWRITE_FONT_SIMULATIONS, IDWriteFontFace** fontFace) {
-    if (fontFace)
-        *fontFace = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(fontFace);
 }
 HRESULT Factory::CreateRenderingParams(IDWriteRenderingParams** renderingParams) {
-    if (renderingParams)
-        *renderingParams = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(renderingParams);
 }
 HRESULT Factory::CreateMonitorRenderingParams(HMONITOR__*,
                                               IDWriteRenderingParams** renderingParams) {
-    if (renderingParams)
-        *renderingParams = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(renderingParams);
 }
 HRESULT Factory::CreateCustomRenderingParams(FLOAT, FLOAT, FLOAT, DWRITE_PIXEL_GEOMETRY,
                                              DWRITE_RENDERING_MODE,
                                              IDWriteRenderingParams** renderingParams) {
-    if (renderingParams)
-        *renderingParams = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(renderingParams);
 }
 HRESULT Factory::RegisterFontFileLoader(IDWriteFontFileLoader*) {
     return E_NOTIMPL;
@@ -157,14 +141,10 @@ HRESULT Factory::CreateTextFormat(WCHAR const* fontFamilyName,
 }
 
 HRESULT Factory::CreateTypography(IDWriteTypography** typography) {
-    if (typography)
-        *typography = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(typography);
 }
 HRESULT Factory::GetGdiInterop(IDWriteGdiInterop** gdiInterop) {
-    if (gdiInterop)
-        *gdiInterop = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(gdiInterop);
 }
 
 HRESULT Factory::MakeLayout(WCHAR const* string, UINT32 stringLength, IDWriteTextFormat* textFormat,
@@ -220,27 +200,19 @@ HRESULT Factory::CreateGdiCompatibleTextLayout(WCHAR const* string, UINT32 strin
 
 HRESULT Factory::CreateEllipsisTrimmingSign(IDWriteTextFormat*,
                                             IDWriteInlineObject** trimmingSign) {
-    if (trimmingSign)
-        *trimmingSign = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(trimmingSign);
 }
 HRESULT Factory::CreateTextAnalyzer(IDWriteTextAnalyzer** textAnalyzer) {
-    if (textAnalyzer)
-        *textAnalyzer = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(textAnalyzer);
 }
 HRESULT Factory::CreateNumberSubstitution(DWRITE_NUMBER_SUBSTITUTION_METHOD, WCHAR const*, BOOL,
                                           IDWriteNumberSubstitution** numberSubstitution) {
-    if (numberSubstitution)
-        *numberSubstitution = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(numberSubstitution);
 }
 HRESULT Factory::CreateGlyphRunAnalysis(DWRITE_GLYPH_RUN const*, FLOAT, DWRITE_MATRIX const*,
                                         DWRITE_RENDERING_MODE, DWRITE_MEASURING_MODE, FLOAT, FLOAT,
                                         IDWriteGlyphRunAnalysis** glyphRunAnalysis) {
-    if (glyphRunAnalysis)
-        *glyphRunAnalysis = nullptr;
-    return E_NOTIMPL;
+    return NotImplemented(glyphRunAnalysis);
 }
 
 } // namespace platform::dwrite

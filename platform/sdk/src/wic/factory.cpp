@@ -9,12 +9,6 @@ namespace platform::wic {
 
 namespace {
 
-template <class T> HRESULT NotImplemented(T** out) {
-    if (out)
-        *out = nullptr;
-    return E_NOTIMPL;
-}
-
 class ImagingFactory final : public ComObject<IWICImagingFactory> {
 public:
     ImagingFactory() : ComObject("IWICImagingFactory") {}
