@@ -1,19 +1,11 @@
-// Helpers shared by the control's source files (src/control and src/render).
+// Helpers shared by the control's source files. The layer code they call, and the COM
+// release idiom, come from src/render's header.
 #pragma once
 
-#include "GlassDefectMap.h"
+#include "render/render_private.h"
 
-// Releases a COM interface pointer, if it holds one, and sets it to null: the idiom that
-// keeps "one reference per member" true on every path.
-template <class T> inline void SafeRelease(T** ppInterface) {
-    if (*ppInterface != NULL) {
-        (*ppInterface)->Release();
-        *ppInterface = NULL;
-    }
-}
-
-// Makes the render target of the control's window at the given pixel size, with every
-// render-target property at its default (default DPI, so one DIP per pixel). On failure
-// *ppRenderTarget stays null; the caller does not examine the result.
-void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szPixel,
-                              ID2D1HwndRenderTarget** ppRenderTarget);
+// Releases what was made with the window render target: the three layer bitmaps in the
+// order given, then the render target itself when ppRenderTarget is not null. Each that
+// is held is released and set to null.
+void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLayer,
+                            ID2D1Bitmap** ppThirdLayer, ID2D1HwndRenderTarget** ppRenderTarget);

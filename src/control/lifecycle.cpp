@@ -26,11 +26,13 @@ thread_local std::vector<const CGlassDefectMap*> t_unpairedCom;
 
 } // namespace
 
-void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szPixel,
-                              ID2D1HwndRenderTarget** ppRenderTarget) {
-    pFactory->CreateHwndRenderTarget(
-        D2D1::RenderTargetProperties(),
-        D2D1::HwndRenderTargetProperties(hWnd, szPixel, D2D1_PRESENT_OPTIONS_NONE), ppRenderTarget);
+void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLayer,
+                            ID2D1Bitmap** ppThirdLayer, ID2D1HwndRenderTarget** ppRenderTarget) {
+    SafeRelease(ppFirstLayer);
+    SafeRelease(ppSecondLayer);
+    SafeRelease(ppThirdLayer);
+    if (ppRenderTarget != NULL)
+        SafeRelease(ppRenderTarget);
 }
 
 CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
@@ -81,10 +83,7 @@ CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
 CGlassDefectMap::~CGlassDefectMap() {
     // Bitmaps before the render target that made them, the render target before the
     // factories, and COM last, once nothing of the control holds a COM object.
-    SafeRelease(&m_pDefectLayer);
-    SafeRelease(&m_pCellLayer);
-    SafeRelease(&m_pGlassLayer);
-    SafeRelease(&m_pRenderTarget);
+    ReleaseDeviceResources(&m_pDefectLayer, &m_pCellLayer, &m_pGlassLayer, &m_pRenderTarget);
     SafeRelease(&m_pDWriteFactory);
     SafeRelease(&m_pD2DFactory);
     SafeRelease(&m_pWICFactory);
@@ -140,18 +139,13 @@ void CGlassDefectMap::InitGlassDefectMap() {
 
     // A second creation replaces the render target; bitmaps made with the old one cannot
     // be drawn on the new one, so they go first.
-    SafeRelease(&m_pGlassLayer);
-    SafeRelease(&m_pCellLayer);
-    SafeRelease(&m_pDefectLayer);
-    SafeRelease(&m_pRenderTarget);
+    ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
 
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
 }
 
 void CGlassDefectMap::ReleaseAllLayers() {
-    SafeRelease(&m_pGlassLayer);
-    SafeRelease(&m_pCellLayer);
-    SafeRelease(&m_pDefectLayer);
+    ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, NULL);
 
     // Every paint clears and redraws the whole client area, so nothing needs erasing.
     if (m_hWnd != NULL)

@@ -47,10 +47,7 @@ void CGlassDefectMap::OnPaint() {
     // of the window's creation, and paint again, which rebuilds the layers. This happens
     // after the paint cycle, so that the new invalidation is not validated by it.
     if (hrPresent == D2DERR_RECREATE_TARGET) {
-        SafeRelease(&m_pGlassLayer);
-        SafeRelease(&m_pCellLayer);
-        SafeRelease(&m_pDefectLayer);
-        SafeRelease(&m_pRenderTarget);
+        ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
         CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
         ::InvalidateRect(m_hWnd, NULL, FALSE);
     }

@@ -36,30 +36,10 @@ void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget) {
 void CGlassDefectMap::CalCornerTransformMatrix(
     const D2D1_SIZE_F& szTranslate, const D2D1_SIZE_F& szScale, const D2D1_POINT_2F& ptScaleCenter,
     const D2D1_SIZE_F& szClient, const CDrawData_Glass* pGlass, D2D1_MATRIX_3X2_F& matCorner) {
-    // The view's own translation is not needed: the unmirrored centring is recomputed.
+    // The view's own translation is not needed: the unmirrored centring is recomputed
+    // from the scale's magnitudes.
     (void)szTranslate;
-
-    const FLOAT ax = std::fabs(szScale.width);
-    const FLOAT ay = std::fabs(szScale.height);
-    FLOAT spanX = ax * pGlass->m_fGlassWidth;
-    FLOAT spanY = ay * pGlass->m_fGlassHeight;
-    FLOAT marginX = szClient.width - spanX;
-    FLOAT marginY = szClient.height - spanY;
-    FLOAT tx = marginX * 0.5f;
-    FLOAT ty = marginY * 0.5f;
-
-    const FLOAT cx = ptScaleCenter.x;
-    const FLOAT cy = ptScaleCenter.y;
-    FLOAT scaledCx = ax * cx;
-    FLOAT scaledCy = ay * cy;
-    FLOAT offsetX = cx - scaledCx;
-    FLOAT offsetY = cy - scaledCy;
-    matCorner._11 = ax;
-    matCorner._12 = 0.0f;
-    matCorner._21 = 0.0f;
-    matCorner._22 = ay;
-    matCorner._31 = offsetX + tx;
-    matCorner._32 = offsetY + ty;
+    matCorner = ComputeCornerTransform(szScale, ptScaleCenter, szClient, *pGlass);
 }
 
 void CGlassDefectMap::UpdateGlassCorner(ID2D1RenderTarget* pRenderTarget,

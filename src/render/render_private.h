@@ -1,8 +1,26 @@
-// The steps that every layer builder shares, and the test that decides whether a view can
-// be drawn at all.
+// What the layer builders share, and what the control calls of them: the COM release
+// idiom, the test that decides whether a view can be drawn, the layer build steps, the
+// record drawing (in render_common.cpp with the build steps) and the window render target.
+// This header depends on nothing of src/control; src/control includes it.
 #pragma once
 
-#include "control/control_private.h"
+#include "GlassDefectMap.h"
+#include "view/view.h"
+
+// Releases a COM interface pointer, if it holds one, and sets it to null: the idiom that
+// keeps "one reference per member" true on every path.
+template <class T> inline void SafeRelease(T** ppInterface) {
+    if (*ppInterface != NULL) {
+        (*ppInterface)->Release();
+        *ppInterface = NULL;
+    }
+}
+
+// Makes the render target of the control's window at the given pixel size, with every
+// render-target property at its default (default DPI, so one DIP per pixel). On failure
+// *ppRenderTarget stays null; the caller does not examine the result.
+void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szPixel,
+                              ID2D1HwndRenderTarget** ppRenderTarget);
 
 // True when the view scale is finite and non-zero on both axes, large enough that the
 // on-screen lengths divided by it stay finite, and the view transform is finite. Line

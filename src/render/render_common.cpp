@@ -1,4 +1,6 @@
-// The layer build procedure shared by the glass and cell layers.
+// Layer code shared by the builders and the control: the window render target, the
+// layer build procedure of the glass and cell layers, and the drawing of one record (the
+// plate and every cell).
 #include "render/render_private.h"
 
 #include <cmath>
@@ -24,6 +26,13 @@ bool Fits(UINT64 nWidth, UINT64 nHeight, UINT64 nMax) {
 }
 
 } // namespace
+
+void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szPixel,
+                              ID2D1HwndRenderTarget** ppRenderTarget) {
+    pFactory->CreateHwndRenderTarget(
+        D2D1::RenderTargetProperties(),
+        D2D1::HwndRenderTargetProperties(hWnd, szPixel, D2D1_PRESENT_OPTIONS_NONE), ppRenderTarget);
+}
 
 bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView) {
     return IsUsableScale(szScale.width) && IsUsableScale(szScale.height) &&
@@ -67,4 +76,38 @@ void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLaye
     SafeRelease(ppLayer);
     (*ppLayerTarget)->GetBitmap(ppLayer);
     SafeRelease(ppLayerTarget);
+}
+
+void CGlassDefectMap::UpdateDrawData(ID2D1RenderTarget* pRenderTarget, const CDrawData* pDrawData,
+                                     float fScale) {
+    ID2D1SolidColorBrush* pLineBrush = NULL;
+    if (pRenderTarget->CreateSolidColorBrush(
+            CDrawData::ConvertColor(pDrawData->m_nLineColor, pDrawData->m_fLineOpacity),
+            &pLineBrush) != S_OK) {
+        SafeRelease(&pLineBrush);
+        return;
+    }
+
+    ID2D1SolidColorBrush* pFillBrush = NULL;
+    if (pRenderTarget->CreateSolidColorBrush(
+            CDrawData::ConvertColor(pDrawData->m_nFillColor, pDrawData->m_fFillOpacity),
+            &pFillBrush) != S_OK) {
+        SafeRelease(&pFillBrush);
+        SafeRelease(&pLineBrush);
+        return;
+    }
+
+    // The transform scales the stroke too; dividing by the X scale's magnitude keeps the
+    // outline m_fLineWidth pixels wide on screen at every zoom, mirrored or not.
+    const FLOAT fStrokeWidth = pDrawData->m_fLineWidth / std::fabs(fScale);
+
+    pRenderTarget->FillRectangle(&pDrawData->m_rcDraw, pFillBrush);
+    // A width that is not finite in glass units (a huge or NaN width, or a scale too small
+    // for it) has no outline that could be drawn. Only the outline is left out: the fill
+    // does not depend on the scale, so the record still shows.
+    if (std::isfinite(fStrokeWidth))
+        pRenderTarget->DrawRectangle(&pDrawData->m_rcDraw, pLineBrush, fStrokeWidth, NULL);
+
+    SafeRelease(&pLineBrush);
+    SafeRelease(&pFillBrush);
 }

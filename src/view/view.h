@@ -1,0 +1,40 @@
+// The view: where the glass plate lies in the client area. One pure computation from the
+// control's view inputs to the transform that the next paint draws under, shared by the
+// control (CalTransformMatrix) and the glass layer (the corner transform), and callable
+// from const member functions: it reads only its arguments.
+//
+// Every step is one single-precision operation in a fixed order, so that the results are
+// the same float values on every compiler (the library is built without floating-point
+// contraction).
+#pragma once
+
+#include "GlassDefectMap.h"
+
+// What the view depends on: the control's members of the same names.
+struct ViewInputs {
+    int nScaleMode;                // how the plate is fitted; 0 fits the whole plate
+    FLOAT fZoomLevel;              // multiplies the fitted scale
+    D2D1_SIZE_F szClient;          // the client area in DIPs
+    D2D1_POINT_2F ptScaleCenter;   // the point the scale is taken about
+    const CDrawData_Glass* pGlass; // plate size and origin corner; never null
+};
+
+// The view from glass units to client DIPs.
+struct ViewTransform {
+    D2D1_MATRIX_3X2_F matTransform; // scale about the scale centre, then the translation
+    D2D1_SIZE_F szScale;            // DIPs per glass unit, negative on a mirrored axis
+    D2D1_SIZE_F szTranslate;        // X offset in width, Y offset in height
+    D2D1_MATRIX_3X2_F matCorner;    // the same view without mirroring (the corner mark's)
+};
+
+// The view for the given inputs. Zero or meaningless sizes and zooms give what the
+// divisions and products give (infinite or NaN values included); an origin corner outside
+// 0 to 3 leaves the identity matrix and a zero translation with the unmirrored scale.
+ViewTransform ComputeView(const ViewInputs& in);
+
+// The corner transform under a view of scale szScale (signed, as the view stores it): the
+// plate scaled by the scale's magnitudes about the scale centre and centred in the client
+// area, so that the plate shows where the view shows it, without mirroring.
+D2D1_MATRIX_3X2_F ComputeCornerTransform(const D2D1_SIZE_F& szScale,
+                                         const D2D1_POINT_2F& ptScaleCenter,
+                                         const D2D1_SIZE_F& szClient, const CDrawData_Glass& glass);
