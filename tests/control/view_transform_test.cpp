@@ -1,6 +1,10 @@
 // The view transform and the setters that change it.
 #include "map_test_support.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iomanip>
 #include <limits>
 
 namespace gdm_test {
@@ -11,21 +15,25 @@ using ViewTransformTest = MapTest;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-// The float results are compared to a few digits, as they are written down; the relative
-// tolerance covers the printed rounding of values like 92.30768.
-const float kTransformTolerance = 2e-5f;
+// The bit pattern of a float, so that a result is compared exactly: a computation in
+// double precision, or one with fused multiply-adds, lands a few units in the last place
+// away (19.99998474 becomes 20.0 or 19.99999046) and a relative tolerance would let it pass.
+uint32_t Bits(float f) {
+    uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 
-void ExpectNear(float expected, float actual, const char* what) {
-    if (std::isnan(expected)) {
-        EXPECT_TRUE(std::isnan(actual)) << what;
-        return;
-    }
-    if (std::isinf(expected)) {
-        EXPECT_EQ(expected, actual) << what;
-        return;
-    }
-    float tolerance = kTransformTolerance * std::max(1.0f, std::fabs(expected));
-    EXPECT_NEAR(expected, actual, tolerance) << what;
+void ExpectSameBits(float expected, float actual, const char* what) {
+    EXPECT_EQ(Bits(expected), Bits(actual))
+        << what << ": expected " << std::setprecision(9) << expected << ", actual " << actual;
+}
+
+// A float as the documentation writes it: seven significant digits.
+std::string Documented(float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(f));
+    return text;
 }
 
 // A control whose client size is set as its window creation would set it.
@@ -33,59 +41,157 @@ void SetClient(CTestMap& map, float w, float h) {
     map.m_szClient = D2D1::SizeF(w, h);
 }
 
-TEST_F(ViewTransformTest, TransformTableForA600By400Client) {
+// The view transform, its scale and translation parts and the corner transform, as exact
+// float results of the single-precision steps in their order. The values are written with
+// nine significant digits, which identify a float exactly; where the documentation gives a
+// case (600 x 400, the default plate), its seven-digit figures are checked as well.
+TEST_F(ViewTransformTest, TransformBitPatterns) {
     static const struct {
         int mode;
         float zoom;
+        float w, h;
         int origin;
+        float gw, gh;
         float sx, sy, tx, ty;
-        bool identity;
+        bool identity;            // the matrix stays the identity (no fitted origin)
+        float c11, c22, c31, c32; // the corner transform (its _12 and _21 are 0)
+        const char* documented;   // "sx sy tx ty" to seven digits, where documented
     } cases[] = {
-        {0, 0.9f, 0, 0.2769231f, 0.2769231f, 92.30768f, 19.99998f, false},
-        {0, 0.9f, 1, -0.2769231f, 0.2769231f, 507.6923f, 19.99998f, false},
-        {0, 0.9f, 2, 0.2769231f, -0.2769231f, 92.30768f, 380.0f, false},
-        {0, 0.9f, 3, -0.2769231f, -0.2769231f, 507.6923f, 380.0f, false},
-        {0, 0.9f, 4, 0.2769231f, 0.2769231f, 0.0f, 0.0f, true},
-        {0, 0.9f, -1, 0.2769231f, 0.2769231f, 0.0f, 0.0f, true},
-        {3, 1.0f, 0, 0.4f, 0.3076923f, 0.0f, 0.0f, false},
-        {1, 1.0f, 0, 0.4f, 0.4f, 0.0f, -60.0f, false},
-        {2, 1.0f, 0, 0.3076923f, 0.3076923f, 69.23077f, 0.0f, false},
-        {4, 1.0f, 0, 1.0f, 1.0f, -450.0f, -450.0f, false},
-        {-7, 1.0f, 0, 1.0f, 1.0f, -450.0f, -450.0f, false},
+        {0, 0.9f, 600, 400, 0, 1500, 1300, 0.27692309f, 0.27692309f, 92.3076782f, 19.9999847f,
+         false, 0.27692309f, 0.27692309f, 92.3076782f, 19.9999847f,
+         "0.2769231 0.2769231 92.30768 19.99998"},
+        {0, 0.9f, 600, 400, 1, 1500, 1300, -0.27692309f, 0.27692309f, 507.692322f, 19.9999847f,
+         false, 0.27692309f, 0.27692309f, 92.3076782f, 19.9999847f,
+         "-0.2769231 0.2769231 507.6923 19.99998"},
+        {0, 0.9f, 600, 400, 2, 1500, 1300, 0.27692309f, -0.27692309f, 92.3076782f, 380.0f, false,
+         0.27692309f, 0.27692309f, 92.3076782f, 19.9999847f, "0.2769231 -0.2769231 92.30768 380"},
+        {0, 0.9f, 600, 400, 3, 1500, 1300, -0.27692309f, -0.27692309f, 507.692322f, 380.0f, false,
+         0.27692309f, 0.27692309f, 92.3076782f, 19.9999847f, "-0.2769231 -0.2769231 507.6923 380"},
+        {0, 0.9f, 600, 400, 4, 1500, 1300, 0.27692309f, 0.27692309f, 0.0f, 0.0f, true, 0.27692309f,
+         0.27692309f, 92.3076782f, 19.9999847f, "0.2769231 0.2769231 0 0"},
+        {0, 0.9f, 600, 400, -1, 1500, 1300, 0.27692309f, 0.27692309f, 0.0f, 0.0f, true, 0.27692309f,
+         0.27692309f, 92.3076782f, 19.9999847f, "0.2769231 0.2769231 0 0"},
+        {3, 1.0f, 600, 400, 0, 1500, 1300, 0.400000006f, 0.307692319f, 0.0f, 0.0f, false,
+         0.400000006f, 0.307692319f, 0.0f, 0.0f, "0.4 0.3076923 0 0"},
+        {1, 1.0f, 600, 400, 0, 1500, 1300, 0.400000006f, 0.400000006f, 0.0f, -60.0f, false,
+         0.400000006f, 0.400000006f, 0.0f, -60.0f, "0.4 0.4 0 -60"},
+        {2, 1.0f, 600, 400, 0, 1500, 1300, 0.307692319f, 0.307692319f, 69.2307587f, 0.0f, false,
+         0.307692319f, 0.307692319f, 69.2307587f, 0.0f, nullptr},
+        {4, 1.0f, 600, 400, 0, 1500, 1300, 1.0f, 1.0f, -450.0f, -450.0f, false, 1.0f, 1.0f, -450.0f,
+         -450.0f, "1 1 -450 -450"},
+        {-7, 1.0f, 600, 400, 0, 1500, 1300, 1.0f, 1.0f, -450.0f, -450.0f, false, 1.0f, 1.0f,
+         -450.0f, -450.0f, nullptr},
         // Zoom 0 maps every glass point to the client centre.
-        {0, 0.0f, 0, 0.0f, 0.0f, 300.0f, 200.0f, false},
-        // A negative zoom reverses both axes about the client centre.
-        {0, -1.0f, 0, -0.3076923f, -0.3076923f, 530.7692f, 400.0f, false},
+        {0, 0.0f, 600, 400, 0, 1500, 1300, 0.0f, 0.0f, 300.0f, 200.0f, false, 0.0f, 0.0f, 300.0f,
+         200.0f, nullptr},
+        // A negative zoom reverses both axes about the client centre; the corner transform
+        // takes the magnitudes, so it centres the plate as a positive zoom would.
+        {0, -1.0f, 600, 400, 0, 1500, 1300, -0.307692319f, -0.307692319f, 530.769226f, 400.0f,
+         false, 0.307692319f, 0.307692319f, 69.2307587f, 0.0f, nullptr},
+        {0, -0.5f, 600, 400, 1, 1500, 1300, 0.15384616f, -0.15384616f, 184.615387f, 300.0f, false,
+         0.15384616f, 0.15384616f, 184.615387f, 100.0f, nullptr},
+        // Other zooms: the plate overflows the client, or shrinks within it.
+        {0, 1.25f, 600, 400, 3, 1500, 1300, -0.384615391f, -0.384615391f, 588.461548f, 450.0f,
+         false, 0.384615391f, 0.384615391f, 11.5384521f, -50.0f, nullptr},
+        {0, 2.5f, 600, 400, 1, 1500, 1300, -0.769230783f, 0.769230783f, 876.923096f, -300.0f, false,
+         0.769230783f, 0.769230783f, -276.923096f, -300.0f, nullptr},
+        {0, 0.1f, 600, 400, 2, 1500, 1300, 0.0307692327f, -0.0307692327f, 276.923065f, 220.0f,
+         false, 0.0307692327f, 0.0307692327f, 276.923065f, 180.0f, nullptr},
+        // Other client sizes and plates.
+        {0, 0.9f, 300, 200, 0, 1500, 1300, 0.138461545f, 0.138461545f, 46.1538391f, 9.99999237f,
+         false, 0.138461545f, 0.138461545f, 46.1538391f, 9.99999237f, nullptr},
+        {0, 0.9f, 1920, 1080, 3, 1500, 1300, -0.747692287f, -0.747692287f, 1520.76929f, 1026.0f,
+         false, 0.747692287f, 0.747692287f, 399.230774f, 54.0f, nullptr},
+        {0, 0.9f, 777, 333, 1, 1500, 1300, -0.230538458f, 0.230538458f, 561.403809f, 16.6500092f,
+         false, 0.230538458f, 0.230538458f, 215.596161f, 16.6500092f, nullptr},
+        {0, 0.9f, 1, 1, 0, 1500, 1300, 0.00059999997f, 0.00059999997f, 0.0500000119f, 0.110000014f,
+         false, 0.00059999997f, 0.00059999997f, 0.0500000119f, 0.110000014f, nullptr},
+        {0, 0.9f, 600, 400, 2, 1000, 3000, 0.120000005f, -0.120000005f, 240.0f, 380.0f, false,
+         0.120000005f, 0.120000005f, 240.0f, 20.0f, nullptr},
+        {3, 0.75f, 800, 600, 3, 1000, 3000, -0.600000024f, -0.150000006f, 700.0f, 525.0f, false,
+         0.600000024f, 0.150000006f, 100.0f, 74.9999847f, nullptr},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const auto& c = cases[i];
-        SCOPED_TRACE(::testing::Message() << "case " << i << ": mode " << c.mode << " zoom "
-                                          << c.zoom << " origin " << c.origin);
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << i << ": mode " << c.mode << " zoom " << c.zoom << " client "
+                     << c.w << " x " << c.h << " origin " << c.origin << " plate " << c.gw << " x "
+                     << c.gh);
         CTestMap map;
-        SetClient(map, 600, 400);
+        SetClient(map, c.w, c.h);
         map.m_nScaleMode = c.mode;
         map.m_fZoomLevel = c.zoom;
         map.m_drawGlass.m_nOriginCorner = c.origin;
+        map.m_drawGlass.m_fGlassWidth = c.gw;
+        map.m_drawGlass.m_fGlassHeight = c.gh;
         map.CalTransformMatrix();
 
-        ExpectNear(c.sx, map.m_szScale.width, "scale x");
-        ExpectNear(c.sy, map.m_szScale.height, "scale y");
-        ExpectNear(c.tx, map.m_szTranslate.width, "translate x");
-        ExpectNear(c.ty, map.m_szTranslate.height, "translate y");
+        ExpectSameBits(c.sx, map.m_szScale.width, "scale x");
+        ExpectSameBits(c.sy, map.m_szScale.height, "scale y");
+        ExpectSameBits(c.tx, map.m_szTranslate.width, "translate x");
+        ExpectSameBits(c.ty, map.m_szTranslate.height, "translate y");
+
+        // With the scale centre at (0, 0) the matrix holds the scale and the translation.
         const D2D1_MATRIX_3X2_F& m = map.m_matTransform;
-        EXPECT_EQ(0.0f, m._12);
-        EXPECT_EQ(0.0f, m._21);
-        if (c.identity) {
-            EXPECT_EQ(1.0f, m._11);
-            EXPECT_EQ(1.0f, m._22);
-            EXPECT_EQ(0.0f, m._31);
-            EXPECT_EQ(0.0f, m._32);
-        } else {
-            EXPECT_EQ(map.m_szScale.width, m._11);
-            EXPECT_EQ(map.m_szScale.height, m._22);
-            EXPECT_EQ(map.m_szTranslate.width, m._31);
-            EXPECT_EQ(map.m_szTranslate.height, m._32);
+        ExpectSameBits(c.identity ? 1.0f : c.sx, m._11, "matrix _11");
+        ExpectSameBits(0.0f, m._12, "matrix _12");
+        ExpectSameBits(0.0f, m._21, "matrix _21");
+        ExpectSameBits(c.identity ? 1.0f : c.sy, m._22, "matrix _22");
+        ExpectSameBits(c.identity ? 0.0f : c.tx, m._31, "matrix _31");
+        ExpectSameBits(c.identity ? 0.0f : c.ty, m._32, "matrix _32");
+
+        D2D1_MATRIX_3X2_F corner = {};
+        map.CalCornerTransformMatrix(map.m_szTranslate, map.m_szScale, map.m_ptScaleCenter,
+                                     map.m_szClient, &map.m_drawGlass, corner);
+        ExpectSameBits(c.c11, corner._11, "corner _11");
+        ExpectSameBits(0.0f, corner._12, "corner _12");
+        ExpectSameBits(0.0f, corner._21, "corner _21");
+        ExpectSameBits(c.c22, corner._22, "corner _22");
+        ExpectSameBits(c.c31, corner._31, "corner _31");
+        ExpectSameBits(c.c32, corner._32, "corner _32");
+
+        if (c.documented != nullptr) {
+            EXPECT_EQ(c.documented, Documented(map.m_szScale.width) + " " +
+                                        Documented(map.m_szScale.height) + " " +
+                                        Documented(map.m_szTranslate.width) + " " +
+                                        Documented(map.m_szTranslate.height));
         }
+    }
+}
+
+// A scale centre away from (0, 0) enters the matrix as (c - s * c) + t; the corner
+// transform takes it about the same point. The control never moves its scale centre, but
+// a derived class may.
+TEST_F(ViewTransformTest, ScaleCentreBitPatterns) {
+    static const struct {
+        int origin;
+        float m11, m22, m31, m32;
+    } cases[] = {
+        {0, 0.27692309f, 0.27692309f, 99.5384445f, 34.461525f},
+        {1, -0.27692309f, 0.27692309f, 520.461548f, 34.461525f},
+        {2, 0.27692309f, -0.27692309f, 99.5384445f, 405.538452f},
+        {3, -0.27692309f, -0.27692309f, 520.461548f, 405.538452f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "origin " << c.origin);
+        CTestMap map;
+        SetClient(map, 600, 400);
+        map.m_ptScaleCenter = D2D1::Point2F(10.0f, 20.0f);
+        map.m_drawGlass.m_nOriginCorner = c.origin;
+        map.CalTransformMatrix();
+        const D2D1_MATRIX_3X2_F& m = map.m_matTransform;
+        ExpectSameBits(c.m11, m._11, "matrix _11");
+        ExpectSameBits(c.m22, m._22, "matrix _22");
+        ExpectSameBits(c.m31, m._31, "matrix _31");
+        ExpectSameBits(c.m32, m._32, "matrix _32");
+
+        D2D1_MATRIX_3X2_F corner = {};
+        map.CalCornerTransformMatrix(map.m_szTranslate, map.m_szScale, map.m_ptScaleCenter,
+                                     map.m_szClient, &map.m_drawGlass, corner);
+        ExpectSameBits(0.27692309f, corner._11, "corner _11");
+        ExpectSameBits(0.27692309f, corner._22, "corner _22");
+        ExpectSameBits(99.5384445f, corner._31, "corner _31");
+        ExpectSameBits(34.461525f, corner._32, "corner _32");
     }
 }
 
