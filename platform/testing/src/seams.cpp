@@ -3,6 +3,9 @@
 
 #include "common/seam.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -87,6 +90,28 @@ void Record(const char* op, const void* object, long result, std::initializer_li
     std::lock_guard<std::mutex> lock(s.mutex);
     s.journal.push_back(
         testing::Call{op, object, result, std::vector<double>(values), std::move(text)});
+}
+
+void Record(const char* op, const void* object, long result, std::vector<double>&& values,
+            std::string&& text) {
+    if (!JournalOn())
+        return;
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.journal.push_back(testing::Call{op, object, result, std::move(values), std::move(text)});
+}
+
+Entry& Entry::Notef(const char* format, ...) {
+    if (!m_journal)
+        return *this;
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n > 0)
+        m_text.append(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
+    return *this;
 }
 
 void ObjectBorn(const char* name) {

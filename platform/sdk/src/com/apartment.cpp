@@ -35,36 +35,34 @@ extern "C" {
 // Journal: object = null; result = the HRESULT; no values; text "reserved=null" or
 // "reserved=<pointer>". A fault returns the injected HRESULT and initialises nothing.
 HRESULT WINAPI CoInitialize(LPVOID pvReserved) {
-    HRESULT hr = static_cast<HRESULT>(seam::Fault("CoInitialize"));
+    seam::Entry entry("CoInitialize", nullptr);
+    entry.Note(pvReserved ? "reserved=set" : "reserved=null");
+    HRESULT hr = static_cast<HRESULT>(entry.Fault());
     if (!hr)
         hr = Initialize(pvReserved, COINIT_APARTMENTTHREADED);
-    if (seam::JournalOn())
-        seam::Record("CoInitialize", nullptr, hr, {},
-                     pvReserved ? "reserved=set" : "reserved=null");
-    return hr;
+    return entry.Return(hr);
 }
 
 // Journal: object = null; result = the HRESULT; values = dwCoInit; text as CoInitialize.
 HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
-    HRESULT hr = static_cast<HRESULT>(seam::Fault("CoInitializeEx"));
+    seam::Entry entry("CoInitializeEx", nullptr);
+    entry.Value(dwCoInit).Note(pvReserved ? "reserved=set" : "reserved=null");
+    HRESULT hr = static_cast<HRESULT>(entry.Fault());
     if (!hr)
         hr = Initialize(pvReserved, dwCoInit);
-    if (seam::JournalOn())
-        seam::Record("CoInitializeEx", nullptr, hr, {double(dwCoInit)},
-                     pvReserved ? "reserved=set" : "reserved=null");
-    return hr;
+    return entry.Return(hr);
 }
 
 // Journal: object = null; result = 0; text "count=<apartment count after the call>".
 // A fault makes the call do nothing.
 void WINAPI CoUninitialize() {
+    seam::Entry entry("CoUninitialize", nullptr);
     int& count = seam::ThreadComInitCount();
-    if (!seam::Fault("CoUninitialize") && count > 0) {
+    if (!entry.Fault() && count > 0) {
         if (--count == 0)
             t_mode = 0;
     }
-    if (seam::JournalOn())
-        seam::Record("CoUninitialize", nullptr, 0, {}, "count=" + std::to_string(count));
+    entry.Notef("count=%d", count);
 }
 
 } // extern "C"

@@ -86,19 +86,20 @@ extern "C" {
 // HRESULT with *ppv null.
 HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
                                 REFIID riid, LPVOID* ppv) {
-    HRESULT hr = static_cast<HRESULT>(seam::Fault("CoCreateInstance"));
+    seam::Entry entry("CoCreateInstance", nullptr);
+    entry.Value(dwClsContext);
+    if (entry.Journal())
+        entry.Note("clsid=" + com::GuidText(rclsid) + " iid=" + com::GuidText(riid))
+            .Note(pUnkOuter ? " outer=set" : " outer=null")
+            .Note(ppv ? " ppv=set" : " ppv=null");
+    HRESULT hr = static_cast<HRESULT>(entry.Fault());
     if (hr) {
         if (ppv)
             *ppv = nullptr;
     } else {
         hr = Create(rclsid, pUnkOuter, dwClsContext, riid, ppv);
     }
-    if (seam::JournalOn())
-        seam::Record("CoCreateInstance", nullptr, hr, {double(dwClsContext)},
-                     "clsid=" + com::GuidText(rclsid) + " iid=" + com::GuidText(riid) +
-                         (pUnkOuter ? " outer=set" : " outer=null") +
-                         (ppv ? " ppv=set" : " ppv=null"));
-    return hr;
+    return entry.Return(hr);
 }
 
 } // extern "C"

@@ -25,8 +25,7 @@ namespace platform {
 template <class Interface> class ComObject : public Interface {
 public:
     explicit ComObject(const char* interfaceName) : m_live(interfaceName) {
-        if (seam::JournalOn())
-            seam::Record("Create", this, 0, {}, std::string("type=") + interfaceName);
+        seam::Entry("Create", this).Note("type=").Note(interfaceName);
     }
     virtual ~ComObject() = default;
 
@@ -44,9 +43,12 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override {
         ULONG left = --m_refs;
-        if (seam::JournalOn())
-            seam::Record("Release", this, static_cast<long>(left), {static_cast<double>(left)},
-                         std::string("type=") + m_live.name());
+        // Recorded before the object goes, so that what its destruction releases follows.
+        seam::Entry("Release", this)
+            .Result(long(left))
+            .Value(left)
+            .Note("type=")
+            .Note(m_live.name());
         if (left == 0)
             delete this;
         return left;

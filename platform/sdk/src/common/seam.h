@@ -1,11 +1,13 @@
-// The platform layer's side of the test seams: every public operation calls Fault before
-// it acts and Record after, and every object counts itself while it lives. Internal to
-// the platform layer.
+// The platform layer's side of the test seams: one Entry at the top of every public
+// operation (its call count, injected fault and journal entry), and one live-object count
+// in every object. Internal to the platform layer.
 #pragma once
 
 #include <atomic>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::seam {
 
@@ -23,6 +25,115 @@ long Fault(const char* op);
 // Appends one call to the journal, if it records.
 void Record(const char* op, const void* object, long result,
             std::initializer_list<double> values = {}, std::string text = {});
+void Record(const char* op, const void* object, long result, std::vector<double>&& values,
+            std::string&& text);
+
+class Entry;
+
+// How the journal lists the fields of an argument of type T: each family specialises it
+// for the structures its entry points take, with
+//   static void Put(Entry& entry, const T& value);
+template <class T> struct Fields;
+
+// One call of a public operation, as the seams see it, in the way Wine traces an entry
+// point in one line: made first thing in the operation, it collects the arguments for the
+// journal (Value, Arg, Note), hands out the fault injected for the call (Fault), and
+// records the journal entry when it goes out of scope: a temporary records at once, a
+// named entry when the operation returns, after whatever the operation recorded itself.
+//
+// While the journal is off, every collecting call is one test of a flag read at
+// construction, and nothing is formatted or allocated; an argument that costs something
+// to format goes under `if (entry.Journal())`.
+class Entry {
+public:
+    Entry(const char* op, const void* object) noexcept
+        : m_op(op), m_object(object), m_journal(JournalOn()) {}
+    ~Entry() {
+        if (m_journal)
+            Commit();
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+    // Whether this call is journaled.
+    bool Journal() const { return m_journal; }
+
+    // Counts the call and returns the failure injected for it, or 0. An operation asks
+    // once, at the point where its contract lets a call fail (after the checks of its
+    // output pointers); an operation that never fails never asks, and is not counted.
+    long Fault() const { return seam::Fault(m_op); }
+
+    // The journal entry's result: an HRESULT, BOOL, LRESULT, count or mode.
+    Entry& Result(long result) {
+        m_result = result;
+        return *this;
+    }
+    // Returns `result` after noting it, for `return entry.Return(hr);`.
+    template <class R> R Return(R result) {
+        m_result = static_cast<long>(result);
+        return result;
+    }
+
+    // Numeric arguments, in declaration order.
+    Entry& Value(double value) {
+        if (m_journal)
+            m_values.push_back(value);
+        return *this;
+    }
+    Entry& Values(std::initializer_list<double> values) {
+        if (m_journal)
+            m_values.insert(m_values.end(), values);
+        return *this;
+    }
+    // A structure's fields (Fields<T>); a null pointer adds none, or adds `ifNull` to the
+    // text when given.
+    template <class T> Entry& Arg(const T& value) {
+        if (m_journal)
+            Fields<T>::Put(*this, value);
+        return *this;
+    }
+    template <class T> Entry& Arg(const T* value, const char* ifNull = nullptr) {
+        if (m_journal) {
+            if (value)
+                Fields<T>::Put(*this, *value);
+            else
+                Note(ifNull);
+        }
+        return *this;
+    }
+
+    // Text, appended as given (the caller writes its own separators); null adds nothing.
+    Entry& Note(const char* text) {
+        if (m_journal && text)
+            m_text += text;
+        return *this;
+    }
+    Entry& Note(const std::string& text) {
+        if (m_journal)
+            m_text += text;
+        return *this;
+    }
+    // printf-style text, formatted only when the call is journaled.
+    Entry& Notef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Records the entry now rather than at the end of its scope: for an operation whose
+    // own entry must precede what it does next (a Release before the object's destruction
+    // releases what it holds). Later calls record nothing more.
+    void Commit() {
+        if (!m_journal)
+            return;
+        m_journal = false;
+        Record(m_op, m_object, m_result, std::move(m_values), std::move(m_text));
+    }
+
+private:
+    const char* m_op;
+    const void* m_object;
+    bool m_journal;
+    long m_result = 0;
+    std::vector<double> m_values;
+    std::string m_text;
+};
 
 // Live-object counting by interface name.
 void ObjectBorn(const char* interfaceName);

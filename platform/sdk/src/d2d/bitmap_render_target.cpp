@@ -16,18 +16,18 @@ public:
     // every time), with a reference for the caller; it stays drawable after the target
     // is released.
     STDMETHOD(GetBitmap)(ID2D1Bitmap** bitmap) override {
+        seam::Entry entry("GetBitmap", this);
         HRESULT hr = S_OK;
         if (!bitmap) {
             hr = E_POINTER;
-        } else if (long injected = seam::Fault("GetBitmap")) {
+        } else if (long injected = entry.Fault()) {
             *bitmap = nullptr;
             hr = injected;
         } else {
             *bitmap = ownBitmap();
             (*bitmap)->AddRef();
         }
-        Rec("GetBitmap", this, hr);
-        return hr;
+        return entry.Return(hr);
     }
 
 protected:

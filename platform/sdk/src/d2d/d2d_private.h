@@ -34,6 +34,46 @@
 #include "common/com_object.h"
 #include "common/seam.h"
 
+namespace platform::seam {
+
+// Journal fields of the Direct2D structures, in declaration order.
+template <> struct Fields<D2D1_POINT_2F> {
+    static void Put(Entry& e, const D2D1_POINT_2F& p) { e.Values({p.x, p.y}); }
+};
+template <> struct Fields<D2D1_RECT_F> {
+    static void Put(Entry& e, const D2D1_RECT_F& r) {
+        e.Values({r.left, r.top, r.right, r.bottom});
+    }
+};
+template <> struct Fields<D2D1_SIZE_F> {
+    static void Put(Entry& e, const D2D1_SIZE_F& s) { e.Values({s.width, s.height}); }
+};
+template <> struct Fields<D2D1_SIZE_U> {
+    static void Put(Entry& e, const D2D1_SIZE_U& s) {
+        e.Values({double(s.width), double(s.height)});
+    }
+};
+template <> struct Fields<D2D1_COLOR_F> {
+    static void Put(Entry& e, const D2D1_COLOR_F& c) { e.Values({c.r, c.g, c.b, c.a}); }
+};
+template <> struct Fields<D2D1_MATRIX_3X2_F> {
+    static void Put(Entry& e, const D2D1_MATRIX_3X2_F& m) {
+        e.Values({m._11, m._12, m._21, m._22, m._31, m._32});
+    }
+};
+template <> struct Fields<D2D1_ELLIPSE> {
+    static void Put(Entry& e, const D2D1_ELLIPSE& el) {
+        e.Arg(el.point).Values({el.radiusX, el.radiusY});
+    }
+};
+template <> struct Fields<D2D1_ROUNDED_RECT> {
+    static void Put(Entry& e, const D2D1_ROUNDED_RECT& rr) {
+        e.Arg(rr.rect).Values({rr.radiusX, rr.radiusY});
+    }
+};
+
+} // namespace platform::seam
+
 namespace platform::d2d {
 
 // The largest bitmap, in pixels along either axis, that every target accepts
@@ -41,20 +81,6 @@ namespace platform::d2d {
 constexpr UINT32 kMaxBitmapSize = 16384;
 // The DPI of a target whose properties leave it at 0, as on a desktop at 100 %.
 constexpr float kDefaultDpi = 96.0f;
-
-// ---------------------------------------------------------------------------------------
-// Seams
-
-// Records one call when the journal is on; building the text costs nothing otherwise.
-inline void Rec(const char* op, const void* object, long result,
-                std::initializer_list<double> values = {}, const char* text = nullptr) {
-    if (seam::JournalOn())
-        seam::Record(op, object, result, values, text ? std::string(text) : std::string());
-}
-
-// printf-style text for journal entries that carry formatted arguments; call it only when
-// seam::JournalOn() is true.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 template <class... T> inline bool AllFinite(T... values) {
     return (std::isfinite(static_cast<double>(values)) && ...);

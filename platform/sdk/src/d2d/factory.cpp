@@ -8,18 +8,6 @@
 
 namespace platform::d2d {
 
-std::string Format(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0)
-        return std::string();
-    return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n)
-                                                                      : sizeof buffer - 1);
-}
-
 DeviceId NewDeviceId() {
     static std::atomic<DeviceId> next{1};
     return next++;
@@ -70,12 +58,13 @@ HRESULT Factory::CreateTransformedGeometry(ID2D1Geometry*, const D2D1_MATRIX_3X2
 
 // Journal: "CreatePathGeometry", no values.
 HRESULT Factory::CreatePathGeometry(ID2D1PathGeometry** pathGeometry) {
+    seam::Entry entry("CreatePathGeometry", this);
     HRESULT hr = S_OK;
     if (!pathGeometry) {
         hr = E_POINTER;
     } else {
         *pathGeometry = nullptr;
-        if (long injected = seam::Fault("CreatePathGeometry")) {
+        if (long injected = entry.Fault()) {
             hr = injected;
         } else if (PathGeometry* geometry = new (std::nothrow) PathGeometry(this)) {
             *pathGeometry = geometry;
@@ -83,8 +72,7 @@ HRESULT Factory::CreatePathGeometry(ID2D1PathGeometry** pathGeometry) {
             hr = E_OUTOFMEMORY;
         }
     }
-    Rec("CreatePathGeometry", this, hr);
-    return hr;
+    return entry.Return(hr);
 }
 
 HRESULT Factory::CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES*, const FLOAT*, UINT32,
@@ -111,12 +99,26 @@ HRESULT Factory::CreateHwndRenderTarget(
     const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties,
     const D2D1_HWND_RENDER_TARGET_PROPERTIES* hwndRenderTargetProperties,
     ID2D1HwndRenderTarget** hwndRenderTarget) {
+    seam::Entry entry("CreateHwndRenderTarget", this);
+    if (const D2D1_RENDER_TARGET_PROPERTIES* p = renderTargetProperties)
+        entry.Notef("type=%u format=%u alpha=%u dpiX=%g dpiY=%g usage=%u minLevel=%u",
+                    unsigned(p->type), unsigned(p->pixelFormat.format),
+                    unsigned(p->pixelFormat.alphaMode), p->dpiX, p->dpiY, unsigned(p->usage),
+                    unsigned(p->minLevel));
+    else
+        entry.Note("properties=null");
+    if (const D2D1_HWND_RENDER_TARGET_PROPERTIES* h = hwndRenderTargetProperties)
+        entry.Arg(h->pixelSize)
+            .Value(h->presentOptions)
+            .Notef(" hwnd=%p", static_cast<void*>(h->hwnd));
+    else
+        entry.Note(" hwndProperties=null");
     HRESULT hr = S_OK;
     if (!hwndRenderTarget) {
         hr = E_POINTER;
     } else {
         *hwndRenderTarget = nullptr;
-        if (long injected = seam::Fault("CreateHwndRenderTarget"))
+        if (long injected = entry.Fault())
             hr = injected;
         else if (!renderTargetProperties || !hwndRenderTargetProperties)
             hr = E_INVALIDARG;
@@ -124,24 +126,7 @@ HRESULT Factory::CreateHwndRenderTarget(
             hr = d2d::CreateHwndRenderTarget(this, *renderTargetProperties,
                                              *hwndRenderTargetProperties, hwndRenderTarget);
     }
-    if (seam::JournalOn()) {
-        std::string text;
-        if (const D2D1_RENDER_TARGET_PROPERTIES* p = renderTargetProperties)
-            text = Format("type=%u format=%u alpha=%u dpiX=%g dpiY=%g usage=%u minLevel=%u",
-                          unsigned(p->type), unsigned(p->pixelFormat.format),
-                          unsigned(p->pixelFormat.alphaMode), p->dpiX, p->dpiY, unsigned(p->usage),
-                          unsigned(p->minLevel));
-        else
-            text = "properties=null";
-        if (const D2D1_HWND_RENDER_TARGET_PROPERTIES* h = hwndRenderTargetProperties)
-            seam::Record("CreateHwndRenderTarget", this, hr,
-                         {double(h->pixelSize.width), double(h->pixelSize.height),
-                          double(h->presentOptions)},
-                         text + Format(" hwnd=%p", static_cast<void*>(h->hwnd)));
-        else
-            seam::Record("CreateHwndRenderTarget", this, hr, {}, text + " hwndProperties=null");
-    }
-    return hr;
+    return entry.Return(hr);
 }
 
 HRESULT Factory::CreateDxgiSurfaceRenderTarget(IDXGISurface*, const D2D1_RENDER_TARGET_PROPERTIES*,
@@ -175,12 +160,18 @@ using platform::d2d::Factory;
 extern "C" HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,
                                             const D2D1_FACTORY_OPTIONS* pFactoryOptions,
                                             void** ppIFactory) {
+    platform::seam::Entry entry("D2D1CreateFactory", nullptr);
+    entry.Value(factoryType);
+    if (pFactoryOptions)
+        entry.Value(pFactoryOptions->debugLevel);
+    else
+        entry.Note("options=null");
     HRESULT hr = S_OK;
     if (!ppIFactory) {
         hr = E_POINTER;
     } else {
         *ppIFactory = nullptr;
-        if (long injected = platform::seam::Fault("D2D1CreateFactory")) {
+        if (long injected = entry.Fault()) {
             hr = injected;
         } else if (factoryType != D2D1_FACTORY_TYPE_SINGLE_THREADED &&
                    factoryType != D2D1_FACTORY_TYPE_MULTI_THREADED) {
@@ -195,12 +186,7 @@ extern "C" HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFII
             hr = E_OUTOFMEMORY;
         }
     }
-    if (pFactoryOptions)
-        platform::d2d::Rec("D2D1CreateFactory", nullptr, hr,
-                           {double(factoryType), double(pFactoryOptions->debugLevel)});
-    else
-        platform::d2d::Rec("D2D1CreateFactory", nullptr, hr, {double(factoryType)}, "options=null");
-    return hr;
+    return entry.Return(hr);
 }
 
 extern "C" void WINAPI D2D1MakeRotateMatrix(FLOAT angle, D2D1_POINT_2F center,

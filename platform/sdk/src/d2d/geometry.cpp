@@ -133,12 +133,13 @@ HRESULT PathGeometry::Widen(FLOAT, ID2D1StrokeStyle*, const D2D1_MATRIX_3X2_F*, 
 // Journal: "Open", no values. A path geometry opens once; a second Open fails with
 // D2DERR_WRONG_STATE.
 HRESULT PathGeometry::Open(ID2D1GeometrySink** geometrySink) {
+    seam::Entry entry("Open", this);
     HRESULT hr = S_OK;
     if (!geometrySink) {
         hr = E_POINTER;
     } else {
         *geometrySink = nullptr;
-        if (long injected = seam::Fault("Open")) {
+        if (long injected = entry.Fault()) {
             hr = injected;
         } else if (m_state != State::Empty) {
             hr = D2DERR_WRONG_STATE;
@@ -149,8 +150,7 @@ HRESULT PathGeometry::Open(ID2D1GeometrySink** geometrySink) {
             hr = E_OUTOFMEMORY;
         }
     }
-    Rec("Open", this, hr);
-    return hr;
+    return entry.Return(hr);
 }
 
 HRESULT PathGeometry::Stream(ID2D1GeometrySink* geometrySink) const {
@@ -220,7 +220,7 @@ void GeometrySink::AddPoint(D2D1_POINT_2F point) {
 
 // Journal: "SetFillMode", values fillMode.
 void GeometrySink::SetFillMode(D2D1_FILL_MODE fillMode) {
-    Rec("SetFillMode", this, 0, {double(fillMode)});
+    seam::Entry("SetFillMode", this).Value(fillMode);
     if (m_closed)
         return;
     if (fillMode != D2D1_FILL_MODE_ALTERNATE && fillMode != D2D1_FILL_MODE_WINDING) {
@@ -236,7 +236,7 @@ void GeometrySink::SetSegmentFlags(D2D1_PATH_SEGMENT) {
 
 // Journal: "BeginFigure", values startPoint.x, startPoint.y, figureBegin.
 void GeometrySink::BeginFigure(D2D1_POINT_2F startPoint, D2D1_FIGURE_BEGIN figureBegin) {
-    Rec("BeginFigure", this, 0, {startPoint.x, startPoint.y, double(figureBegin)});
+    seam::Entry("BeginFigure", this).Arg(startPoint).Value(figureBegin);
     if (m_closed)
         return;
     if (m_inFigure) {
@@ -258,8 +258,7 @@ void GeometrySink::BeginFigure(D2D1_POINT_2F startPoint, D2D1_FIGURE_BEGIN figur
 
 // Journal: "AddLines", values none, text "count=N".
 void GeometrySink::AddLines(const D2D1_POINT_2F* points, UINT32 pointsCount) {
-    if (seam::JournalOn())
-        seam::Record("AddLines", this, 0, {}, Format("count=%u", pointsCount));
+    seam::Entry("AddLines", this).Notef("count=%u", pointsCount);
     if (!points)
         return;
     try {
@@ -278,7 +277,7 @@ void GeometrySink::AddBeziers(const D2D1_BEZIER_SEGMENT*, UINT32) {
 
 // Journal: "EndFigure", values figureEnd.
 void GeometrySink::EndFigure(D2D1_FIGURE_END figureEnd) {
-    Rec("EndFigure", this, 0, {double(figureEnd)});
+    seam::Entry("EndFigure", this).Value(figureEnd);
     if (m_closed)
         return;
     if (!m_inFigure) {
@@ -292,6 +291,7 @@ void GeometrySink::EndFigure(D2D1_FIGURE_END figureEnd) {
 // Journal: "Close", result the HRESULT. After the sink closes, the geometry can be drawn; a
 // sink that saw a misuse closes with its first error and leaves the geometry empty.
 HRESULT GeometrySink::Close() {
+    seam::Entry entry("Close", this);
     HRESULT hr;
     if (m_closed) {
         hr = D2DERR_WRONG_STATE;
@@ -306,13 +306,12 @@ HRESULT GeometrySink::Close() {
         }
         m_geometry->m_state = PathGeometry::State::Closed;
     }
-    Rec("Close", this, hr);
-    return hr;
+    return entry.Return(hr);
 }
 
 // Journal: "AddLine", values point.x, point.y.
 void GeometrySink::AddLine(D2D1_POINT_2F point) {
-    Rec("AddLine", this, 0, {point.x, point.y});
+    seam::Entry("AddLine", this).Arg(point);
     try {
         AddPoint(point);
     } catch (const std::bad_alloc&) {

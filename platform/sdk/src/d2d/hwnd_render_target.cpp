@@ -27,6 +27,8 @@ public:
     // Journal: "Resize", values pixelSize.width, pixelSize.height. The content is lost,
     // as a swap chain's is; the DPI stays.
     STDMETHOD(Resize)(const D2D1_SIZE_U* pixelSize) override {
+        seam::Entry entry("Resize", this);
+        entry.Arg(pixelSize, "pixelSize=null");
         HRESULT hr = S_OK;
         cairo_surface_t* surface = nullptr;
         if (!pixelSize)
@@ -35,11 +37,7 @@ public:
             hr = D2DERR_WRONG_STATE;
         else if (SUCCEEDED(hr = MakeSurface(pixelSize->width, pixelSize->height, &surface)))
             ReplaceSurface(surface);
-        if (pixelSize)
-            Rec("Resize", this, hr, {double(pixelSize->width), double(pixelSize->height)});
-        else
-            Rec("Resize", this, hr, {}, "pixelSize=null");
-        return hr;
+        return entry.Return(hr);
     }
 
     STDMETHOD_(HWND, GetHwnd)() const override { return m_hwnd; }

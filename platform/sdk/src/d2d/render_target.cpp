@@ -10,6 +10,8 @@
 #include <dwrite.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -18,6 +20,27 @@
 namespace platform::d2d {
 
 namespace {
+
+// Until the entry points move to seam::Entry: one journal entry, formatted only when the
+// journal records.
+inline void Rec(const char* op, const void* object, long result,
+                std::initializer_list<double> values = {}, const char* text = nullptr) {
+    if (seam::JournalOn())
+        seam::Record(op, object, result, values, text ? std::string(text) : std::string());
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0)
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n)
+                                                                      : sizeof buffer - 1);
+}
 
 // Direct2D's miter limit counts half stroke widths, cairo's whole ones: D2D's default of
 // 10 is cairo's 5.

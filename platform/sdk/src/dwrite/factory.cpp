@@ -107,9 +107,15 @@ HRESULT Factory::CreateTextFormat(WCHAR const* fontFamilyName,
                                   DWRITE_FONT_WEIGHT fontWeight, DWRITE_FONT_STYLE fontStyle,
                                   DWRITE_FONT_STRETCH fontStretch, FLOAT fontSize,
                                   WCHAR const* localeName, IDWriteTextFormat** textFormat) {
+    seam::Entry entry("CreateTextFormat", this);
+    entry.Values({static_cast<double>(fontWeight), static_cast<double>(fontStyle),
+                  static_cast<double>(fontStretch), fontSize});
+    if (entry.Journal())
+        entry.Note("family=" + ToUtf8String(fontFamilyName) + " locale=" + ToUtf8String(localeName))
+            .Note(fontCollection ? "" : " collection=null");
     if (textFormat)
         *textFormat = nullptr;
-    HRESULT hr = seam::Fault("CreateTextFormat");
+    HRESULT hr = entry.Fault();
     if (!hr && (!textFormat || !fontFamilyName || !localeName || !IsValidFontWeight(fontWeight) ||
                 !IsValidFontStyle(fontStyle) || !IsValidFontStretch(fontStretch) ||
                 !(fontSize > 0) || !std::isfinite(fontSize)))
@@ -127,17 +133,7 @@ HRESULT Factory::CreateTextFormat(WCHAR const* fontFamilyName,
             reinterpret_cast<IUnknown*>(fontCollection)->AddRef();
         *textFormat = new TextFormat(state);
     }
-    if (seam::JournalOn()) {
-        std::string text =
-            "family=" + ToUtf8String(fontFamilyName) + " locale=" + ToUtf8String(localeName);
-        if (!fontCollection)
-            text += " collection=null";
-        seam::Record("CreateTextFormat", this, hr,
-                     {static_cast<double>(fontWeight), static_cast<double>(fontStyle),
-                      static_cast<double>(fontStretch), fontSize},
-                     std::move(text));
-    }
-    return hr;
+    return entry.Return(hr);
 }
 
 HRESULT Factory::CreateTypography(IDWriteTypography** typography) {
@@ -168,19 +164,17 @@ HRESULT Factory::MakeLayout(WCHAR const* string, UINT32 stringLength, IDWriteTex
 HRESULT Factory::CreateTextLayout(WCHAR const* string, UINT32 stringLength,
                                   IDWriteTextFormat* textFormat, FLOAT maxWidth, FLOAT maxHeight,
                                   IDWriteTextLayout** textLayout) {
+    seam::Entry entry("CreateTextLayout", this);
+    entry.Values({static_cast<double>(stringLength), maxWidth, maxHeight});
+    if (entry.Journal())
+        entry.Note("text=" + (string ? ToUtf8(string, stringLength).bytes : std::string()))
+            .Note(textFormat ? "" : " format=null");
     if (textLayout)
         *textLayout = nullptr;
-    HRESULT hr = seam::Fault("CreateTextLayout");
+    HRESULT hr = entry.Fault();
     if (!hr)
         hr = MakeLayout(string, stringLength, textFormat, maxWidth, maxHeight, textLayout);
-    if (seam::JournalOn()) {
-        std::string text = "text=" + (string ? ToUtf8(string, stringLength).bytes : std::string());
-        if (!textFormat)
-            text += " format=null";
-        seam::Record("CreateTextLayout", this, hr,
-                     {static_cast<double>(stringLength), maxWidth, maxHeight}, std::move(text));
-    }
-    return hr;
+    return entry.Return(hr);
 }
 
 // Text is always laid out in natural (unhinted, subpixel) metrics here; a GDI-compatible
@@ -223,9 +217,13 @@ extern "C" HRESULT WINAPI DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, R
                                               IUnknown** factory) {
     using namespace platform;
     using namespace platform::dwrite;
+    seam::Entry entry("DWriteCreateFactory", nullptr);
+    entry.Value(factoryType);
+    if (entry.Journal())
+        entry.Note("iid=" + GuidString(iid));
     if (factory)
         *factory = nullptr;
-    HRESULT hr = seam::Fault("DWriteCreateFactory");
+    HRESULT hr = entry.Fault();
     if (!hr && (!factory || factoryType < DWRITE_FACTORY_TYPE_SHARED ||
                 factoryType > DWRITE_FACTORY_TYPE_ISOLATED))
         hr = E_INVALIDARG;
@@ -239,7 +237,5 @@ extern "C" HRESULT WINAPI DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, R
         }
         *factory = new Factory(context);
     }
-    seam::Record("DWriteCreateFactory", nullptr, hr, {static_cast<double>(factoryType)},
-                 "iid=" + GuidString(iid));
-    return hr;
+    return entry.Return(hr);
 }

@@ -26,7 +26,9 @@ FormatState::~FormatState() {
 // "SetTextAlignment". The other paragraph setters journal the same way under their own
 // names: values {the new value}.
 template <class I> HRESULT FormatObject<I>::SetTextAlignment(DWRITE_TEXT_ALIGNMENT textAlignment) {
-    HRESULT hr = seam::Fault("SetTextAlignment");
+    seam::Entry entry("SetTextAlignment", static_cast<I*>(this));
+    entry.Value(textAlignment);
+    HRESULT hr = entry.Fault();
     if (!hr) {
         if (textAlignment < DWRITE_TEXT_ALIGNMENT_LEADING ||
             textAlignment > DWRITE_TEXT_ALIGNMENT_JUSTIFIED) {
@@ -36,13 +38,13 @@ template <class I> HRESULT FormatObject<I>::SetTextAlignment(DWRITE_TEXT_ALIGNME
             ParagraphChanged();
         }
     }
-    seam::Record("SetTextAlignment", static_cast<I*>(this), hr,
-                 {static_cast<double>(textAlignment)});
-    return hr;
+    return entry.Return(hr);
 }
 
 template <class I>
 HRESULT FormatObject<I>::SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT paragraphAlignment) {
+    seam::Entry entry("SetParagraphAlignment", static_cast<I*>(this));
+    entry.Value(paragraphAlignment);
     HRESULT hr = S_OK;
     if (paragraphAlignment < DWRITE_PARAGRAPH_ALIGNMENT_NEAR ||
         paragraphAlignment > DWRITE_PARAGRAPH_ALIGNMENT_CENTER) {
@@ -51,12 +53,12 @@ HRESULT FormatObject<I>::SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT paragr
         m_format.paragraphAlignment = paragraphAlignment;
         ParagraphChanged();
     }
-    seam::Record("SetParagraphAlignment", static_cast<I*>(this), hr,
-                 {static_cast<double>(paragraphAlignment)});
-    return hr;
+    return entry.Return(hr);
 }
 
 template <class I> HRESULT FormatObject<I>::SetWordWrapping(DWRITE_WORD_WRAPPING wordWrapping) {
+    seam::Entry entry("SetWordWrapping", static_cast<I*>(this));
+    entry.Value(wordWrapping);
     HRESULT hr = S_OK;
     if (wordWrapping < DWRITE_WORD_WRAPPING_WRAP || wordWrapping > DWRITE_WORD_WRAPPING_CHARACTER) {
         hr = E_INVALIDARG;
@@ -64,14 +66,15 @@ template <class I> HRESULT FormatObject<I>::SetWordWrapping(DWRITE_WORD_WRAPPING
         m_format.wordWrapping = wordWrapping;
         ParagraphChanged();
     }
-    seam::Record("SetWordWrapping", static_cast<I*>(this), hr, {static_cast<double>(wordWrapping)});
-    return hr;
+    return entry.Return(hr);
 }
 
 // Vertical reading directions (and the flow directions that go with them) are not laid out
 // by this layer: they answer E_NOTIMPL and leave the format as it was.
 template <class I>
 HRESULT FormatObject<I>::SetReadingDirection(DWRITE_READING_DIRECTION readingDirection) {
+    seam::Entry entry("SetReadingDirection", static_cast<I*>(this));
+    entry.Value(readingDirection);
     HRESULT hr = S_OK;
     if (readingDirection < DWRITE_READING_DIRECTION_LEFT_TO_RIGHT ||
         readingDirection > DWRITE_READING_DIRECTION_BOTTOM_TO_TOP) {
@@ -82,24 +85,24 @@ HRESULT FormatObject<I>::SetReadingDirection(DWRITE_READING_DIRECTION readingDir
         m_format.readingDirection = readingDirection;
         ParagraphChanged();
     }
-    seam::Record("SetReadingDirection", static_cast<I*>(this), hr,
-                 {static_cast<double>(readingDirection)});
-    return hr;
+    return entry.Return(hr);
 }
 
 template <class I> HRESULT FormatObject<I>::SetFlowDirection(DWRITE_FLOW_DIRECTION flowDirection) {
+    seam::Entry entry("SetFlowDirection", static_cast<I*>(this));
+    entry.Value(flowDirection);
     HRESULT hr = S_OK;
     if (flowDirection < DWRITE_FLOW_DIRECTION_TOP_TO_BOTTOM ||
         flowDirection > DWRITE_FLOW_DIRECTION_RIGHT_TO_LEFT)
         hr = E_INVALIDARG;
     else if (flowDirection != DWRITE_FLOW_DIRECTION_TOP_TO_BOTTOM)
         hr = E_NOTIMPL;
-    seam::Record("SetFlowDirection", static_cast<I*>(this), hr,
-                 {static_cast<double>(flowDirection)});
-    return hr;
+    return entry.Return(hr);
 }
 
 template <class I> HRESULT FormatObject<I>::SetIncrementalTabStop(FLOAT incrementalTabStop) {
+    seam::Entry entry("SetIncrementalTabStop", static_cast<I*>(this));
+    entry.Values({incrementalTabStop});
     HRESULT hr = S_OK;
     if (!(incrementalTabStop > 0) || !std::isfinite(incrementalTabStop)) {
         hr = E_INVALIDARG;
@@ -107,8 +110,7 @@ template <class I> HRESULT FormatObject<I>::SetIncrementalTabStop(FLOAT incremen
         m_format.incrementalTabStop = incrementalTabStop;
         ParagraphChanged();
     }
-    seam::Record("SetIncrementalTabStop", static_cast<I*>(this), hr, {incrementalTabStop});
-    return hr;
+    return entry.Return(hr);
 }
 
 // Only "no trimming", DirectWrite's default, is laid out; a request for trimming answers
@@ -116,15 +118,15 @@ template <class I> HRESULT FormatObject<I>::SetIncrementalTabStop(FLOAT incremen
 template <class I>
 HRESULT FormatObject<I>::SetTrimming(DWRITE_TRIMMING const* trimmingOptions,
                                      IDWriteInlineObject* trimmingSign) {
+    seam::Entry entry("SetTrimming", static_cast<I*>(this));
+    entry.Values({trimmingOptions ? static_cast<double>(trimmingOptions->granularity) : 0.0});
     HRESULT hr = S_OK;
     if (!trimmingOptions || trimmingOptions->granularity < DWRITE_TRIMMING_GRANULARITY_NONE ||
         trimmingOptions->granularity > DWRITE_TRIMMING_GRANULARITY_WORD)
         hr = E_INVALIDARG;
     else if (trimmingOptions->granularity != DWRITE_TRIMMING_GRANULARITY_NONE || trimmingSign)
         hr = E_NOTIMPL;
-    seam::Record("SetTrimming", static_cast<I*>(this), hr,
-                 {trimmingOptions ? static_cast<double>(trimmingOptions->granularity) : 0.0});
-    return hr;
+    return entry.Return(hr);
 }
 
 // The default method spaces lines by the fonts' own metrics; uniform and proportional
@@ -132,6 +134,8 @@ HRESULT FormatObject<I>::SetTrimming(DWRITE_TRIMMING const* trimmingOptions,
 template <class I>
 HRESULT FormatObject<I>::SetLineSpacing(DWRITE_LINE_SPACING_METHOD lineSpacingMethod,
                                         FLOAT lineSpacing, FLOAT baseline) {
+    seam::Entry entry("SetLineSpacing", static_cast<I*>(this));
+    entry.Values({static_cast<double>(lineSpacingMethod), lineSpacing, baseline});
     HRESULT hr = S_OK;
     if (lineSpacingMethod < DWRITE_LINE_SPACING_METHOD_DEFAULT ||
         lineSpacingMethod > DWRITE_LINE_SPACING_METHOD_PROPORTIONAL || !(lineSpacing >= 0) ||
@@ -143,9 +147,7 @@ HRESULT FormatObject<I>::SetLineSpacing(DWRITE_LINE_SPACING_METHOD lineSpacingMe
         m_format.lineSpacing = lineSpacing;
         m_format.lineBaseline = baseline;
     }
-    seam::Record("SetLineSpacing", static_cast<I*>(this), hr,
-                 {static_cast<double>(lineSpacingMethod), lineSpacing, baseline});
-    return hr;
+    return entry.Return(hr);
 }
 
 template <class I>

@@ -181,22 +181,24 @@ public:
 
     // SetMaxWidth and SetMaxHeight journal: values {the new value}; result the HRESULT.
     HRESULT STDMETHODCALLTYPE SetMaxWidth(FLOAT maxWidth) override {
+        seam::Entry entry("SetMaxWidth", static_cast<IDWriteTextLayout*>(this));
+        entry.Value(maxWidth);
         HRESULT hr = IsLength(maxWidth) ? S_OK : E_INVALIDARG;
         if (!hr) {
             m_maxWidth = maxWidth;
             m_dirty = true;
         }
-        seam::Record("SetMaxWidth", static_cast<IDWriteTextLayout*>(this), hr, {maxWidth});
-        return hr;
+        return entry.Return(hr);
     }
     HRESULT STDMETHODCALLTYPE SetMaxHeight(FLOAT maxHeight) override {
+        seam::Entry entry("SetMaxHeight", static_cast<IDWriteTextLayout*>(this));
+        entry.Value(maxHeight);
         HRESULT hr = IsLength(maxHeight) ? S_OK : E_INVALIDARG;
         if (!hr) {
             m_maxHeight = maxHeight;
             m_dirty = true;
         }
-        seam::Record("SetMaxHeight", static_cast<IDWriteTextLayout*>(this), hr, {maxHeight});
-        return hr;
+        return entry.Return(hr);
     }
 
     // Formatting of ranges is not part of this layer: the whole text keeps its format's

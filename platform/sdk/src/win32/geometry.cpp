@@ -62,9 +62,10 @@ extern "C" {
 // right, bottom), none on failure. A fault returns FALSE and leaves the rectangle as it was;
 // its entry has the text "fault=1".
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-    if (seam::Fault("GetClientRect")) {
-        seam::Record("GetClientRect", hWnd, FALSE, {}, "fault=1");
-        return FALSE;
+    seam::Entry entry("GetClientRect", hWnd);
+    if (entry.Fault()) {
+        entry.Note("fault=1");
+        return entry.Return(FALSE);
     }
     BOOL ok = FALSE;
     RECT r{};
@@ -81,11 +82,10 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
         }
     }
     if (ok)
-        seam::Record("GetClientRect", hWnd, ok,
-                     {double(r.left), double(r.top), double(r.right), double(r.bottom)});
+        entry.Arg(r);
     else
-        seam::Record("GetClientRect", hWnd, ok, {}, lpRect ? "" : "rect=null");
-    return ok;
+        entry.Note(lpRect ? "" : "rect=null");
+    return entry.Return(ok);
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {

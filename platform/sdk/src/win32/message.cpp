@@ -261,12 +261,12 @@ extern "C" {
 // Journal: object = hWnd; result = the LRESULT; values = Msg, wParam, lParam.
 // A fault makes the call return 0 without delivering the message.
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    seam::Entry entry("SendMessageA", hWnd);
+    entry.Values({double(Msg), double(wParam), double(lParam)});
     LRESULT result = 0;
-    if (!seam::Fault("SendMessageA"))
+    if (!entry.Fault())
         result = Send(hWnd, Msg, wParam, lParam);
-    seam::Record("SendMessageA", hWnd, static_cast<long>(result),
-                 {double(Msg), double(wParam), double(lParam)});
-    return result;
+    return entry.Return(result);
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {

@@ -69,10 +69,6 @@ void ValidateLocked(Window* w, const RECT* rect) {
     }
 }
 
-std::string RectText(const RECT* r) {
-    return r ? std::string() : std::string("rect=null");
-}
-
 } // namespace
 
 void InvalidateLocked(Window* w, const RECT* rect, bool erase, bool withChildren) {
@@ -152,8 +148,10 @@ extern "C" {
 // top, right, bottom) when given, then bErase; text "rect=null" without a rectangle.
 // A fault returns FALSE and invalidates nothing.
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+    seam::Entry entry("InvalidateRect", hWnd);
+    entry.Arg(lpRect, "rect=null").Value(bErase);
     BOOL ok = FALSE;
-    if (!seam::Fault("InvalidateRect")) {
+    if (!entry.Fault()) {
         std::lock_guard<std::mutex> lock(Lock());
         if (!hWnd) {
             for (HWND h : AllWindowsLocked()) {
@@ -173,15 +171,7 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
             ok = TRUE;
         }
     }
-    if (seam::JournalOn()) {
-        if (lpRect)
-            seam::Record("InvalidateRect", hWnd, ok,
-                         {double(lpRect->left), double(lpRect->top), double(lpRect->right),
-                          double(lpRect->bottom), double(bErase)});
-        else
-            seam::Record("InvalidateRect", hWnd, ok, {double(bErase)}, RectText(lpRect));
-    }
-    return ok;
+    return entry.Return(ok);
 }
 
 // A null window, as Win32 documents it, invalidates every window (with erasing) instead.
@@ -262,8 +252,9 @@ BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN, UINT flags) {
 // DC was returned, else 0; values = rcPaint (left, top, right, bottom), then fErase. A fault
 // returns NULL and leaves the update region as it was; its entry has the text "fault=1".
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
-    if (seam::Fault("BeginPaint")) {
-        seam::Record("BeginPaint", hWnd, 0, {}, "fault=1");
+    seam::Entry entry("BeginPaint", hWnd);
+    if (entry.Fault()) {
+        entry.Note("fault=1");
         return nullptr;
     }
     RECT paint{};
@@ -274,7 +265,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
         if (!w || !lpPaint) {
             if (w)
                 SetLastError(ERROR_INVALID_PARAMETER);
-            seam::Record("BeginPaint", hWnd, 0, {}, lpPaint ? "" : "paint=null");
+            entry.Note(lpPaint ? "" : "paint=null");
             return nullptr;
         }
         paint = w->invalid ? w->update : RECT{};
@@ -289,27 +280,24 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     lpPaint->hdc = dc;
     lpPaint->fErase = fErase;
     lpPaint->rcPaint = paint;
-    seam::Record("BeginPaint", hWnd, 1,
-                 {double(paint.left), double(paint.top), double(paint.right), double(paint.bottom),
-                  double(fErase)});
+    entry.Result(1).Arg(paint).Value(fErase);
     return dc;
 }
 
 // Journal: object = hWnd; result = the BOOL; values = rcPaint of the structure. A fault
 // returns FALSE.
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+    seam::Entry entry("EndPaint", hWnd);
+    if (lpPaint)
+        entry.Arg(lpPaint->rcPaint);
+    else
+        entry.Note("paint=null");
     BOOL ok = FALSE;
-    if (!seam::Fault("EndPaint")) {
+    if (!entry.Fault()) {
         std::lock_guard<std::mutex> lock(Lock());
         ok = FindOrFail(hWnd) && lpPaint ? TRUE : FALSE;
     }
-    if (lpPaint)
-        seam::Record("EndPaint", hWnd, ok,
-                     {double(lpPaint->rcPaint.left), double(lpPaint->rcPaint.top),
-                      double(lpPaint->rcPaint.right), double(lpPaint->rcPaint.bottom)});
-    else
-        seam::Record("EndPaint", hWnd, ok, {}, "paint=null");
-    return ok;
+    return entry.Return(ok);
 }
 
 // A DC token of the window (a null window: the screen's).

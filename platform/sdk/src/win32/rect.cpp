@@ -13,18 +13,12 @@ extern "C" {
 // Journal: object = null; result = the BOOL; values = left, top, right, bottom, x, y
 // (text "rect=null" and x, y only without a rectangle). A fault returns FALSE.
 BOOL WINAPI PtInRect(const RECT* lprc, POINT pt) {
+    seam::Entry entry("PtInRect", nullptr);
+    entry.Arg(lprc, "rect=null").Arg(pt);
     BOOL in = FALSE;
-    if (!seam::Fault("PtInRect") && lprc)
+    if (!entry.Fault() && lprc)
         in = pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom;
-    if (seam::JournalOn()) {
-        if (lprc)
-            seam::Record("PtInRect", nullptr, in,
-                         {double(lprc->left), double(lprc->top), double(lprc->right),
-                          double(lprc->bottom), double(pt.x), double(pt.y)});
-        else
-            seam::Record("PtInRect", nullptr, in, {double(pt.x), double(pt.y)}, "rect=null");
-    }
-    return in;
+    return entry.Return(in);
 }
 
 BOOL WINAPI SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom) {

@@ -146,13 +146,15 @@ UINT WINAPI GetACP() {
 // last error from the injected value.
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar) {
+    seam::Entry entry("MultiByteToWideChar", nullptr);
+    entry.Values({double(CodePage), double(dwFlags), double(cbMultiByte), double(cchWideChar)});
     int result;
-    if (long hr = seam::Fault("MultiByteToWideChar"))
+    if (long hr = entry.Fault())
         result = Fail(platform::win32::LastErrorFromFault(hr));
     else
         result =
             Convert(CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar);
-    if (seam::JournalOn()) {
+    if (entry.Journal()) {
         std::string text;
         if (!lpMultiByteStr) {
             text = "src=null";
@@ -165,11 +167,9 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
         }
         if (!lpWideCharStr)
             text += " dst=null";
-        seam::Record("MultiByteToWideChar", nullptr, result,
-                     {double(CodePage), double(dwFlags), double(cbMultiByte), double(cchWideChar)},
-                     text);
+        entry.Note(text);
     }
-    return result;
+    return entry.Return(result);
 }
 
 // For CP_UTF8, lpDefaultChar and lpUsedDefaultChar must be null, as on Win32. For the

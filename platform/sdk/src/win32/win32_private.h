@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "common/seam.h"
+
 namespace platform::win32 {
 
 std::mutex& Lock();
@@ -172,3 +174,17 @@ bool PictureOf(HWND hwnd, WindowPicture& picture);
 extern "C" void GdmReportDllAttach(HINSTANCE module, BOOL result, const char* stage);
 
 } // namespace platform::win32
+
+namespace platform::seam {
+
+// Journal fields of the Win32 structures: left, top, right, bottom; x, y.
+template <> struct Fields<RECT> {
+    static void Put(Entry& entry, const RECT& r) {
+        entry.Values({double(r.left), double(r.top), double(r.right), double(r.bottom)});
+    }
+};
+template <> struct Fields<POINT> {
+    static void Put(Entry& entry, const POINT& p) { entry.Values({double(p.x), double(p.y)}); }
+};
+
+} // namespace platform::seam
