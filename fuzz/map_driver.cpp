@@ -1,5 +1,7 @@
 #include "map_driver.h"
 
+#include "support/map.h"
+
 #include <GlassDefectMap.h>
 #include <platform/testing.h>
 
@@ -31,33 +33,7 @@ constexpr int kMaxPumpRounds = 8;
 constexpr float kMaxRulerPositions = 500.0f;
 
 // The control with its protected members opened up, as a host's derived class would.
-class CFuzzMap : public CGlassDefectMap {
-public:
-    explicit CFuzzMap(CWnd* pParentWnd) : CGlassDefectMap(pParentWnd) {}
-
-    using CGlassDefectMap::CalCornerTransformMatrix;
-    using CGlassDefectMap::CalTransformMatrix;
-    using CGlassDefectMap::DrawCellLayer;
-    using CGlassDefectMap::DrawDefectLayer;
-    using CGlassDefectMap::DrawGlassLayer;
-    using CGlassDefectMap::InitGlassDefectMap;
-    using CGlassDefectMap::ReleaseAllLayers;
-    using CGlassDefectMap::UpdateCellLayer;
-    using CGlassDefectMap::UpdateDefectLayer;
-    using CGlassDefectMap::UpdateDrawData;
-    using CGlassDefectMap::UpdateGlassCorner;
-    using CGlassDefectMap::UpdateGlassLayer;
-    using CGlassDefectMap::UpdateGlassRuler;
-
-    using CGlassDefectMap::m_drawGlass;
-    using CGlassDefectMap::m_pD2DFactory;
-    using CGlassDefectMap::m_pRenderTarget;
-    using CGlassDefectMap::m_ptScaleCenter;
-    using CGlassDefectMap::m_szClient;
-    using CGlassDefectMap::m_szScale;
-    using CGlassDefectMap::m_szTranslate;
-    using CGlassDefectMap::m_vecCell;
-};
+using gdm_test::CTestMap;
 
 // Values that sit on the edges of what the control computes with: zero, signs, NaN,
 // infinities, the float limits, values without a 32-bit integer, 16-bit limits, bitmap
@@ -201,22 +177,8 @@ private:
     size_t m_pos = 0;
 };
 
-LRESULT CALLBACK HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::DefWindowProcA(hWnd, message, wParam, lParam);
-}
-
-LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc) {
-    WNDCLASSA wc = {};
-    if (!::GetClassInfoA(NULL, name, &wc)) {
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = name;
-        ::RegisterClassA(&wc);
-    }
-    return name;
-}
-
 HWND MakeTopLevel(int width, int height) {
-    return ::CreateWindowExA(0, RegisterOnce("GdmFuzzHost", HostProc), "host",
+    return ::CreateWindowExA(0, gdm_test::RegisterOnce("GdmFuzzHost", ::DefWindowProcA), "host",
                              WS_POPUP | WS_VISIBLE, 0, 0, width, height, NULL, NULL, NULL, NULL);
 }
 
@@ -244,7 +206,7 @@ public:
 
     void Play(RunResult& result) {
         SetUpParents();
-        m_map.reset(new CFuzzMap(m_hostWnd.m_hWnd ? &m_hostWnd : NULL));
+        m_map.reset(new CTestMap(m_hostWnd.m_hWnd ? &m_hostWnd : NULL));
         while (!m_in.Done() && result.actions < kMaxActions) {
             Step(m_in.Byte());
             ++result.actions;
@@ -581,8 +543,8 @@ private:
                 return;
             Log("create window %d x %d", size.width, size.height);
             RECT rc = {0, 0, size.width, size.height};
-            m_map->Create(RegisterOnce("GdmFuzzControl", ::DefWindowProcA), "map",
-                          WS_CHILD | WS_VISIBLE, rc, parent, 1);
+            m_map->Create(gdm_test::ControlWindowClass(), "map", WS_CHILD | WS_VISIBLE, rc, parent,
+                          1);
             break;
         }
         case 1:
@@ -710,7 +672,7 @@ private:
             uint8_t pick = m_in.Byte();
             Log("new control (parent %d)", pick % 5);
             DestroyMap(pick & 0x80);
-            m_map.reset(new CFuzzMap(Parent(pick)));
+            m_map.reset(new CTestMap(Parent(pick)));
             break;
         }
         case 20: { // other window messages, with harmless parameters where they carry handles
@@ -750,7 +712,7 @@ private:
 
     Input m_in;
     std::string* m_trace;
-    std::unique_ptr<CFuzzMap> m_map;
+    std::unique_ptr<CTestMap> m_map;
     CWnd m_hostWnd;
     CWnd m_otherWnd;
     CWnd m_emptyWnd;

@@ -16,11 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "map_probes.h"
+#include "support/probes.h"
 #include "run_process.h"
 
 namespace fs = std::filesystem;
 using namespace apptest;
+using namespace gdm_test;
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "live_view.h"
 #include "map_host.h"
-#include "map_probes.h"
+#include "support/probes.h"
 
-using namespace apptest;
+using namespace gdm_test;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Construction, window creation and destruction of the control, with its factories,
 // render target and COM apartment.
-#include "map_test_support.h"
+#include "support/map.h"
 
 #include <objbase.h>
 

@@ -1,5 +1,5 @@
 // Mouse forwarding to the host's window.
-#include "map_test_support.h"
+#include "support/map.h"
 
 namespace gdm_test {
 namespace {

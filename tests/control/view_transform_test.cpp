@@ -1,10 +1,7 @@
 // The view transform and the setters that change it.
-#include "map_test_support.h"
+#include "support/map.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <iomanip>
 #include <limits>
 
 namespace gdm_test {
@@ -14,20 +11,6 @@ using ViewTransformTest = MapTest;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-// The bit pattern of a float, so that a result is compared exactly: a computation in
-// double precision, or one with fused multiply-adds, lands a few units in the last place
-// away (19.99998474 becomes 20.0 or 19.99999046) and a relative tolerance would let it pass.
-uint32_t Bits(float f) {
-    uint32_t u = 0;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-void ExpectSameBits(float expected, float actual, const char* what) {
-    EXPECT_EQ(Bits(expected), Bits(actual))
-        << what << ": expected " << std::setprecision(9) << expected << ", actual " << actual;
-}
 
 // A float as the documentation writes it: seven significant digits.
 std::string Documented(float f) {

@@ -2,7 +2,7 @@
 // each test with its render target in place, and destroyed before the leak check runs.
 #pragma once
 
-#include "map_test_support.h"
+#include "support/map.h"
 
 #include <memory>
 #include <vector>

@@ -65,8 +65,8 @@ protected:
     void SetUp() override {
         RobustnessTest::SetUp();
         m_host.reset(new HostWindow(kWidth + 100, kHeight + 100));
-        m_map.reset(new CProbeMap(m_host->wnd()));
-        ASSERT_TRUE(CreateMap(*m_map, m_host->wnd(), kWidth, kHeight));
+        m_map.reset(new CTestMap(m_host->wnd()));
+        ASSERT_TRUE(CreateControl(*m_map, *m_host->wnd(), kWidth, kHeight));
         PaintPending(m_map->GetSafeHwnd());
         m_clean = pt::CaptureWindow(m_map->GetSafeHwnd());
         ASSERT_FALSE(IsUniform(m_clean));
@@ -123,7 +123,7 @@ protected:
     }
 
     std::unique_ptr<HostWindow> m_host;
-    std::unique_ptr<CProbeMap> m_map;
+    std::unique_ptr<CTestMap> m_map;
     pt::Image m_clean;
 };
 
@@ -483,14 +483,14 @@ TEST_F(BadInput, ClientSizes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_map->DestroyWindow();
-        ASSERT_TRUE(CreateMap(*m_map, m_host->wnd(), c.width, c.height));
+        ASSERT_TRUE(CreateControl(*m_map, *m_host->wnd(), c.width, c.height));
         GuardedPaint(c.name);
         m_map->SetMapZoomLevel(1.5f);
         GuardedPaint(std::string(c.name) + " after a zoom change");
         m_map->SetMapZoomLevel(0.9f);
 
         m_map->DestroyWindow();
-        ASSERT_TRUE(CreateMap(*m_map, m_host->wnd(), kWidth, kHeight));
+        ASSERT_TRUE(CreateControl(*m_map, *m_host->wnd(), kWidth, kHeight));
         ExpectRecovered(std::string("size-") + c.name);
     }
 }

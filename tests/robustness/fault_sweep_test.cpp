@@ -93,7 +93,7 @@ pt::Image Capture(HWND hwnd) {
     return hwnd ? pt::CaptureWindow(hwnd) : pt::Image();
 }
 
-void ApplyVariant(CProbeMap& map, int origin, const Variant& variant) {
+void ApplyVariant(CTestMap& map, int origin, const Variant& variant) {
     CDrawData_Glass glass;
     glass.m_nOriginCorner = origin;
     if (variant.noPlate) {
@@ -135,11 +135,11 @@ RunOutcome Play(const RunPlan& plan, const std::vector<std::string>& countedOps 
     if (plan.op)
         pt::FailCall(plan.op, plan.nth, plan.hr);
 
-    std::unique_ptr<CProbeMap> map(new CProbeMap(host.wnd()));
+    std::unique_ptr<CTestMap> map(new CTestMap(host.wnd()));
     ApplyVariant(*map, plan.origin, plan.variant);
     endPhase(kConstruct);
 
-    out.created = CreateMap(*map, host.wnd(), kWidth, kHeight);
+    out.created = CreateControl(*map, *host.wnd(), kWidth, kHeight);
     HWND hwnd = map->GetSafeHwnd();
     out.pre = Capture(hwnd);
     endPhase(kCreate);
@@ -633,8 +633,8 @@ namespace {
 // without the fault is forwarded exactly.
 TEST_F(FaultSweep, MouseForwarding) {
     HostWindow host(kWidth, kHeight);
-    CProbeMap map(host.wnd());
-    ASSERT_TRUE(CreateMap(map, host.wnd(), kWidth, kHeight));
+    CTestMap map(host.wnd());
+    ASSERT_TRUE(CreateControl(map, *host.wnd(), kWidth, kHeight));
     PaintPending(map.GetSafeHwnd());
     const LPARAM kAt = MAKELPARAM(10, 20);
     auto click = [&] {

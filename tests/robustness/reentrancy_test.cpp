@@ -15,8 +15,8 @@ protected:
     void SetUp() override {
         RobustnessTest::SetUp();
         m_host.reset(new HostWindow(kWidth, kHeight));
-        m_map.reset(new CProbeMap(m_host->wnd()));
-        ASSERT_TRUE(CreateMap(*m_map, m_host->wnd(), kWidth, kHeight));
+        m_map.reset(new CTestMap(m_host->wnd()));
+        ASSERT_TRUE(CreateControl(*m_map, *m_host->wnd(), kWidth, kHeight));
         PaintPending(m_map->GetSafeHwnd());
     }
 
@@ -30,35 +30,35 @@ protected:
     }
 
     std::unique_ptr<HostWindow> m_host;
-    std::unique_ptr<CProbeMap> m_map;
+    std::unique_ptr<CTestMap> m_map;
 };
 
 TEST_F(Reentrancy, HostActsWhileHandlingTheForwardedMessage) {
     static const struct {
         const char* name;
-        void (*act)(CProbeMap&);
+        void (*act)(CTestMap&);
     } cases[] = {
-        {"destroys the control's window", [](CProbeMap& map) { map.DestroyWindow(); }},
-        {"clears the parent", [](CProbeMap& map) { map.SetParentWnd(NULL); }},
+        {"destroys the control's window", [](CTestMap& map) { map.DestroyWindow(); }},
+        {"clears the parent", [](CTestMap& map) { map.SetParentWnd(NULL); }},
         {"changes the view and paints at once",
-         [](CProbeMap& map) {
+         [](CTestMap& map) {
              map.SetMapZoomLevel(map.m_fZoomLevel * 1.25f);
              ::UpdateWindow(map.GetSafeHwnd());
          }},
-        {"releases the layers", [](CProbeMap& map) { map.ReleaseAllLayers(); }},
+        {"releases the layers", [](CTestMap& map) { map.ReleaseAllLayers(); }},
         {"hands over a new record",
-         [](CProbeMap& map) { map.SetDrawData_Glass(CDrawData_Glass()); }},
+         [](CTestMap& map) { map.SetDrawData_Glass(CDrawData_Glass()); }},
     };
     static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE};
     for (const auto& c : cases) {
         for (UINT message : kMessages) {
             SCOPED_TRACE(std::string(c.name) + ", message " + std::to_string(message));
             if (!m_map->GetSafeHwnd()) {
-                ASSERT_TRUE(CreateMap(*m_map, m_host->wnd(), kWidth, kHeight));
+                ASSERT_TRUE(CreateControl(*m_map, *m_host->wnd(), kWidth, kHeight));
             }
             m_map->SetParentWnd(m_host->wnd());
-            CProbeMap* map = m_map.get();
-            void (*act)(CProbeMap&) = c.act;
+            CTestMap* map = m_map.get();
+            void (*act)(CTestMap&) = c.act;
             HostWindow::OnMouse() = [map, act](const HostWindow::Message&) { act(*map); };
             HostWindow::Received().clear();
             ::SendMessageA(m_map->GetSafeHwnd(), message, MK_LBUTTON, MAKELPARAM(10, 20));

@@ -60,8 +60,9 @@ TEST_F(SoakTest, ThousandControlsLeaveNothingBehind) {
     long residentAfterWarmUp = 0;
     for (int i = 0; i < kControls; ++i) {
         {
-            CProbeMap map(host.wnd());
-            ASSERT_TRUE(CreateMap(map, host.wnd(), kClientWidth, kClientHeight)) << "control " << i;
+            CTestMap map(host.wnd());
+            ASSERT_TRUE(CreateControl(map, *host.wnd(), kClientWidth, kClientHeight))
+                << "control " << i;
             PaintPending(map.GetSafeHwnd());
             ASSERT_NE(map.m_pGlassLayer, nullptr) << "control " << i << " built no glass layer";
             ASSERT_NE(map.m_pCellLayer, nullptr) << "control " << i << " built no cell layer";

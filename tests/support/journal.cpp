@@ -1,31 +1,14 @@
-#include "map_test_support.h"
+#include "support/journal.h"
 
-#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <iterator>
 #include <sstream>
 
 namespace gdm_test {
 
-std::vector<RecordedMessage>& RecordedMessages() {
-    static std::vector<RecordedMessage> messages;
-    return messages;
-}
-
 namespace {
-
-LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    RecordedMessages().push_back(RecordedMessage{hWnd, message, wParam, lParam});
-    return ::DefWindowProcA(hWnd, message, wParam, lParam);
-}
-
-LPCSTR RegisterOnce(LPCSTR name, WNDPROC proc) {
-    WNDCLASSA wc = {};
-    if (!::GetClassInfoA(NULL, name, &wc)) {
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = name;
-        ::RegisterClassA(&wc);
-    }
-    return name;
-}
 
 // The drawing calls whose numbers must stay finite under any view.
 const char* const kDrawingOps[] = {
@@ -33,33 +16,6 @@ const char* const kDrawingOps[] = {
     "AddLine",  "FillGeometry",  "DrawBitmap",    "CreateTextLayout", "SetTransform"};
 
 } // namespace
-
-LPCSTR RecordingWindowClass() {
-    return RegisterOnce("GdmTestRecordingHost", RecordingProc);
-}
-
-LPCSTR ControlWindowClass() {
-    return RegisterOnce("GdmTestControl", ::DefWindowProcA);
-}
-
-CHostWindow::CHostWindow(int width, int height) {
-    CreateEx(0, RecordingWindowClass(), "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, width, height,
-             NULL, NULL);
-}
-
-CHostWindow::~CHostWindow() {
-    DestroyWindow();
-}
-
-bool CreateControl(CGlassDefectMap& map, CWnd& host, int width, int height, int x, int y) {
-    RECT rc = {x, y, x + width, y + height};
-    return map.Create(ControlWindowClass(), "map", WS_CHILD | WS_VISIBLE, rc, &host, 1) != FALSE;
-}
-
-void Paint(CWnd& wnd) {
-    ::InvalidateRect(wnd.GetSafeHwnd(), NULL, FALSE);
-    ::UpdateWindow(wnd.GetSafeHwnd());
-}
 
 std::vector<std::string> Ops(const std::vector<pt::Call>& calls,
                              const std::vector<std::string>& keep) {
@@ -113,19 +69,15 @@ void ExpectFiniteDrawing(const std::vector<pt::Call>& calls) {
     }
 }
 
-void MapTest::SetUp() {
-    pt::StopJournal();
-    pt::ClearJournal();
-    pt::ClearFaults();
-    pt::ResetCallCounts();
-    RecordedMessages().clear();
-    m_nLiveAtStart = pt::LiveObjectCount();
+uint32_t FloatBits(float f) {
+    uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
 }
 
-void MapTest::TearDown() {
-    pt::StopJournal();
-    pt::ClearFaults();
-    EXPECT_EQ(m_nLiveAtStart, pt::LiveObjectCount()) << "platform objects left alive";
+void ExpectSameBits(float expected, float actual, const char* what) {
+    EXPECT_EQ(FloatBits(expected), FloatBits(actual))
+        << what << ": expected " << std::setprecision(9) << expected << ", actual " << actual;
 }
 
 } // namespace gdm_test

@@ -1,5 +1,6 @@
-// Where the control puts things, from the view-transform formulas, and pixel probes on
-// captured or written frames.
+// Pixel probes on captured or written frames: the default scene's colours, the view
+// formulas that say where the control puts things, and probe tables with named
+// tolerances.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-namespace apptest {
+namespace gdm_test {
 
 // Colours of the default scene, 0xRRGGBB.
 constexpr uint32_t kWhite = 0xFFFFFF;    // default background
@@ -21,6 +23,7 @@ constexpr uint32_t kOutline = 0x969696;  // plate outline, grid lines, cell outl
 constexpr uint32_t kCellFill = 0xD2D237; // the default cell
 constexpr uint32_t kMark = 0xC00000;     // corner mark
 constexpr uint32_t kFrame = 0x3C3C3C;    // the one-pixel frame along the client area
+constexpr uint32_t kBlack = 0x000000;    // ruler ticks and labels
 
 // Inside a flat area every layer pixel of a 4 x 4 block has the same colour, so the
 // reduced pixel differs from it only by the rounding of premultiplication and averaging.
@@ -111,4 +114,10 @@ inline void ExpectProbe(const platform::testing::Image& image, const Probe& prob
         << ", got " << Hex(actual);
 }
 
-} // namespace apptest
+// Checks every probe of a table.
+inline void ExpectProbes(const platform::testing::Image& image, const std::vector<Probe>& probes) {
+    for (const Probe& probe : probes)
+        ExpectProbe(image, probe);
+}
+
+} // namespace gdm_test

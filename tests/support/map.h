@@ -1,0 +1,147 @@
+// The test support of the control's suites, the robustness suites and the fuzzer's driver.
+//
+//   #include "support/map.h"      // this header: the control opened up, host windows, fixture
+//   target_link_libraries(... gdm_test_support)   (gdm_add_test_suite links it for you)
+//
+// What is here:
+// - CTestMap: the control with every protected member opened up, as a host's derived
+//   class would see it. Use it instead of a derived class of your own.
+// - Host windows: CHostWindow (an MFC window that records every message it receives) and
+//   HostWindow (a plain Win32 window, as a host not written with MFC makes, that keeps the
+//   mouse messages and can act on them); CreateControl makes the control's window in one.
+// - MapTest: a fixture that starts from a clean seam state and checks at the end that no
+//   platform object the test made is still alive.
+// - Through the headers below: journal reading (support/journal.h), frame comparison with
+//   failure images (support/frames.h), pixel probes and the view formulas
+//   (support/probes.h), window classes and painting (support/host_windows.h). Those four
+//   do not need the control; suites of the platform alone link gdm_test_support_platform.
+#pragma once
+
+#include "support/frames.h"
+#include "support/host_windows.h"
+#include "support/journal.h"
+
+#include <GlassDefectMap.h>
+#include <platform/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gdm_test {
+
+// The control with its protected members opened up, as a host's derived class would.
+class CTestMap : public CGlassDefectMap {
+public:
+    explicit CTestMap(CWnd* pParentWnd = NULL) : CGlassDefectMap(pParentWnd) {}
+
+    using CGlassDefectMap::CalCornerTransformMatrix;
+    using CGlassDefectMap::CalTransformMatrix;
+    using CGlassDefectMap::DrawCellLayer;
+    using CGlassDefectMap::DrawDefectLayer;
+    using CGlassDefectMap::DrawGlassLayer;
+    using CGlassDefectMap::InitGlassDefectMap;
+    using CGlassDefectMap::ReleaseAllLayers;
+    using CGlassDefectMap::UpdateCellLayer;
+    using CGlassDefectMap::UpdateDefectLayer;
+    using CGlassDefectMap::UpdateDrawData;
+    using CGlassDefectMap::UpdateGlassCorner;
+    using CGlassDefectMap::UpdateGlassLayer;
+    using CGlassDefectMap::UpdateGlassRuler;
+
+    using CGlassDefectMap::m_bShowCellLayer;
+    using CGlassDefectMap::m_bShowDefectLayer;
+    using CGlassDefectMap::m_bShowGlassLayer;
+    using CGlassDefectMap::m_drawGlass;
+    using CGlassDefectMap::m_fZoomLevel;
+    using CGlassDefectMap::m_matTransform;
+    using CGlassDefectMap::m_nMapBackColor;
+    using CGlassDefectMap::m_nScaleMode;
+    using CGlassDefectMap::m_pCellLayer;
+    using CGlassDefectMap::m_pD2DFactory;
+    using CGlassDefectMap::m_pDefectLayer;
+    using CGlassDefectMap::m_pDWriteFactory;
+    using CGlassDefectMap::m_pGlassLayer;
+    using CGlassDefectMap::m_pParentWnd;
+    using CGlassDefectMap::m_pRenderTarget;
+    using CGlassDefectMap::m_ptMapCenter;
+    using CGlassDefectMap::m_ptScaleCenter;
+    using CGlassDefectMap::m_pWICFactory;
+    using CGlassDefectMap::m_rcClient;
+    using CGlassDefectMap::m_szClient;
+    using CGlassDefectMap::m_szClientPixel;
+    using CGlassDefectMap::m_szLayerPixel;
+    using CGlassDefectMap::m_szScale;
+    using CGlassDefectMap::m_szTranslate;
+    using CGlassDefectMap::m_vecCell;
+};
+
+// Every message that a CHostWindow (or a window of RecordingWindowClass) received, oldest
+// first; MapTest clears it.
+struct RecordedMessage {
+    HWND hWnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<RecordedMessage>& RecordedMessages();
+LPCSTR RecordingWindowClass();
+
+// A top-level MFC host window whose procedure records its messages.
+class CHostWindow : public CWnd {
+public:
+    CHostWindow(int width = 800, int height = 600);
+    ~CHostWindow();
+};
+
+// A top-level host window made with RegisterClassA and CreateWindowExA, as a host that is
+// not itself written with MFC would make it. Its procedure keeps the mouse messages it
+// receives. A CWnd stays attached to it for the control's SetParentWnd and Create.
+class HostWindow {
+public:
+    HostWindow(int width, int height);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    HWND hwnd() const { return m_hwnd; }
+    CWnd* wnd() { return &m_wnd; }
+
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    // Mouse messages that any host window received, oldest first.
+    static std::vector<Message>& Received();
+    // Called by the host's procedure for each mouse message, while the control that sent it
+    // waits in SendMessageA (a host reacting to a click); reset by MapTest.
+    static std::function<void(const Message&)>& OnMouse();
+
+private:
+    HWND m_hwnd = NULL;
+    CWnd m_wnd;
+};
+
+// Creates the control's window as a child of the host at (x, y) with the given client size.
+bool CreateControl(CGlassDefectMap& map, CWnd& host, int width, int height, int x = 0, int y = 0);
+
+// Invalidates the control's window and runs its paint at once.
+void Paint(CWnd& wnd);
+
+// Starts each test from a clean seam state (no journal, no faults, call counts and
+// recorded messages cleared) and checks at its end that nothing the test made is still
+// alive.
+class MapTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    long m_nLiveAtStart = 0;
+};
+
+} // namespace gdm_test
