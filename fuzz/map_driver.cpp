@@ -632,7 +632,7 @@ private:
             m_map->SetParentWnd(Parent(pick));
             break;
         }
-        case 12: { // resize the control's window (no handler: the control keeps its sizes)
+        case 12: { // resize the control's window (WM_SIZE: the control follows it)
             ClientSize size = kSizes[m_in.Byte() % kSizeCount];
             Log("resize to %d x %d", size.width, size.height);
             if (hwnd)

@@ -20,7 +20,9 @@
 // - A layer whose fourfold pixel size would exceed the render target's largest bitmap is
 //   built at the largest whole density from 4 down to 1 that fits.
 // - When presenting a frame reports a lost device, the control drops its layers, makes its
-//   window render target again for the client size of its creation and repaints.
+//   window render target again for its current client size and repaints.
+// - The control follows its window's size (WM_SIZE): the render target is resized, the
+//   client sizes are measured again and the layers are rebuilt at the next paint.
 #pragma once
 
 #include <afxwin.h>
@@ -144,6 +146,11 @@ protected:
                            const D2D1_SIZE_F& szScale);
     void UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget, const CDrawData_Glass* pGlass,
                           const D2D1_SIZE_F& szScale);
+
+    // Beyond the first system. Everything below is additive: the members above keep their
+    // order and meaning, and a control on which none of this is used paints as before.
+public:
+    afx_msg void OnSize(UINT nType, int cx, int cy);
 
 protected:
     CWnd* m_pParentWnd;                // receives the forwarded mouse messages; not owned

@@ -82,7 +82,7 @@ TEST_F(LifecycleTest, ConstructionMakesTheFactoriesInOrder) {
                                "DWriteCreateFactory"}));
 }
 
-TEST_F(LifecycleTest, WindowCreationFixesTheClientSizesOnce) {
+TEST_F(LifecycleTest, WindowCreationMeasuresTheClientSizes) {
     CHostWindow host;
     CTestMap map;
     ASSERT_TRUE(CreateControl(map, host, 300, 200));
@@ -101,18 +101,18 @@ TEST_F(LifecycleTest, WindowCreationFixesTheClientSizesOnce) {
     EXPECT_EQ(300u, pixels.width);
     EXPECT_EQ(200u, pixels.height);
 
-    // The control does not follow its window's size.
+    // A later size change is followed by the same render target (window_size_test.cpp).
     ID2D1HwndRenderTarget* pTarget = map.m_pRenderTarget;
     map.MoveWindow(0, 0, 500, 100);
     EXPECT_EQ(pTarget, map.m_pRenderTarget);
-    EXPECT_EQ(300u, map.m_szClientPixel.width);
-    EXPECT_EQ(200u, map.m_szClientPixel.height);
-    EXPECT_EQ(1200u, map.m_szLayerPixel.width);
-    EXPECT_EQ(300.0f, map.m_szClient.width);
-    EXPECT_EQ(200.0f, map.m_rcClient.bottom);
+    EXPECT_EQ(500u, map.m_szClientPixel.width);
+    EXPECT_EQ(100u, map.m_szClientPixel.height);
+    EXPECT_EQ(2000u, map.m_szLayerPixel.width);
+    EXPECT_EQ(500.0f, map.m_szClient.width);
+    EXPECT_EQ(100.0f, map.m_rcClient.bottom);
     pixels = map.m_pRenderTarget->GetPixelSize();
-    EXPECT_EQ(300u, pixels.width);
-    EXPECT_EQ(200u, pixels.height);
+    EXPECT_EQ(500u, pixels.width);
+    EXPECT_EQ(100u, pixels.height);
 }
 
 TEST_F(LifecycleTest, RenderTargetIsMadeWithDefaultPropertiesForTheClient) {

@@ -291,11 +291,14 @@ const char* LastingName(Lasting lasting) {
 }
 
 std::vector<Lasting> LastingEffects(const std::string& op) {
-    // Without the imaging or Direct2D factory, or without a render target (also when the
-    // client size could not be read and is empty), the control never paints.
-    if (op == "CoCreateInstance" || op == "D2D1CreateFactory" || op == "CreateHwndRenderTarget" ||
-        op == "GetClientRect")
+    // Without the imaging or Direct2D factory, or without a render target, the control
+    // never paints.
+    if (op == "CoCreateInstance" || op == "D2D1CreateFactory" || op == "CreateHwndRenderTarget")
         return {Lasting::Blank};
+    // A client size that could not be read at creation is read again at the WM_SIZE that
+    // follows, which then reports a size the control does not have.
+    if (op == "GetClientRect")
+        return {Lasting::Full};
     if (op == "DWriteCreateFactory")
         return {Lasting::NoRulers};
     // Without an apartment the factories may still be made (they are in-process objects).
