@@ -202,8 +202,18 @@ TEST_F(WindowSizeTest, SizeTheTargetCannotTakeKeepsTheMap) {
     EXPECT_EQ(600u, m_map->m_pRenderTarget->GetPixelSize().width);
     EXPECT_EQ(pGlassLayer, m_map->m_pGlassLayer);
 
+    // A resize that fails for another reason (out of memory) is the same.
     m_map->MoveWindow(0, 0, 600, 400, FALSE);
-    ExpectUndistortedPlate(PaintAndCapture(), 600, 400);
+    pt::FailCall("Resize", 1, E_OUTOFMEMORY);
+    m_map->MoveWindow(0, 0, 300, 200, FALSE);
+    pt::ClearFaults();
+    EXPECT_EQ(600u, m_map->m_szClientPixel.width);
+    EXPECT_EQ(400.0f, m_map->m_szClient.height);
+    EXPECT_EQ(pGlassLayer, m_map->m_pGlassLayer);
+
+    // The next size that fits is followed.
+    m_map->MoveWindow(0, 0, 500, 300, FALSE);
+    ExpectUndistortedPlate(PaintAndCapture(), 500, 300);
 }
 
 TEST_F(WindowSizeTest, ControlWithoutRenderTargetIgnoresItsSize) {

@@ -361,4 +361,81 @@ TEST_F(RenderTest, FrameIsTheWholeClientAndOpaque) {
     EXPECT_EQ(frame.at(10, 5), 0xFF000000u);
 }
 
+// Resize as a window follows its size: a success gives the target the new pixels (and at
+// a DPI of its own, the DIP size that goes with them) and presents frames of that size; a
+// failure of any kind leaves the size, the content and the drawing state as they were.
+TEST_F(RenderTest, ResizeTakesTheNewSizeOrLeavesTheTargetAsItWas) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(20, 10, &hwnd);
+    ID2D1SolidColorBrush* white = Brush(t, D2D1::ColorF(D2D1::ColorF::White));
+    auto paintWhite = [&] {
+        t->BeginDraw();
+        t->FillRectangle(D2D1::RectF(0, 0, 4, 4), white);
+        return t->EndDraw();
+    };
+    ASSERT_EQ(paintWhite(), S_OK);
+
+    static const struct {
+        const char* what;
+        bool nullSize, whileDrawing, injected;
+        UINT32 width, height;
+        HRESULT expected;
+    } failures[] = {
+        {"no size", true, false, false, 0, 0, E_INVALIDARG},
+        {"while drawing", false, true, false, 30, 15, D2DERR_WRONG_STATE},
+        {"wider than the largest bitmap", false, false, false, 16385, 15,
+         D2DERR_MAX_TEXTURE_SIZE_EXCEEDED},
+        {"an injected failure", false, false, true, 30, 15, E_OUTOFMEMORY},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        const D2D1_SIZE_U size = D2D1::SizeU(f.width, f.height);
+        if (f.injected)
+            pt::FailCall("Resize", 1, E_OUTOFMEMORY);
+        if (f.whileDrawing)
+            t->BeginDraw();
+        EXPECT_EQ(f.expected, t->Resize(f.nullSize ? nullptr : &size));
+        pt::ClearFaults();
+        EXPECT_EQ(20u, t->GetPixelSize().width);
+        EXPECT_EQ(10u, t->GetPixelSize().height);
+        if (f.whileDrawing) {
+            // The frame that was open goes on: it draws and presents at the old size.
+            t->FillRectangle(D2D1::RectF(10, 0, 14, 4), white);
+            EXPECT_EQ(S_OK, t->EndDraw());
+            EXPECT_EQ(kWhite, pt::CaptureWindow(hwnd).at(12, 2) & 0xFFFFFF);
+        }
+        // What the target held is still there.
+        EXPECT_EQ(kWhite, pt::CaptureWindow(hwnd).at(2, 2) & 0xFFFFFF);
+    }
+
+    MoveWindow(hwnd, 0, 0, 30, 15, FALSE);
+    ASSERT_EQ(S_OK, t->Resize(D2D1::SizeU(30, 15)));
+    EXPECT_EQ(30.0f, t->GetSize().width);
+    EXPECT_EQ(15.0f, t->GetSize().height);
+    ASSERT_EQ(paintWhite(), S_OK);
+    pt::Image frame = pt::CaptureWindow(hwnd);
+    EXPECT_EQ(kWhite, frame.at(2, 2) & 0xFFFFFF);
+    // The content before the resize is gone, as a swap chain's is: the rest starts black.
+    EXPECT_EQ(kBlack, frame.at(12, 2) & 0xFFFFFF);
+    // A size of zero is a size: the target lives on and presents nothing.
+    ASSERT_EQ(S_OK, t->Resize(D2D1::SizeU(0, 0)));
+    EXPECT_EQ(0.0f, t->GetSize().width);
+    EXPECT_EQ(paintWhite(), S_OK);
+    SafeRelease(&white);
+
+    // At a DPI of its own the DIP size follows the pixels by that DPI.
+    ID2D1HwndRenderTarget* hi = nullptr;
+    ASSERT_EQ(S_OK, m_factory->CreateHwndRenderTarget(
+                        D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                                     D2D1::PixelFormat(), 192.0f, 192.0f),
+                        D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(20, 10)), &hi));
+    ASSERT_EQ(S_OK, hi->Resize(D2D1::SizeU(40, 30)));
+    EXPECT_EQ(20.0f, hi->GetSize().width);
+    EXPECT_EQ(15.0f, hi->GetSize().height);
+    FLOAT dpiX = 0, dpiY = 0;
+    hi->GetDpi(&dpiX, &dpiY);
+    EXPECT_EQ(192.0f, dpiX);
+    SafeRelease(&hi);
+}
+
 } // namespace

@@ -25,7 +25,9 @@ public:
     }
 
     // Journal: "Resize", values pixelSize.width, pixelSize.height. The content is lost,
-    // as a swap chain's is; the DPI stays.
+    // as a swap chain's is; the DPI stays, so the size in DIPs follows the pixels. A
+    // failure (also an injected one) leaves the target as it was: its size, its content
+    // and its drawing state.
     STDMETHOD(Resize)(const D2D1_SIZE_U* pixelSize) override {
         seam::Entry entry("Resize", this);
         entry.Arg(pixelSize, "pixelSize=null");
@@ -35,6 +37,8 @@ public:
             hr = E_INVALIDARG;
         else if (drawing())
             hr = D2DERR_WRONG_STATE;
+        else if (long injected = entry.Fault())
+            hr = static_cast<HRESULT>(injected);
         else if (SUCCEEDED(hr = MakeSurface(pixelSize->width, pixelSize->height, &surface)))
             ReplaceSurface(surface);
         return entry.Return(hr);
