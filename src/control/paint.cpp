@@ -46,7 +46,8 @@ void CGlassDefectMap::OnPaint() {
     // drop everything made with the old device, make the window target again for the size
     // of the window's creation, and paint again, which rebuilds the layers. This happens
     // after the paint cycle, so that the new invalidation is not validated by it.
-    if (hrPresent == D2DERR_RECREATE_TARGET) {
+    // (The cast: some SDKs define the code as an unsigned literal.)
+    if (hrPresent == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
         CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
         ::InvalidateRect(m_hWnd, NULL, FALSE);

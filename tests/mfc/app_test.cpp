@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "mfc_private.h"
 #include "test_window.h"
@@ -135,6 +140,40 @@ TEST(WinApp, FailedInitInstanceDestroysTheMainWindowAndSkipsTheLoop) {
     EXPECT_EQ("", app.m_cmdLine);
 
     DrainQueue();
+}
+
+// AfxGetInstanceHandle looks the program's module up on first use, when no AfxWinInit
+// gave it one. Threads that make their first windows at the same moment must each get it
+// (a ThreadSanitizer build of this test reports the race an unguarded lookup has). The
+// test runs in a fresh process of its own, so that the first use really is the threads'.
+TEST(InstanceHandle, ThreadsMakingTheirFirstWindowsAtOnceAllGetTheProgramsModule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr int kThreads = 8;
+            std::atomic<int> waiting{kThreads};
+            std::atomic<int> failures{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&] {
+                    // All threads start their creation together.
+                    waiting.fetch_sub(1);
+                    while (waiting.load() > 0) {
+                    }
+                    CWnd wnd;
+                    if (!wnd.CreateEx(0, AfxRegisterWndClass(0), "first", WS_POPUP, 0, 0, 16, 16,
+                                      NULL, NULL) ||
+                        AfxGetInstanceHandle() != ::GetModuleHandleA(NULL))
+                        failures.fetch_add(1);
+                    wnd.DestroyWindow();
+                });
+            }
+            for (std::thread& thread : threads)
+                thread.join();
+            std::fprintf(stderr, "%d of %d threads failed\n", failures.load(), kThreads);
+            std::_Exit(failures.load() == 0 && AfxGetInstanceHandle() != NULL ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "0 of 8 threads failed");
 }
 
 } // namespace

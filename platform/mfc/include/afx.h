@@ -41,17 +41,48 @@ typedef const char* LPCTSTR;
 #define AFX_NOVTABLE
 #define afx_msg
 
-// An exported class of a shared library: its members, static data, virtual table and
-// runtime-class record are all visible to the host. On ELF systems that is default
-// visibility, whichever side of the boundary includes the header.
-#define AFX_EXT_CLASS __attribute__((visibility("default")))
-#define AFX_EXT_API __attribute__((visibility("default")))
-#define AFX_EXT_DATA __attribute__((visibility("default")))
-#define AFX_EXT_DATADEF
+// Exports across shared libraries. An extension library marks what it exports with
+// AFX_EXT_CLASS, AFX_EXT_API and AFX_EXT_DATA; the MFC subset, a shared library of its
+// own (GlassMfc), marks its classes and functions with GLASSMFC_API.
+#ifdef _WIN32
+// On Windows a mark exports while its library builds (_AFXEXT for an extension library,
+// GLASSMFC_BUILD for the subset) and imports everywhere else that includes the header.
+#define AFX_CLASS_EXPORT __declspec(dllexport)
+#define AFX_CLASS_IMPORT __declspec(dllimport)
+#define AFX_API_EXPORT __declspec(dllexport)
+#define AFX_API_IMPORT __declspec(dllimport)
+#define AFX_DATA_EXPORT __declspec(dllexport)
+#define AFX_DATA_IMPORT __declspec(dllimport)
+#ifdef _AFXEXT
+#define AFX_EXT_CLASS AFX_CLASS_EXPORT
+#define AFX_EXT_API AFX_API_EXPORT
+#define AFX_EXT_DATA AFX_DATA_EXPORT
+#else
+#define AFX_EXT_CLASS AFX_CLASS_IMPORT
+#define AFX_EXT_API AFX_API_IMPORT
+#define AFX_EXT_DATA AFX_DATA_IMPORT
+#endif
+#ifdef GLASSMFC_BUILD
+#define GLASSMFC_API __declspec(dllexport)
+#else
+#define GLASSMFC_API __declspec(dllimport)
+#endif
+#else
+// On ELF systems an exported class needs its members, static data, virtual table and
+// runtime-class record visible to the host: default visibility, whichever side of the
+// boundary includes the header.
 #define AFX_CLASS_EXPORT __attribute__((visibility("default")))
 #define AFX_CLASS_IMPORT __attribute__((visibility("default")))
 #define AFX_API_EXPORT __attribute__((visibility("default")))
 #define AFX_API_IMPORT __attribute__((visibility("default")))
+#define AFX_DATA_EXPORT __attribute__((visibility("default")))
+#define AFX_DATA_IMPORT __attribute__((visibility("default")))
+#define AFX_EXT_CLASS __attribute__((visibility("default")))
+#define AFX_EXT_API __attribute__((visibility("default")))
+#define AFX_EXT_DATA __attribute__((visibility("default")))
+#define GLASSMFC_API __attribute__((visibility("default")))
+#endif
+#define AFX_EXT_DATADEF
 
 // Diagnostics. Debug builds check ASSERT conditions with the C assertion; VERIFY always
 // evaluates its expression; TRACE writes nothing.
@@ -88,7 +119,7 @@ struct AFX_CLASSINIT;
 // One static record per class that declares DECLARE_DYNAMIC or DECLARE_DYNCREATE. The
 // records of a module are chained through m_pNextClass into the class list of the module
 // state (or of the extension library that owns them), where CRuntimeClass::FromName looks.
-struct AFX_EXT_CLASS CRuntimeClass {
+struct GLASSMFC_API CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
     UINT m_wSchema;                        // 0xFFFF for classes that cannot be serialized
@@ -112,7 +143,7 @@ struct AFX_EXT_CLASS CRuntimeClass {
 // A static object of this type enters a runtime class into the class list of the current
 // module state when the module's static constructors run, and takes it out of whatever
 // list holds it when the module's static destructors run.
-struct AFX_EXT_CLASS AFX_CLASSINIT {
+struct GLASSMFC_API AFX_CLASSINIT {
     explicit AFX_CLASSINIT(CRuntimeClass* pNewClass);
     ~AFX_CLASSINIT();
     AFX_CLASSINIT(const AFX_CLASSINIT&) = delete;
@@ -122,8 +153,8 @@ private:
     CRuntimeClass* m_pClass;
 };
 
-AFX_EXT_API void AFXAPI AfxClassInit(CRuntimeClass* pNewClass);
-AFX_EXT_API CRuntimeClass* AFXAPI AfxClassForName(LPCSTR lpszClassName);
+GLASSMFC_API void AFXAPI AfxClassInit(CRuntimeClass* pNewClass);
+GLASSMFC_API CRuntimeClass* AFXAPI AfxClassForName(LPCSTR lpszClassName);
 
 // The virtual functions that the class macros declare carry no `override`, as hosts
 // written for MFC expect; clang's warning about a class that marks only some of its
@@ -192,7 +223,7 @@ public:                                                                         
 
 // ---------------------------------------------------------------------------------------
 // CObject: the root of the class tree, with runtime-class identity.
-class AFX_EXT_CLASS CObject {
+class GLASSMFC_API CObject {
 public:
     virtual CRuntimeClass* GetRuntimeClass() const;
     virtual ~CObject() = default;
@@ -221,7 +252,7 @@ public:
 // ---------------------------------------------------------------------------------------
 // CString: a narrow string value. Copies are deep, so no two objects ever share storage;
 // the empty string needs no allocation.
-class AFX_EXT_CLASS CString {
+class GLASSMFC_API CString {
 public:
     typedef char XCHAR;
     typedef char* PXSTR;

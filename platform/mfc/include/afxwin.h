@@ -279,7 +279,7 @@ inline BOOL CRect::UnionRect(LPCRECT a, LPCRECT b) noexcept {
 // Device contexts. Drawing itself goes through Direct2D in this code base; these classes
 // carry the handle and, for CPaintDC, the paint cycle.
 
-class AFX_EXT_CLASS CDC : public CObject {
+class GLASSMFC_API CDC : public CObject {
     DECLARE_DYNAMIC(CDC)
 
 public:
@@ -297,7 +297,7 @@ public:
 
 // Brackets a WM_PAINT handler: BeginPaint in the constructor (which validates the update
 // region) and EndPaint in the destructor.
-class AFX_EXT_CLASS CPaintDC : public CDC {
+class GLASSMFC_API CPaintDC : public CDC {
     DECLARE_DYNAMIC(CPaintDC)
 
 public:
@@ -311,7 +311,7 @@ protected:
 };
 
 // The client-area device context of a window, from GetDC to ReleaseDC.
-class AFX_EXT_CLASS CClientDC : public CDC {
+class GLASSMFC_API CClientDC : public CDC {
     DECLARE_DYNAMIC(CClientDC)
 
 public:
@@ -376,7 +376,7 @@ protected:                                                                      
 #include "afxmsg_.h"
 
 // The root of everything that receives messages. Its map is the end of every chain.
-class AFX_EXT_CLASS CCmdTarget : public CObject {
+class GLASSMFC_API CCmdTarget : public CObject {
     DECLARE_DYNAMIC(CCmdTarget)
 
 public:
@@ -391,7 +391,7 @@ protected:
 // ---------------------------------------------------------------------------------------
 // CWnd.
 
-class AFX_EXT_CLASS CWnd : public CCmdTarget {
+class GLASSMFC_API CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 
 public:
@@ -506,21 +506,21 @@ protected:
 };
 
 // The window procedure of every attached window.
-AFX_EXT_API LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
-AFX_EXT_API LRESULT AFXAPI AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam,
-                                          LPARAM lParam);
+GLASSMFC_API LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+GLASSMFC_API LRESULT AFXAPI AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam,
+                                           LPARAM lParam);
 // Registers (once) a window class with DefWindowProcA as its procedure and returns its
 // name, which stays valid for the life of the process.
-AFX_EXT_API LPCTSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = NULL,
-                                               HBRUSH hbrBackground = NULL, HICON hIcon = NULL);
-AFX_EXT_API BOOL AFXAPI AfxRegisterClass(WNDCLASS* lpWndClass);
+GLASSMFC_API LPCTSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = NULL,
+                                                HBRUSH hbrBackground = NULL, HICON hIcon = NULL);
+GLASSMFC_API BOOL AFXAPI AfxRegisterClass(WNDCLASS* lpWndClass);
 // Deletes this thread's temporary window objects (see CWnd::FromHandle).
-AFX_EXT_API void AFXAPI AfxDeleteTempMap();
+GLASSMFC_API void AFXAPI AfxDeleteTempMap();
 
 // ---------------------------------------------------------------------------------------
 // Application and threads.
 
-class AFX_EXT_CLASS CWinThread : public CCmdTarget {
+class GLASSMFC_API CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 
 public:
@@ -547,7 +547,7 @@ public:
     virtual BOOL OnIdle(LONG lCount);
 };
 
-class AFX_EXT_CLASS CWinApp : public CWinThread {
+class GLASSMFC_API CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 
 public:
@@ -567,22 +567,25 @@ public:
     virtual int Run();
 };
 
-AFX_EXT_API CWinApp* AFXAPI AfxGetApp();
-AFX_EXT_API CWinThread* AFXAPI AfxGetThread();
-AFX_EXT_API CWnd* AFXAPI AfxGetMainWnd();
-AFX_EXT_API HINSTANCE AFXAPI AfxGetInstanceHandle();
-AFX_EXT_API HINSTANCE AFXAPI AfxGetResourceHandle();
-AFX_EXT_API void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource);
-AFX_EXT_API LPCTSTR AFXAPI AfxGetAppName();
-AFX_EXT_API BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine,
+GLASSMFC_API CWinApp* AFXAPI AfxGetApp();
+GLASSMFC_API CWinThread* AFXAPI AfxGetThread();
+GLASSMFC_API CWnd* AFXAPI AfxGetMainWnd();
+GLASSMFC_API HINSTANCE AFXAPI AfxGetInstanceHandle();
+GLASSMFC_API HINSTANCE AFXAPI AfxGetResourceHandle();
+GLASSMFC_API void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource);
+GLASSMFC_API LPCTSTR AFXAPI AfxGetAppName();
+GLASSMFC_API BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine,
+                                    int nCmdShow);
+GLASSMFC_API int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine,
                                    int nCmdShow);
-AFX_EXT_API int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine,
-                                  int nCmdShow);
-AFX_EXT_API int AFXAPI AfxWinMain(int argc, char* argv[]);
-AFX_EXT_API void AFXAPI AfxPostQuitMessage(int nExitCode);
+GLASSMFC_API int AFXAPI AfxWinMain(int argc, char* argv[]);
+GLASSMFC_API void AFXAPI AfxPostQuitMessage(int nExitCode);
 
-extern "C" AFX_EXT_DATA int __argc;
-extern "C" AFX_EXT_DATA char** __argv;
+// The raw arguments of the process. Windows' C runtime provides them itself (stdlib.h).
+#ifndef _WIN32
+extern "C" GLASSMFC_API int __argc;
+extern "C" GLASSMFC_API char** __argv;
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Modules and extension libraries.
@@ -615,7 +618,7 @@ template <class T, T* T::*pNext> struct CTypedSimpleList {
 // A class factory record, kept in the module state's factory list while it exists. This
 // subset registers no factories with the system; the lists exist so that extension
 // libraries hand theirs over to the module chain as MFC does.
-class AFX_EXT_CLASS COleObjectFactory : public CCmdTarget {
+class GLASSMFC_API COleObjectFactory : public CCmdTarget {
     DECLARE_DYNAMIC(COleObjectFactory)
 
 public:
@@ -652,14 +655,14 @@ struct AFX_EXTENSION_MODULE {
 // ran) into the record and gives the module state back its own lists. FALSE, with the
 // module state's lists restored and the record left uninitialised, when hModule is NULL;
 // DllMain then fails the load.
-AFX_EXT_API BOOL AFXAPI AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE hModule);
+GLASSMFC_API BOOL AFXAPI AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE hModule);
 // Called on DLL_PROCESS_DETACH: deletes the library's CDynLinkLibrary objects (all
 // extension libraries' when bAll is TRUE), so that their classes leave the chain.
-AFX_EXT_API void AFXAPI AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll = FALSE);
+GLASSMFC_API void AFXAPI AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll = FALSE);
 
 // One extension library in the process's chain of MFC modules. Made on the heap in the
 // library's DllMain; AfxTermExtensionModule deletes it.
-class AFX_EXT_CLASS CDynLinkLibrary : public CCmdTarget {
+class GLASSMFC_API CDynLinkLibrary : public CCmdTarget {
     DECLARE_DYNAMIC(CDynLinkLibrary)
 
 public:
@@ -700,11 +703,11 @@ struct AFX_MODULE_STATE {
 
 // The process has one module state, shared by the host and its extension libraries, so
 // all three return the same object.
-AFX_EXT_API AFX_MODULE_STATE* AFXAPI AfxGetModuleState();
-AFX_EXT_API AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState();
-AFX_EXT_API AFX_MODULE_STATE* AFXAPI AfxGetStaticModuleState();
+GLASSMFC_API AFX_MODULE_STATE* AFXAPI AfxGetModuleState();
+GLASSMFC_API AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState();
+GLASSMFC_API AFX_MODULE_STATE* AFXAPI AfxGetStaticModuleState();
 
 // LoadLibraryA and FreeLibrary for MFC libraries. A load that fails leaves the module
 // state's class and factory lists as they were before it.
-AFX_EXT_API HINSTANCE AFXAPI AfxLoadLibrary(LPCTSTR lpszModuleName);
-AFX_EXT_API BOOL AFXAPI AfxFreeLibrary(HINSTANCE hInstLib);
+GLASSMFC_API HINSTANCE AFXAPI AfxLoadLibrary(LPCTSTR lpszModuleName);
+GLASSMFC_API BOOL AFXAPI AfxFreeLibrary(HINSTANCE hInstLib);

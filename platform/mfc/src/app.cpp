@@ -2,12 +2,16 @@
 // (the Windows one, and the one a Linux main calls with its arguments).
 #include "mfc_private.h"
 
+#include <mutex>
 #include <string>
 
+#ifndef _WIN32
+// Windows' C runtime has these already; elsewhere AfxWinMain(argc, argv) fills them in.
 extern "C" {
 int __argc = 0;
 char** __argv = NULL;
 }
+#endif
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -120,9 +124,14 @@ CWnd* AFXAPI AfxGetMainWnd() {
 }
 
 HINSTANCE AFXAPI AfxGetInstanceHandle() {
+    // A host that never ran AfxWinInit gets the program's own module, looked up once: the
+    // first windows may be made by several threads at the same time.
+    static std::once_flag s_once;
     AFX_MODULE_STATE* pState = AfxGetModuleState();
-    if (pState->m_hCurrentInstanceHandle == NULL)
-        pState->m_hCurrentInstanceHandle = ::GetModuleHandleA(NULL);
+    std::call_once(s_once, [pState] {
+        if (pState->m_hCurrentInstanceHandle == NULL)
+            pState->m_hCurrentInstanceHandle = ::GetModuleHandleA(NULL);
+    });
     return pState->m_hCurrentInstanceHandle;
 }
 
@@ -174,8 +183,10 @@ int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmd
 }
 
 int AFXAPI AfxWinMain(int argc, char* argv[]) {
+#ifndef _WIN32
     __argc = argc;
     __argv = argv;
+#endif
 
     // The command line as Windows would pass it: the arguments after the program name,
     // separated by spaces, those with spaces in them quoted.

@@ -3,6 +3,8 @@
 // handlers, which all perform the default processing of their message.
 #include "mfc_private.h"
 
+#include <windowsx.h>
+
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 namespace {
 
@@ -333,8 +332,16 @@ int CString::Compare(LPCSTR psz) const {
     return std::strcmp(m_pszData, IsRealString(psz) ? psz : "");
 }
 
+// Case is folded byte by byte, by the C library's current locale.
 int CString::CompareNoCase(LPCSTR psz) const {
-    return strcasecmp(m_pszData, IsRealString(psz) ? psz : "");
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(m_pszData);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(IsRealString(psz) ? psz : "");
+    for (;; ++a, ++b) {
+        const int ca = std::tolower(*a);
+        const int cb = std::tolower(*b);
+        if (ca != cb || ca == 0)
+            return ca - cb;
+    }
 }
 
 int CString::Find(char ch, int iStart) const {

@@ -65,12 +65,12 @@ CWnd::~CWnd() {
 }
 
 // Callers rely on GetSafeHwnd through a null pointer giving NULL. The compiler may assume
-// `this` is never null, so the pointer is passed through an empty asm statement that it
-// cannot see into before the test.
+// `this` is never null, so the pointer is read back through a volatile copy, whose value
+// it cannot know, before the test.
 HWND CWnd::GetSafeHwnd() const noexcept {
-    const CWnd* pThis = this;
-    __asm__("" : "+r"(pThis));
-    return pThis != NULL ? pThis->m_hWnd : NULL;
+    const CWnd* volatile pThis = this;
+    const CWnd* pWnd = pThis;
+    return pWnd != NULL ? pWnd->m_hWnd : NULL;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -19,10 +19,6 @@ enum DWRITE_MEASURING_MODE {
 };
 #endif
 
-#ifndef DWRITE_EXPORT
-#define DWRITE_EXPORT
-#endif
-
 // Handles and structures that appear only as pointer parameters below.
 struct HMONITOR__;
 struct _FILETIME;
@@ -582,5 +578,5 @@ DECLARE_INTERFACE_IID(IDWriteFontFace, IID_IDWriteFontFace);
 DECLARE_INTERFACE_IID(IDWriteRenderingParams, IID_IDWriteRenderingParams);
 
 // Creates a DirectWrite factory; `iid` is normally __uuidof(IDWriteFactory).
-extern "C" HRESULT WINAPI DWRITE_EXPORT DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType,
-                                                            REFIID iid, IUnknown** factory);
+extern "C" HRESULT WINAPI DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, REFIID iid,
+                                              IUnknown** factory);

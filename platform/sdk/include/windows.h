@@ -9,6 +9,3 @@
 #include "winnls.h"
 #include "unknwn.h"
 #include "objbase.h"
-
-#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
-#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))

@@ -1,4 +1,6 @@
-// Message crackers for the coordinates packed into lParam.
+// Message crackers for the coordinates packed into lParam. As on Windows, this header
+// does not include windows.h: a source file includes that first.
 #pragma once
 
-#include "windows.h"
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
