@@ -4,6 +4,8 @@
 
 #include <objbase.h>
 
+#include <map>
+#include <string>
 #include <thread>
 
 namespace gdm_test {
@@ -251,6 +253,69 @@ TEST_F(LifecycleTest, DestructionReleasesInOrderThenLeavesCom) {
     EXPECT_GT(uninit, lastRelease.back());
     EXPECT_EQ(1u, CallsOf(calls, "CoUninitialize").size());
     EXPECT_EQ(nComAtStart, pt::ComInitCount());
+}
+
+// A painted control with a bitmap in every layer slot: no builder fills the defect layer,
+// so the test hands it one made on the control's render target, as a derived class could.
+void FillEveryLayer(CTestMap& map) {
+    Paint(map);
+    ASSERT_NE(nullptr, map.m_pGlassLayer);
+    ASSERT_NE(nullptr, map.m_pCellLayer);
+    ASSERT_EQ(nullptr, map.m_pDefectLayer);
+    ID2D1BitmapRenderTarget* pTarget = nullptr;
+    ASSERT_EQ(S_OK, map.m_pRenderTarget->CreateCompatibleRenderTarget(&pTarget));
+    pTarget->GetBitmap(&map.m_pDefectLayer);
+    SafeReleaseForTest(&pTarget);
+    ASSERT_NE(nullptr, map.m_pDefectLayer);
+}
+
+std::map<const void*, std::string> LayerNames(const CTestMap& map) {
+    return {{map.m_pGlassLayer, "glass layer"},     {map.m_pCellLayer, "cell layer"},
+            {map.m_pDefectLayer, "defect layer"},   {map.m_pRenderTarget, "render target"},
+            {map.m_pDWriteFactory, "text factory"}, {map.m_pD2DFactory, "drawing factory"},
+            {map.m_pWICFactory, "imaging factory"}};
+}
+
+// The releases themselves, on the journal: the defect, cell and glass layers, the render
+// target, the text, drawing and imaging factories, each once, then CoUninitialize.
+TEST_F(LifecycleTest, DestructionReleasesEachObjectOnceInItsOrder) {
+    CHostWindow host;
+    std::map<const void*, std::string> names;
+    {
+        CTestMap map;
+        ASSERT_TRUE(CreateControl(map, host, 300, 200));
+        FillEveryLayer(map);
+        names = LayerNames(map);
+        map.DestroyWindow();
+        pt::StartJournal();
+    }
+    std::vector<pt::Call> calls = pt::Journal();
+    pt::StopJournal();
+    ExpectSequence({"Release defect layer", "Release cell layer", "Release glass layer",
+                    "Release render target", "Release text factory", "Release drawing factory",
+                    "Release imaging factory", "CoUninitialize"},
+                   OpsWithReleases(calls, {"CoUninitialize"}, names));
+}
+
+// ReleaseAllLayers releases the glass, cell and defect layers in that order, then
+// invalidates; the render target and the factories stay.
+TEST_F(LifecycleTest, ReleaseAllLayersReleasesTheLayersInOrderThenInvalidates) {
+    CHostWindow host;
+    CTestMap map;
+    ASSERT_TRUE(CreateControl(map, host, 300, 200));
+    FillEveryLayer(map);
+    const std::map<const void*, std::string> names = LayerNames(map);
+
+    pt::StartJournal();
+    map.ReleaseAllLayers();
+    std::vector<pt::Call> calls = pt::Journal();
+    pt::StopJournal();
+    ExpectSequence(
+        {"Release glass layer", "Release cell layer", "Release defect layer", "InvalidateRect"},
+        OpsWithReleases(calls, {"InvalidateRect"}, names));
+    EXPECT_EQ(nullptr, map.m_pDefectLayer);
+    EXPECT_NE(nullptr, map.m_pRenderTarget);
+    map.DestroyWindow();
 }
 
 TEST_F(LifecycleTest, ControlsPairTheirComCallsOnAnApartmentThread) {

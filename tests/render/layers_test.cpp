@@ -17,6 +17,23 @@ protected:
     }
 };
 
+// The mark's steps in a journal: its geometry calls and the releases of its path geometry
+// and sink, in order.
+std::vector<std::string> MarkOps(const std::vector<pt::Call>& calls) {
+    std::vector<std::string> ops;
+    for (const std::string& op : OpsWithReleases(calls, {"CreatePathGeometry", "Open", "Close"})) {
+        if (op.compare(0, 8, "Release ") != 0 ||
+            op.find("ID2D1PathGeometry") != std::string::npos ||
+            op.find("ID2D1GeometrySink") != std::string::npos)
+            ops.push_back(op);
+    }
+    return ops;
+}
+
+const std::vector<std::string> kMarkDrawnOps = {"CreatePathGeometry", "Open", "Close",
+                                                "Release ID2D1GeometrySink#1",
+                                                "Release ID2D1PathGeometry#1"};
+
 TEST_F(LayersTest, RecordStrokeIsDividedByTheScaleMagnitude) {
     static const struct {
         float scale, width;
@@ -72,6 +89,12 @@ TEST_F(LayersTest, RecordWhoseBrushFailsIsLeftOut) {
         EXPECT_TRUE(CallsOf(calls, "FillRectangle").empty());
         EXPECT_TRUE(CallsOf(calls, "DrawRectangle").empty());
         EXPECT_EQ(nLive, pt::LiveObjectCount());
+        // A failed fill brush releases the outline brush made before it.
+        const std::vector<std::string> expected =
+            nth == 1 ? std::vector<std::string>{"CreateSolidColorBrush"}
+                     : std::vector<std::string>{"CreateSolidColorBrush", "CreateSolidColorBrush",
+                                                "Release ID2D1SolidColorBrush#1"};
+        ExpectSequence(expected, OpsWithReleases(calls, {"CreateSolidColorBrush"}));
     }
 }
 
@@ -194,6 +217,12 @@ TEST_F(LayersTest, CornerMarkTriangles) {
         ASSERT_EQ(c.drawn ? 1u : 0u, begins.size());
         EXPECT_EQ(c.drawn ? 1u : 0u, CallsOf(calls, "FillGeometry").size());
         EXPECT_EQ(c.drawn ? 1u : 0u, CallsOf(calls, "Close").size());
+        // Without a corner the path geometry is released first, then its open sink.
+        ExpectSequence(c.drawn ? kMarkDrawnOps
+                               : std::vector<std::string>{"CreatePathGeometry", "Open",
+                                                          "Release ID2D1PathGeometry#1",
+                                                          "Release ID2D1GeometrySink#1"},
+                       MarkOps(calls));
         // The plate is drawn either way.
         EXPECT_EQ(2u, CallsOf(calls, "FillRectangle").size());
         EXPECT_NE(nullptr, m_map->m_pGlassLayer);
@@ -245,7 +274,12 @@ TEST_F(LayersTest, MarkFailuresLeaveOutOnlyTheMark) {
     static const struct {
         const char* op;
         int nth;
-    } cases[] = {{"CreatePathGeometry", 1}, {"Open", 1}, {"CreateSolidColorBrush", 5}};
+        std::vector<std::string> markOps; // what was made of the mark, and released in order
+    } cases[] = {
+        {"CreatePathGeometry", 1, {"CreatePathGeometry"}},
+        {"Open", 1, {"CreatePathGeometry", "Open", "Release ID2D1PathGeometry#1"}},
+        {"CreateSolidColorBrush", 5, kMarkDrawnOps},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op);
         long nLive = pt::LiveObjectCount();
@@ -253,6 +287,7 @@ TEST_F(LayersTest, MarkFailuresLeaveOutOnlyTheMark) {
         std::vector<pt::Call> calls = PaintAndRecord();
         pt::ClearFaults();
         EXPECT_TRUE(CallsOf(calls, "FillGeometry").empty());
+        ExpectSequence(c.markOps, MarkOps(calls));
         EXPECT_EQ(2u, CallsOf(calls, "FillRectangle").size());
         EXPECT_EQ(22u, CallsOf(calls, "DrawLine").size());
         EXPECT_NE(nullptr, m_map->m_pGlassLayer);

@@ -3,6 +3,7 @@
 #include "render_test_support.h"
 
 #include <limits>
+#include <map>
 
 namespace gdm_test {
 namespace {
@@ -40,54 +41,100 @@ void Append(std::vector<std::string>& to, const std::vector<std::string>& more) 
     to.insert(to.end(), more.begin(), more.end());
 }
 
-// UpdateDrawData of one record.
-std::vector<std::string> RecordOps() {
-    return {"CreateSolidColorBrush", "CreateSolidColorBrush", "FillRectangle", "DrawRectangle"};
+// Names the objects that one journal saw made as OpsWithReleases does: by interface, in the
+// order of their making.
+class Made {
+public:
+    std::string Release(const std::string& type) { return "Release " + Name(type); }
+    // Names the next object of the interface; Release(name) names its release.
+    std::string Name(const std::string& type) {
+        return type + "#" + std::to_string(++m_count[type]);
+    }
+
+private:
+    std::map<std::string, int> m_count;
+};
+
+// UpdateDrawData of one record: the outline brush, the fill brush, and their releases in
+// that order.
+std::vector<std::string> RecordOps(Made& made) {
+    const std::string outline = made.Name("ID2D1SolidColorBrush");
+    const std::string fill = made.Name("ID2D1SolidColorBrush");
+    return {"CreateSolidColorBrush", "CreateSolidColorBrush", "FillRectangle",
+            "DrawRectangle",         "Release " + outline,    "Release " + fill};
 }
 
-// UpdateGlassRuler of the default record: six X positions and five Y positions.
-std::vector<std::string> RulerOps(int positions) {
+// UpdateGlassRuler of the default record: six X positions and five Y positions, a layout
+// released after each label, then the text format, the black brush and the grid brush.
+std::vector<std::string> RulerOps(Made& made, int positions) {
+    const std::string black = made.Name("ID2D1SolidColorBrush");
+    const std::string grid = made.Name("ID2D1SolidColorBrush");
+    const std::string format = made.Name("IDWriteTextFormat");
     std::vector<std::string> ops = {"CreateSolidColorBrush", "CreateSolidColorBrush",
                                     "CreateTextFormat"};
     for (int i = 0; i < positions; ++i)
-        Append(ops,
-               {"DrawLine", "DrawLine", "CreateTextLayout", "SetTextAlignment", "DrawTextLayout"});
+        Append(ops, {"DrawLine", "DrawLine", "CreateTextLayout", "SetTextAlignment",
+                     "DrawTextLayout", made.Release("IDWriteTextLayout")});
+    Append(ops, {"Release " + format, "Release " + black, "Release " + grid});
     return ops;
 }
 
-std::vector<std::string> CornerOps() {
-    return {"CreatePathGeometry", "Open",  "BeginFigure",           "AddLine",     "AddLine",
-            "EndFigure",          "Close", "CreateSolidColorBrush", "FillGeometry"};
+// UpdateGlassCorner: the sink goes once the figure is closed; the brush, then the path
+// geometry, once the mark is filled.
+std::vector<std::string> CornerOps(Made& made) {
+    const std::string geometry = made.Name("ID2D1PathGeometry");
+    const std::string sink = made.Name("ID2D1GeometrySink");
+    const std::string brush = made.Name("ID2D1SolidColorBrush");
+    return {"CreatePathGeometry",
+            "Open",
+            "BeginFigure",
+            "AddLine",
+            "AddLine",
+            "EndFigure",
+            "Close",
+            "Release " + sink,
+            "CreateSolidColorBrush",
+            "FillGeometry",
+            "Release " + brush,
+            "Release " + geometry};
 }
 
-std::vector<std::string> GlassBuildOps() {
+// A layer build's first and last steps around its drawing: the bitmap render target is
+// released once its bitmap is taken.
+std::vector<std::string> LayerBuildOps(Made& made, const std::vector<std::string>& drawing) {
+    const std::string target = made.Name("ID2D1BitmapRenderTarget");
     std::vector<std::string> ops = {"CreateCompatibleRenderTarget", "BeginDraw", "SetTransform",
                                     "GetAntialiasMode"};
-    Append(ops, RecordOps());
-    Append(ops, RulerOps(11));
-    ops.push_back("SetTransform");
-    Append(ops, CornerOps());
-    Append(ops, {"EndDraw", "GetBitmap"});
+    Append(ops, drawing);
+    Append(ops, {"EndDraw", "GetBitmap", "Release " + target});
     return ops;
 }
 
-std::vector<std::string> CellBuildOps() {
-    std::vector<std::string> ops = {"CreateCompatibleRenderTarget", "BeginDraw", "SetTransform",
-                                    "GetAntialiasMode"};
-    Append(ops, RecordOps());
-    Append(ops, {"EndDraw", "GetBitmap"});
-    return ops;
+std::vector<std::string> GlassBuildOps(Made& made) {
+    std::vector<std::string> drawing = RecordOps(made);
+    Append(drawing, RulerOps(made, 11));
+    drawing.push_back("SetTransform");
+    Append(drawing, CornerOps(made));
+    return LayerBuildOps(made, drawing);
 }
 
+std::vector<std::string> CellBuildOps(Made& made) {
+    return LayerBuildOps(made, RecordOps(made));
+}
+
+// One paint, with the builds of the layers that are missing; the frame brush is released
+// before drawing ends.
 std::vector<std::string> PaintOps(bool buildGlass, bool buildCell) {
+    Made made;
     std::vector<std::string> ops = {"BeginPaint", "BeginDraw", "SetTransform", "Clear",
                                     "GetAntialiasMode"};
     if (buildGlass)
-        Append(ops, GlassBuildOps());
+        Append(ops, GlassBuildOps(made));
     ops.push_back("DrawBitmap");
     if (buildCell)
-        Append(ops, CellBuildOps());
-    Append(ops, {"DrawBitmap", "CreateSolidColorBrush", "DrawRectangle", "EndDraw", "EndPaint"});
+        Append(ops, CellBuildOps(made));
+    Append(ops, {"DrawBitmap", "CreateSolidColorBrush", "DrawRectangle",
+                 made.Release("ID2D1SolidColorBrush"), "EndDraw", "EndPaint"});
     return ops;
 }
 
@@ -95,7 +142,7 @@ class PaintTest : public RenderMapTest {};
 
 TEST_F(PaintTest, FirstPaintBuildsBothLayersInOrder) {
     std::vector<pt::Call> calls = PaintAndRecord();
-    ExpectSequence(PaintOps(true, true), Ops(calls, kPaintOps));
+    ExpectSequence(PaintOps(true, true), OpsWithReleases(calls, kPaintOps));
 
     // The window target draws under the identity, clears to white and frames the client.
     const void* target = m_map->m_pRenderTarget;
@@ -150,7 +197,7 @@ TEST_F(PaintTest, LaterPaintsReuseTheCachedLayers) {
     ID2D1Bitmap* pCell = m_map->m_pCellLayer;
 
     std::vector<pt::Call> calls = PaintAndRecord();
-    ExpectSequence(PaintOps(false, false), Ops(calls, kPaintOps));
+    ExpectSequence(PaintOps(false, false), OpsWithReleases(calls, kPaintOps));
     std::vector<pt::Call> draws = CallsOf(calls, "DrawBitmap");
     ASSERT_EQ(2u, draws.size());
     EXPECT_EQ(pGlass, m_map->m_pGlassLayer);
@@ -159,7 +206,7 @@ TEST_F(PaintTest, LaterPaintsReuseTheCachedLayers) {
     // A background change repaints without rebuilding.
     m_map->SetMapBackColor(0x102030);
     calls = PaintAndRecord();
-    ExpectSequence(PaintOps(false, false), Ops(calls, kPaintOps));
+    ExpectSequence(PaintOps(false, false), OpsWithReleases(calls, kPaintOps));
     std::vector<pt::Call> clears = CallsOf(calls, "Clear");
     ASSERT_EQ(1u, clears.size());
     EXPECT_FLOAT_EQ(0x10 / 255.0f, static_cast<float>(clears[0].values[0]));
@@ -173,7 +220,7 @@ TEST_F(PaintTest, ReleaseMakesTheNextPaintRebuildEachLayerOnce) {
     m_map->ReleaseAllLayers();
     EXPECT_EQ(nullptr, m_map->m_pGlassLayer);
     std::vector<pt::Call> calls = PaintAndRecord();
-    ExpectSequence(PaintOps(true, true), Ops(calls, kPaintOps));
+    ExpectSequence(PaintOps(true, true), OpsWithReleases(calls, kPaintOps));
 }
 
 TEST_F(PaintTest, NewGlassRecordShowsOnlyAfterARelease) {
@@ -207,7 +254,7 @@ TEST_F(PaintTest, NoRenderTargetPaintsNothingButValidates) {
     Paint(map);
     std::vector<pt::Call> calls = pt::Journal();
     pt::StopJournal();
-    ExpectSequence({"BeginPaint", "EndPaint"}, Ops(calls, kPaintOps));
+    ExpectSequence({"BeginPaint", "EndPaint"}, OpsWithReleases(calls, kPaintOps));
     // CalTransformMatrix did not run.
     EXPECT_EQ(7.0f, map.m_szScale.width);
     RECT update = {};
@@ -275,7 +322,7 @@ TEST_F(PaintTest, FailedFrameBrushSkipsOnlyTheFrame) {
     std::vector<pt::Call> calls = PaintAndRecord();
     ExpectSequence({"BeginPaint", "BeginDraw", "SetTransform", "Clear", "GetAntialiasMode",
                     "DrawBitmap", "DrawBitmap", "CreateSolidColorBrush", "EndDraw", "EndPaint"},
-                   Ops(calls, kPaintOps));
+                   OpsWithReleases(calls, kPaintOps));
 }
 
 TEST_F(PaintTest, LostDeviceRebuildsTheTargetAndTheLayers) {
@@ -310,7 +357,7 @@ TEST_F(PaintTest, LostDeviceRebuildsTheTargetAndTheLayers) {
     EXPECT_EQ(1u, invalidationsAfterPresent);
 
     calls = PaintAndRecord();
-    ExpectSequence(PaintOps(true, true), Ops(calls, kPaintOps));
+    ExpectSequence(PaintOps(true, true), OpsWithReleases(calls, kPaintOps));
     EXPECT_NE(nullptr, m_map->m_pGlassLayer);
 }
 

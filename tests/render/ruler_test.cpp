@@ -253,14 +253,25 @@ TEST_F(RulerTest, TinyPitchIsCappedPerRuler) {
 }
 
 TEST_F(RulerTest, FailuresLeaveOutWhatCouldNotBeMadeAndReleaseTheRest) {
-    static const struct {
+    // The releases of the brushes (black #1, grid #2) and of the text format, in order.
+    const std::vector<std::string> kAll = {"Release IDWriteTextFormat#1",
+                                           "Release ID2D1SolidColorBrush#1",
+                                           "Release ID2D1SolidColorBrush#2"};
+    const struct {
         const char* op;
         int nth;
         size_t lines, labels;
+        std::vector<std::string> releases;
     } cases[] = {
-        {"CreateSolidColorBrush", 1, 0, 0}, {"CreateSolidColorBrush", 2, 0, 0},
-        {"CreateTextFormat", 1, 0, 0},      {"CreateTextLayout", 2, 22, 10},
-        {"CreateTextLayout", 7, 22, 10},
+        {"CreateSolidColorBrush", 1, 0, 0, {}},
+        {"CreateSolidColorBrush", 2, 0, 0, {"Release ID2D1SolidColorBrush#1"}},
+        {"CreateTextFormat",
+         1,
+         0,
+         0,
+         {"Release ID2D1SolidColorBrush#1", "Release ID2D1SolidColorBrush#2"}},
+        {"CreateTextLayout", 2, 22, 10, kAll},
+        {"CreateTextLayout", 7, 22, 10, kAll},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.op << " #" << c.nth);
@@ -272,6 +283,12 @@ TEST_F(RulerTest, FailuresLeaveOutWhatCouldNotBeMadeAndReleaseTheRest) {
         EXPECT_EQ(c.lines, CallsOf(calls, "DrawLine").size());
         EXPECT_EQ(c.labels, CallsOf(calls, "DrawTextLayout").size());
         EXPECT_EQ(nLive, pt::LiveObjectCount());
+        std::vector<std::string> releases;
+        for (const std::string& op : OpsWithReleases(calls, {})) {
+            if (op.find("IDWriteTextLayout") == std::string::npos)
+                releases.push_back(op);
+        }
+        ExpectSequence(c.releases, releases);
     }
 }
 
@@ -283,6 +300,8 @@ TEST_F(RulerTest, MissingTextFactoryDrawsNothingAndReleasesTheBrushes) {
     EXPECT_EQ(2u, CallsOf(calls, "CreateSolidColorBrush").size());
     EXPECT_TRUE(CallsOf(calls, "DrawLine").empty());
     EXPECT_EQ(nLive, pt::LiveObjectCount());
+    ExpectSequence({"Release ID2D1SolidColorBrush#1", "Release ID2D1SolidColorBrush#2"},
+                   OpsWithReleases(calls, {}));
 }
 
 } // namespace

@@ -27,6 +27,45 @@ std::vector<std::string> Ops(const std::vector<pt::Call>& calls,
     return ops;
 }
 
+namespace {
+
+// The value of "key=value" in a journal entry's text, or "" when it has none.
+std::string TextField(const std::string& text, const std::string& key) {
+    const std::string prefix = key + "=";
+    size_t at = text.find(prefix);
+    while (at != std::string::npos && at != 0 && text[at - 1] != ' ')
+        at = text.find(prefix, at + 1);
+    if (at == std::string::npos)
+        return "";
+    at += prefix.size();
+    return text.substr(at, text.find(' ', at) - at);
+}
+
+} // namespace
+
+std::vector<std::string> OpsWithReleases(const std::vector<pt::Call>& calls,
+                                         const std::vector<std::string>& keep,
+                                         const std::map<const void*, std::string>& known) {
+    std::map<const void*, std::string> names = known;
+    std::map<std::string, int> made;
+    std::vector<std::string> ops;
+    for (const pt::Call& call : calls) {
+        if (call.op == "Create" && known.find(call.object) == known.end()) {
+            const std::string type = TextField(call.text, "type");
+            names[call.object] = type + "#" + std::to_string(++made[type]);
+        } else if (call.op == "Release") {
+            if (!TextField(call.text, "by").empty())
+                continue;
+            std::map<const void*, std::string>::const_iterator it = names.find(call.object);
+            ops.push_back("Release " +
+                          (it != names.end() ? it->second : TextField(call.text, "type") + "#0"));
+        } else if (std::find(keep.begin(), keep.end(), call.op) != keep.end()) {
+            ops.push_back(call.op);
+        }
+    }
+    return ops;
+}
+
 std::vector<pt::Call> CallsOf(const std::vector<pt::Call>& calls, const std::string& op) {
     std::vector<pt::Call> result;
     for (const pt::Call& call : calls) {

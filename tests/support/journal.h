@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ std::vector<std::string> Ops(const std::vector<pt::Call>& calls,
                              const std::vector<std::string>& keep = {});
 // The journal entries of one operation.
 std::vector<pt::Call> CallsOf(const std::vector<pt::Call>& calls, const std::string& op);
+
+// The same, for order checks that include releases: the operations of `keep` by name, and
+// each Release that a caller made as "Release " and the object's name. An object is named
+// by `known`, or else by its interface and the order of its making among the journal's
+// objects of that interface ("Release ID2D1SolidColorBrush#2"; "#0" for one made before
+// the journal started). The releases that a dying platform object makes of what it holds
+// (its factory, a sink its path geometry; journaled with "by=") are left out.
+std::vector<std::string> OpsWithReleases(const std::vector<pt::Call>& calls,
+                                         const std::vector<std::string>& keep,
+                                         const std::map<const void*, std::string>& known = {});
 
 // Expects two operation lists to be equal; on a mismatch names the first differing entry.
 void ExpectSequence(const std::vector<std::string>& expected,

@@ -1,7 +1,8 @@
 // The one implementation of IUnknown behind every object of the platform layer: a
 // reference count, QueryInterface over the interfaces the object lists, a live-object
 // count, and journal entries for its creation and each release ("Create": text
-// "type=<interface>"; "Release": result and value = the references left).
+// "type=<interface>"; "Release": result and value = the references left, and
+// " by=<interface>" when a dying object of that interface releases what it holds).
 #pragma once
 
 #include <unknwn.h>
@@ -22,6 +23,9 @@ namespace platform {
 //           IID_ID2D1Resource;
 //       }
 //   };
+// The interface of the object whose destruction runs on this thread, if any.
+inline thread_local const char* t_dyingObject = nullptr;
+
 template <class Interface> class ComObject : public Interface {
 public:
     explicit ComObject(const char* interfaceName) : m_live(interfaceName) {
@@ -48,9 +52,15 @@ public:
             .Result(long(left))
             .Value(left)
             .Note("type=")
-            .Note(m_live.name());
-        if (left == 0)
+            .Note(m_live.name())
+            .Note(t_dyingObject ? " by=" : nullptr)
+            .Note(t_dyingObject);
+        if (left == 0) {
+            const char* outer = t_dyingObject;
+            t_dyingObject = m_live.name();
             delete this;
+            t_dyingObject = outer;
+        }
         return left;
     }
 
