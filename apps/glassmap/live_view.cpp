@@ -3,9 +3,33 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace glassmap {
 namespace {
+
+// Whether a live window can be shown at all: a display server to talk to, or a video
+// driver named by SDL_VIDEODRIVER (dummy runs the window with no display).
+bool VideoDriverNamed() {
+    const char* value = std::getenv("SDL_VIDEODRIVER");
+    return value && *value;
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return VideoDriverNamed();
+}
+
+// SDL's drivers that put nothing on a screen. When no display can be reached SDL falls
+// back to one of them by itself, and the window would run unseen: that only when asked.
+bool ShowsNothing(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 // Between frames the loop waits for input at most this long, about one display refresh.
 constexpr int kFrameWaitMs = 16;
@@ -50,7 +74,7 @@ bool LiveView::Open(std::string& error) {
     m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                 m_host.Width(), m_host.Height(), SDL_WINDOW_RESIZABLE);
     if (!m_window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("the live window could not be opened: ") + SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(m_window, 1, 1);
@@ -223,19 +247,35 @@ int LiveView::Run(std::optional<long> frames) {
 }
 
 int RunLiveWindow(const Options& options) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "glassmap: --view: the live window could not be opened: no display "
+                             "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return kExitNoLiveWindow;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "glassmap: cannot start the live window: %s\n", SDL_GetError());
-        return 1;
+        std::fprintf(stderr, "glassmap: --view: the live window could not be opened: %s\n",
+                     SDL_GetError());
+        return kExitNoLiveWindow;
+    }
+    if (!VideoDriverNamed() && ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        std::fprintf(stderr, "glassmap: --view: the live window could not be opened: the "
+                             "display named by DISPLAY or WAYLAND_DISPLAY cannot be reached\n");
+        return kExitNoLiveWindow;
     }
     int status = 1;
     {
         MapHost host;
         std::string error;
         LiveView view(host);
-        if (host.Create(options, error) && view.Open(error))
-            status = view.Run(options.frames);
-        else
+        if (!host.Create(options, error)) {
             std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+        } else if (!view.Open(error)) {
+            std::fprintf(stderr, "glassmap: --view: %s\n", error.c_str());
+            status = kExitNoLiveWindow;
+        } else {
+            status = view.Run(options.frames);
+        }
     }
     SDL_Quit();
     return status;

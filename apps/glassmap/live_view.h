@@ -52,8 +52,13 @@ private:
     std::string m_error;
 };
 
+// glassmap's exit status when the live window could not be opened: no display (neither
+// DISPLAY nor WAYLAND_DISPLAY, nor a driver named by SDL_VIDEODRIVER), or SDL failed to
+// start or to make the window.
+constexpr int kExitNoLiveWindow = 3;
+
 // The whole of --view: creates the host and its control, runs the window, returns the exit
-// status (0, or 1 when no window can be made).
+// status (0; 1 when the control's window cannot be made; kExitNoLiveWindow).
 int RunLiveWindow(const Options& options);
 
 } // namespace glassmap

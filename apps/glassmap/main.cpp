@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,16 +28,30 @@
 namespace {
 
 // Exit statuses: 0 done, 1 the work could not be done (the output could not be written,
-// no window could be made), 2 the command line cannot be used.
+// no window could be made), 2 the command line cannot be used, 3 the live window could
+// not be opened (glassmap::kExitNoLiveWindow).
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Whether `path` names the file that standard output writes to (/dev/stdout, or a file the
-// shell redirected it to).
+// Whether `path` names the file that standard output writes to ("-", /dev/stdout, or a
+// file the shell redirected it to).
 bool IsStandardOutput(const std::string& path) {
+    if (glassmap::NamesStandardOutput(path))
+        return true;
     struct stat out, file;
     return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &file) == 0 &&
            out.st_dev == file.st_dev && out.st_ino == file.st_ino;
+}
+
+// Whether everything printed to standard output arrived: a closed or full standard
+// output (>&-, >/dev/full) is a failure to report, not a silent loss.
+bool FlushStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    std::fprintf(stderr, "glassmap: cannot write to standard output: %s\n",
+                 errno ? std::strerror(errno) : "write error");
+    return false;
 }
 
 class CGlassMapApp : public CWinApp {
@@ -54,6 +71,9 @@ private:
 CGlassMapApp theApp;
 
 BOOL CGlassMapApp::InitInstance() {
+    // A file size limit fails the write that passes it, reported as any failed write,
+    // instead of ending the process with a core dump.
+    std::signal(SIGXFSZ, SIG_IGN);
     glassmap::ParseResult parsed =
         glassmap::ParseCommandLine(std::vector<std::string>(__argv + 1, __argv + __argc));
     if (!parsed.error.empty()) {
@@ -81,6 +101,8 @@ int CGlassMapApp::Run() {
 int CGlassMapApp::ExitInstance() {
     m_host.reset();
     CWinApp::ExitInstance();
+    if (!FlushStandardOutput() && m_nStatus == 0)
+        m_nStatus = kExitFailure;
     return m_nStatus;
 }
 

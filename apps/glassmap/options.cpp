@@ -212,7 +212,7 @@ std::string UsageText() {
            "Paints the glass defect map control and writes what it painted to a PNG file,\n"
            "or shows it in a live window.\n"
            "\n"
-           "  --out FILE      the PNG to write (default glassmap.png)\n"
+           "  --out FILE      the PNG to write (default glassmap.png; - for standard output)\n"
            "  --size WxH      the control's client size in pixels, 1 to 16384 each way (default "
            "600x400)\n"
            "  --zoom Z        zoom level (the control starts at 0.9)\n"
@@ -229,7 +229,8 @@ std::string UsageText() {
            "  --help          print this text\n"
            "  --version       print the version\n"
            "\n"
-           "Exit status: 0 done, 1 the output could not be written, 2 a usage error.\n";
+           "Exit status: 0 done, 1 the output could not be written, 2 a usage error,\n"
+           "3 the live window could not be opened (--view with no display).\n";
 }
 
 } // namespace glassmap

@@ -1,29 +1,31 @@
 #include "png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace glassmap {
 namespace {
+
+// ---- Encoding --------------------------------------------------------------------------
 
 // The map is flat colour with long runs, so the fastest settings cost little in size:
 // zlib level 1 with the "sub" filter writes a 600 x 400 frame in about a millisecond and
 // stays within a few kilobytes of the best compression.
 constexpr int kZlibLevel = 1;
-
-std::string TemporaryPathFor(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".tmp" + std::to_string(static_cast<long>(getpid()));
-}
 
 struct PngError {
     std::jmp_buf jump;
@@ -69,39 +71,193 @@ bool Encode(FILE* file, int width, int height, const uint32_t* pixels, PngError&
     return true;
 }
 
-// Writes the whole image to an open file; on failure returns false with the reason.
-bool WriteTo(FILE* file, int width, int height, const uint32_t* pixels, std::string& reason) {
+// The one call into the encoder: the whole image into `file`, without closing it. On
+// failure returns false with the encoder's reason (a failed write shows in ferror(file)).
+bool EncodePng(FILE* file, int width, int height, const uint32_t* pixels, std::string& reason) {
     PngError pngError;
-    bool encoded = Encode(file, width, height, pixels, pngError);
-    int writeErrno = std::ferror(file) ? errno : 0;
-    bool closed = std::fclose(file) == 0;
-    if (!closed && writeErrno == 0)
-        writeErrno = errno;
-    if (encoded && closed && writeErrno == 0)
+    if (Encode(file, width, height, pixels, pngError))
         return true;
-    reason = writeErrno            ? std::strerror(writeErrno)
-             : pngError.message[0] ? pngError.message
-                                   : "PNG encoding failed";
+    reason = pngError.message[0] ? pngError.message : "PNG encoding failed";
     return false;
 }
 
-// The file a symbolic link names, also when it does not exist yet: resolved in full when
-// it exists, otherwise the link's own text, taken relative to the link's folder.
-std::string LinkTarget(const std::string& path) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-        std::string target = resolved;
-        std::free(resolved);
-        return target;
+// ---- Writing an open file --------------------------------------------------------------
+
+// Encodes into the open descriptor `fd` and closes it, flushing every byte out first and,
+// for a file that will be renamed into place, to the disk (fsync), so that the name never
+// shows a file whose data a crash could still lose. The descriptor is closed on every path.
+bool WriteAndClose(int fd, bool sync, int width, int height, const uint32_t* pixels,
+                   std::string& reason) {
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        reason = std::strerror(errno);
+        close(fd);
+        return false;
     }
-    char text[4096];
-    ssize_t n = readlink(path.c_str(), text, sizeof text - 1);
-    if (n <= 0)
-        return path;
-    std::string target(text, static_cast<size_t>(n));
+    std::string encodeReason;
+    errno = 0;
+    bool ok = EncodePng(file, width, height, pixels, encodeReason);
+    int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+    if (ok && !error && std::fflush(file) != 0)
+        error = errno;
+    if (ok && !error && sync && fsync(fd) != 0)
+        error = errno;
+    if (std::fclose(file) != 0 && !error)
+        error = errno;
+    if (ok && !error)
+        return true;
+    reason = error ? std::strerror(error) : encodeReason;
+    return false;
+}
+
+// ---- The temporary file and the signals that must not leave it behind -------------------
+
+// What the signal handler needs to remove the temporary file: the folder it lies in and
+// its short name. Written only with the signals below blocked.
+int g_temporaryFolder = -1;
+char g_temporaryName[32];
+volatile sig_atomic_t g_haveTemporary = 0;
+
+// Signals that end the process: an interrupt, a termination request, a closed terminal,
+// and a write past the file size limit. A signal the process ignores keeps being ignored;
+// glassmap ignores SIGXFSZ, so that the write that passes the limit fails with EFBIG and
+// the temporary file goes as after any failed write.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+    if (g_haveTemporary)
+        unlinkat(g_temporaryFolder, g_temporaryName, 0);
+    // Ends the process as the signal would have: its default action, raised again, takes
+    // effect once this handler returns.
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+// Blocks the ending signals for its lifetime, so that the temporary file's record and the
+// file itself change together.
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kEndingSignals)
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+// A temporary file with a short name of its own in the target's folder, created
+// exclusively (never through an existing name, a symbolic link included) with the mode a
+// new file gets (0666 less the umask). While it exists, the ending signals remove it
+// before they end the process; it is removed at destruction unless renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(int folder) : m_folder(folder) {
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction handler = {};
+            handler.sa_handler = RemoveTemporaryAndEnd;
+            sigemptyset(&handler.sa_mask);
+            for (int other : kEndingSignals)
+                sigaddset(&handler.sa_mask, other);
+            sigaction(kEndingSignals[i], nullptr, &m_previous[i]);
+            // A signal the process was started to ignore (nohup) stays ignored.
+            if (m_previous[i].sa_handler != SIG_IGN)
+                sigaction(kEndingSignals[i], &handler, nullptr);
+        }
+    }
+
+    ~TemporaryFile() {
+        {
+            SignalsBlocked blocked;
+            if (g_haveTemporary)
+                unlinkat(m_folder, g_temporaryName, 0);
+            g_haveTemporary = 0;
+        }
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &m_previous[i], nullptr);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Creates the file; returns its descriptor, or -1 with errno set.
+    int Create() {
+        static unsigned s_serial = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            timespec now;
+            clock_gettime(CLOCK_REALTIME, &now);
+            unsigned long mix = static_cast<unsigned long>(now.tv_nsec) * 2654435761u ^
+                                static_cast<unsigned long>(getpid()) << 16 ^ ++s_serial;
+            SignalsBlocked blocked;
+            std::snprintf(g_temporaryName, sizeof g_temporaryName, ".glassmap-%08lx",
+                          mix & 0xFFFFFFFFul);
+            int fd =
+                openat(m_folder, g_temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                g_temporaryFolder = m_folder;
+                g_haveTemporary = 1;
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        errno = EEXIST;
+        return -1;
+    }
+
+    // Renames the complete file over `name` in the same folder; returns 0 or an errno.
+    int RenameOver(const std::string& name) {
+        SignalsBlocked blocked;
+        if (renameat(m_folder, g_temporaryName, m_folder, name.c_str()) != 0)
+            return errno;
+        g_haveTemporary = 0;
+        return 0;
+    }
+
+private:
+    int m_folder;
+    struct sigaction m_previous[std::size(kEndingSignals)];
+};
+
+// ---- Where the image goes --------------------------------------------------------------
+
+// The symbolic-link hops followed before giving up, as the kernel's own limit.
+constexpr int kMaxLinkHops = 40;
+
+std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
-    if (target[0] != '/' && slash != std::string::npos)
-        target = path.substr(0, slash + 1) + target;
-    return target;
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name that replacing `path` must rename over: `path` itself, or, when it is a
+// symbolic link (to a file that may not exist yet), the last link's target, so that the
+// links keep pointing where they did. Returns 0 or an errno (ELOOP for a chain that does
+// not end).
+int FinalName(const std::string& path, std::string& target) {
+    target = path;
+    std::vector<char> text(PATH_MAX + 1);
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        ssize_t n = readlink(target.c_str(), text.data(), text.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<size_t>(n) == text.size())
+            return ENAMETOOLONG;
+        std::string next(text.data(), static_cast<size_t>(n));
+        target = next[0] == '/' ? next : FolderOf(target) + next;
+    }
+    return ELOOP;
 }
 
 } // namespace
@@ -113,45 +269,66 @@ bool WritePngFile(const std::string& path, int width, int height, const uint32_t
         error = "cannot write '" + path + "': " + reason;
         return false;
     };
+    std::string reason;
 
-    // What is there already decides how to write. A folder is never replaced. A device or
-    // a pipe (/dev/stdout, a FIFO) is written in place, since renaming over it would replace
-    // the node itself. A symbolic link keeps pointing where it did: the file it names is
-    // the one replaced.
-    std::string target = path;
+    if (NamesStandardOutput(path)) {
+        int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return fail(std::string("standard output: ") + std::strerror(errno));
+        return WriteAndClose(fd, false, width, height, pixels, reason) ||
+               fail("standard output: " + reason);
+    }
+
+    // What is there already decides how to write. A folder is never replaced, and a name
+    // that cannot be looked up (a loop of symbolic links, a folder that is not one) is an
+    // error. A device or a pipe (/dev/stdout, a FIFO) is written in place, since renaming
+    // over it would replace the node itself.
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return fail(std::strerror(EISDIR));
         if (!S_ISREG(info.st_mode)) {
-            FILE* file = std::fopen(path.c_str(), "wb");
-            if (!file)
+            int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
                 return fail(std::strerror(errno));
-            std::string reason;
-            return WriteTo(file, width, height, pixels, reason) || fail(reason);
+            return WriteAndClose(fd, false, width, height, pixels, reason) || fail(reason);
+        }
+    } else if (errno != ENOENT) {
+        return fail(std::strerror(errno));
+    }
+
+    // Everything else goes to a temporary file in the target's folder, renamed over the
+    // target once complete.
+    std::string target;
+    if (int e = FinalName(path, target))
+        return fail(std::strerror(e));
+    const std::string folderName = FolderOf(target);
+    const std::string name = target.substr(folderName.size());
+    if (name.empty())
+        return fail(std::strerror(EISDIR));
+    int folder =
+        open(folderName.empty() ? "." : folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return fail(std::strerror(errno));
+    bool written = false;
+    {
+        TemporaryFile temporary(folder);
+        int fd = temporary.Create();
+        if (fd < 0)
+            reason = std::strerror(errno);
+        else if (WriteAndClose(fd, true, width, height, pixels, reason)) {
+            if (int e = temporary.RenameOver(name))
+                reason = std::strerror(e);
+            else
+                written = true;
         }
     }
-    struct stat link;
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        target = LinkTarget(path);
-
-    // Everything else goes to a temporary file in the same folder, renamed over the target
-    // once complete.
-    const std::string temporary = TemporaryPathFor(target);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return fail(std::strerror(errno));
-    std::string reason;
-    if (!WriteTo(file, width, height, pixels, reason)) {
-        std::remove(temporary.c_str());
-        return fail(reason);
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        int renameErrno = errno;
-        std::remove(temporary.c_str());
-        return fail(std::strerror(renameErrno));
-    }
-    return true;
+    // The rename itself reaches the disk with the folder; a file system that cannot sync
+    // a folder has already kept the data.
+    if (written)
+        fsync(folder);
+    close(folder);
+    return written || fail(reason);
 }
 
 } // namespace glassmap

@@ -6,12 +6,21 @@
 
 namespace glassmap {
 
+// The output name that stands for standard output (a file named "-" is "./-").
+inline bool NamesStandardOutput(const std::string& path) {
+    return path == "-";
+}
+
 // Writes `width` x `height` pixels (row-major 0xAARRGGBB, opaque) as an 8-bit RGB PNG at
-// `path`. The file is written to a temporary name in the same folder and renamed over
-// `path` only once complete, so that `path` either keeps what it held or holds the whole
-// new image. A device or pipe (/dev/stdout) is written in place, and through a symbolic
-// link the file it names is replaced. On failure returns false with a one-line reason in
-// `error` and leaves no temporary file behind.
+// `path`, or to standard output for "-". A file is written to a temporary file with a
+// short name of its own in the same folder (created exclusively, with the mode 0666 less
+// the umask), flushed to the disk and renamed over `path` only once complete, so that
+// `path` either keeps what it held or holds the whole new image; an interrupt, a
+// termination request or a closed terminal during the write removes the temporary file
+// before the process ends, and a file size limit fails the write. A device or pipe
+// (/dev/stdout) is written in place, and through symbolic links the file the last one
+// names is replaced; a loop of links is an error. On failure returns false with a
+// one-line reason in `error` and leaves no temporary file behind.
 bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
                   std::string& error);
 

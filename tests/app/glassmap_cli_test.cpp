@@ -5,8 +5,16 @@
 #include <platform/testing.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -141,6 +149,17 @@ protected:
     static ProcessResult Glassmap(const fs::path& cwd, std::vector<std::string> args) {
         args.insert(args.begin(), GLASSMAP_EXE);
         return RunProcess(args, cwd.string());
+    }
+
+    static ProcessResult Glassmap(const fs::path& cwd, std::vector<std::string> args,
+                                  const ProcessSetup& setup) {
+        args.insert(args.begin(), GLASSMAP_EXE);
+        return RunProcess(args, cwd.string(), setup);
+    }
+
+    static std::string Contents(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     static std::vector<std::string> Listing(const fs::path& dir) {
@@ -422,6 +441,38 @@ TEST_F(GlassmapCommandLine, DevicesPipesAndLinksAreWrittenThrough) {
         EXPECT_EQ(image.height, 30);
         fs::remove(dir / "piped.png");
     }
+    {
+        // "-" is standard output itself: the image goes down it, no path follows, and no
+        // file named "-" appears.
+        SCOPED_TRACE("--out -");
+        ProcessResult run = Glassmap(dir, {"--out", "-", "--size", "36x20"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(Listing(dir).empty());
+        std::ofstream(dir / "piped.png", std::ios::binary) << run.out;
+        platform::testing::Image image;
+        ASSERT_TRUE(platform::testing::ReadPng((dir / "piped.png").c_str(), image))
+            << "standard output did not receive the PNG alone";
+        EXPECT_EQ(image.width, 36);
+        EXPECT_EQ(image.height, 20);
+        fs::remove(dir / "piped.png");
+    }
+    {
+        // A chain of links to a file not yet there: every link stays a link, and the name
+        // the last one gives is created.
+        SCOPED_TRACE("a chain of links to a file not yet there");
+        fs::path sub = Fresh("chain");
+        fs::create_directories(sub / "maps");
+        fs::create_symlink("second.png", sub / "first.png");
+        fs::create_symlink("maps/real.png", sub / "second.png");
+        ProcessResult run = Glassmap(sub, {"--out", "first.png", "--size", "24x24"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(sub / "first.png"));
+        EXPECT_TRUE(fs::is_symlink(sub / "second.png"));
+        EXPECT_EQ(Listing(sub / "maps"), std::vector<std::string>{"real.png"});
+        platform::testing::Image image;
+        EXPECT_TRUE(platform::testing::ReadPng((sub / "maps" / "real.png").c_str(), image));
+    }
     static const struct {
         const char* name;
         bool targetExists;
@@ -505,29 +556,219 @@ TEST_F(GlassmapCommandLine, UsageErrorsNameTheOptionAndWriteNothing) {
     }
 }
 
-// An output that cannot be written: status 1, one line naming it, nothing left behind.
+// An output that cannot be written: status 1, one line naming it and saying why, nothing
+// left behind. A loop of symbolic links is an error, never replaced by a file.
 TEST_F(GlassmapCommandLine, AnUnwritableOutputFailsWithStatusOne) {
     fs::path dir = Fresh("unwritable");
     fs::create_directories(dir / "taken");
-    static const struct {
-        const char* out;
-        std::vector<std::string> left; // the folder's contents afterwards
+    fs::create_symlink("loop", dir / "loop");
+    fs::create_symlink("pong", dir / "ping");
+    fs::create_symlink("ping", dir / "pong");
+    const std::vector<std::string> left = {"loop", "ping", "pong", "taken"};
+    const struct {
+        std::string out;
+        std::string reason; // in the line, after the name
     } cases[] = {
-        {"missing-folder/map.png", {"taken"}},
-        {"taken", {"taken"}}, // a folder of that name is in the way
-        {"", {"taken"}},      // an empty name is a usage error, below
+        {"missing-folder/map.png", std::strerror(ENOENT)},
+        {"taken", std::strerror(EISDIR)}, // a folder of that name is in the way
+        {"", ""},                         // an empty name is a usage error, below
+        {"loop", std::strerror(ELOOP)},   // a link to itself
+        {"ping", std::strerror(ELOOP)},   // two links naming each other
+        {"loop/map.png", std::strerror(ELOOP)},
+        {std::string(256, 'n'), std::strerror(ENAMETOOLONG)}, // one byte past the limit
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": --out '" << cases[i].out << "'");
         ProcessResult run = Glassmap(dir, {"--out", cases[i].out});
-        const bool empty = cases[i].out[0] == '\0';
+        const bool empty = cases[i].out.empty();
         EXPECT_EQ(run.status, empty ? 2 : 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
-        EXPECT_NE(run.err.find(std::string("'") + cases[i].out + "'"), std::string::npos)
-            << run.err;
-        EXPECT_EQ(Listing(dir), cases[i].left);
+        EXPECT_NE(run.err.find("'" + cases[i].out + "'"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(cases[i].reason), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(dir), left);
         EXPECT_TRUE(Listing(dir / "taken").empty());
+        for (const char* link : {"loop", "ping", "pong"})
+            EXPECT_TRUE(fs::is_symlink(dir / link)) << link << " was replaced";
+    }
+}
+
+// A name of 246 to 255 bytes is legal, and so is writing it: the temporary file next to
+// it has a short name of its own, whatever the target's length. An old file of that name
+// is replaced as any other.
+TEST_F(GlassmapCommandLine, TheLongestLegalNamesAreWritten) {
+    static const struct {
+        size_t length;
+        bool exists;
+    } cases[] = {{246, false}, {250, false}, {255, false}, {255, true}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].length << " bytes"
+                                        << (cases[i].exists ? ", replacing a file" : ""));
+        fs::path dir = Fresh("long" + std::to_string(i));
+        const std::string name = std::string(cases[i].length - 4, 'm') + ".png";
+        if (cases[i].exists)
+            std::ofstream(dir / name) << "old";
+        ProcessResult run = Glassmap(dir, {"--out", name, "--size", "20x16"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, name + "\n");
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{name});
+        platform::testing::Image image;
+        EXPECT_TRUE(platform::testing::ReadPng((dir / name).c_str(), image));
+    }
+}
+
+// The file is created as a new file of the user's: mode 0666 less the umask.
+TEST_F(GlassmapCommandLine, TheFileGetsTheModeTheUmaskAllows) {
+    static const struct {
+        mode_t umask, mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message()
+                     << "case " << i << ": umask 0" << std::oct << cases[i].umask);
+        fs::path dir = Fresh("mode" + std::to_string(i));
+        ProcessSetup setup;
+        setup.umask = cases[i].umask;
+        ProcessResult run = Glassmap(dir, {"--size", "16x16"}, setup);
+        ASSERT_EQ(run.status, 0) << run.err;
+        struct stat info;
+        ASSERT_EQ(stat((dir / "glassmap.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, cases[i].mode) << std::oct << (info.st_mode & 07777);
+    }
+}
+
+// A file size limit makes the write fail: status 1 and one line saying so, the old file
+// kept as it was, and no temporary file left in the folder.
+TEST_F(GlassmapCommandLine, AFileSizeLimitFailsTheWriteAndLeavesNothingBehind) {
+    for (bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "replacing a file" : "a new file");
+        fs::path dir = Fresh(exists ? "limit-old" : "limit-new");
+        if (exists)
+            std::ofstream(dir / "glassmap.png") << "old";
+        ProcessSetup setup;
+        setup.fileSizeLimit = 4096; // the default map's PNG is about 11 kB
+        ProcessResult run = Glassmap(dir, {}, setup);
+        EXPECT_EQ(run.status, 1) << "signal " << run.signal;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(dir),
+                  exists ? std::vector<std::string>{"glassmap.png"} : std::vector<std::string>{});
+        if (exists) {
+            EXPECT_EQ(Contents(dir / "glassmap.png"), "old");
+        }
+    }
+}
+
+// Waits until a file is created in the folder that `inotifyFd` watches, or the child ends,
+// or a minute passes; returns the new file's name, or "" when none came.
+std::string WaitForNewFile(int inotifyFd, pid_t pid) {
+    for (int waited = 0; waited < 600; ++waited) {
+        pollfd fd = {inotifyFd, POLLIN, 0};
+        if (poll(&fd, 1, 100) > 0) {
+            alignas(inotify_event) char buffer[4096];
+            ssize_t n = read(inotifyFd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_CREATE) && event->len > 0)
+                    return event->name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        siginfo_t info = {};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid != 0)
+            return {};
+    }
+    return {};
+}
+
+// A signal that ends the run while the image is being written: the process ends by that
+// signal, the temporary file it had made (a short name in the target's folder) is gone,
+// and the old file is as it was. The run is stopped as soon as the temporary file appears,
+// so that the signal is certain to arrive while it exists. A signal the process was
+// started to ignore (nohup) stays ignored, and the run completes.
+TEST_F(GlassmapCommandLine, ASignalDuringTheWriteLeavesNoTemporaryFile) {
+    static const struct {
+        int signal;
+        bool ignored;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGHUP, true}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << strsignal(c.signal)
+                                        << (c.ignored ? ", ignored" : ""));
+        fs::path dir = Fresh("signal" + std::to_string(i));
+        fs::create_directories(dir / "maps");
+        std::ofstream(dir / "maps" / "plate.png") << "old";
+        int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, (dir / "maps").c_str(), IN_CREATE), 0);
+
+        std::string temporary;
+        bool existedWhenSignalled = false;
+        ProcessSetup setup;
+        if (c.ignored)
+            setup.ignoredSignals = {c.signal};
+        setup.whileRunning = [&](pid_t pid) {
+            temporary = WaitForNewFile(watch, pid);
+            if (temporary.empty())
+                return;
+            kill(pid, SIGSTOP);
+            siginfo_t info = {};
+            waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOWAIT);
+            existedWhenSignalled = fs::exists(fs::symlink_status(dir / "maps" / temporary));
+            kill(pid, c.signal);
+            kill(pid, SIGCONT);
+        };
+        // A frame large enough that writing it takes a good part of a second.
+        ProcessResult run =
+            Glassmap(dir, {"--out", "maps/plate.png", "--size", "16384x1024"}, setup);
+        close(watch);
+
+        ASSERT_FALSE(temporary.empty()) << "no temporary file appeared: " << run.err;
+        EXPECT_LT(temporary.size(), 32u) << temporary;
+        ASSERT_TRUE(existedWhenSignalled) << "the write ended before the signal";
+        if (c.ignored) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Listing(dir / "maps"), std::vector<std::string>{"plate.png"});
+            EXPECT_NE(Contents(dir / "maps" / "plate.png"), "old");
+        } else {
+            EXPECT_EQ(run.signal, c.signal) << "status " << run.status << ": " << run.err;
+            EXPECT_EQ(Listing(dir / "maps"), std::vector<std::string>{"plate.png"})
+                << "the temporary file was left behind";
+            EXPECT_EQ(Contents(dir / "maps" / "plate.png"), "old");
+        }
+    }
+}
+
+// Standard output that is closed or full: the path line (or the image itself, or the
+// usage) cannot arrive, and the run says so and fails, instead of passing for done.
+TEST_F(GlassmapCommandLine, AFailedWriteToStandardOutputFails) {
+    using Stdout = ProcessSetup::Stdout;
+    static const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Stdout stdoutTo;
+        bool writesTheFile; // glassmap.png is written before the path line fails
+    } cases[] = {
+        {"path line, full", {"--size", "16x16"}, Stdout::Full, true},
+        {"path line, closed", {"--size", "16x16"}, Stdout::Closed, true},
+        {"--out -, full", {"--out", "-", "--size", "16x16"}, Stdout::Full, false},
+        {"--out -, closed", {"--out", "-", "--size", "16x16"}, Stdout::Closed, false},
+        {"--help, full", {"--help"}, Stdout::Full, false},
+        {"--version, closed", {"--version"}, Stdout::Closed, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.name);
+        fs::path dir = Fresh("stdout" + std::to_string(i));
+        ProcessSetup setup;
+        setup.stdoutTo = c.stdoutTo;
+        ProcessResult run = Glassmap(dir, c.args, setup);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(dir), c.writesTheFile ? std::vector<std::string>{"glassmap.png"}
+                                                : std::vector<std::string>{});
     }
 }
 
@@ -539,6 +780,7 @@ TEST_F(GlassmapCommandLine, HelpAndVersion) {
          {"--out", "--size", "--zoom", "--reset", "--origin", "--mark", "--plate", "--pitch",
           "--back", "--view", "--frames", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing from the usage";
+    EXPECT_NE(help.out.find("3 the live window could not be opened"), std::string::npos);
     ProcessResult version = Glassmap(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("glassmap ") + GLASSMAP_VERSION + "\n");
@@ -554,6 +796,51 @@ TEST_F(GlassmapCommandLine, LiveWindowRunsUnderTheDummyDriver) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(Listing(dir).empty());
+}
+
+// --view with no display to show the window on: one line, status 3, at once, instead of
+// a window that runs unseen. A run that has not ended after 20 seconds is ended here, so
+// that a hang fails the test instead of stalling the suite.
+TEST_F(GlassmapCommandLine, LiveWindowWithoutADisplayExitsWithStatusThree) {
+    static const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"no display at all", {}},
+        {"an X display that is not there", {"DISPLAY=:97"}},
+        {"a Wayland display that is not there", {"WAYLAND_DISPLAY=glassmap-test-none"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].name);
+        fs::path dir = Fresh("nodisplay" + std::to_string(i));
+        ProcessSetup setup;
+        setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        setup.env = cases[i].env;
+        // Nothing of the user's own session's sockets: a display that is not there.
+        setup.env.push_back("XDG_RUNTIME_DIR=" + dir.string());
+        setup.whileRunning = [](pid_t pid) {
+            for (int waited = 0; waited < 200; ++waited) {
+                siginfo_t info = {};
+                if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                        0 &&
+                    info.si_pid != 0)
+                    return;
+                usleep(100 * 1000);
+            }
+            kill(pid, SIGKILL);
+        };
+        ProcessResult run = Glassmap(dir, {"--view"}, setup);
+        EXPECT_EQ(run.status, 3) << "signal " << run.signal << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        // The last line is glassmap's (a display library may have printed its own before).
+        ASSERT_FALSE(run.err.empty());
+        std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+        EXPECT_NE(last.find("the live window could not be opened"), std::string::npos) << run.err;
+        if (cases[i].env.empty()) {
+            EXPECT_EQ(run.err, last) << "not one line";
+        }
+        EXPECT_TRUE(Listing(dir).empty());
+    }
 }
 
 } // namespace

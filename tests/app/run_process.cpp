@@ -1,40 +1,87 @@
 #include "run_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace apptest {
+namespace {
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void StartChild(const std::vector<std::string>& argv, const std::string& cwd,
+                             const ProcessSetup& setup, int outPipe[2], int errPipe[2]) {
+    switch (setup.stdoutTo) {
+    case ProcessSetup::Stdout::Pipe:
+        dup2(outPipe[1], STDOUT_FILENO);
+        break;
+    case ProcessSetup::Stdout::Closed:
+        close(STDOUT_FILENO);
+        break;
+    case ProcessSetup::Stdout::Full:
+        if (int full = open("/dev/full", O_WRONLY); full >= 0 && full != STDOUT_FILENO) {
+            dup2(full, STDOUT_FILENO);
+            close(full);
+        }
+        break;
+    }
+    dup2(errPipe[1], STDERR_FILENO);
+    close(outPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    if (chdir(cwd.c_str()) != 0)
+        _exit(127);
+    for (const std::string& name : setup.unset)
+        unsetenv(name.c_str());
+    for (const std::string& setting : setup.env)
+        putenv(strdup(setting.c_str()));
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE})
+        std::signal(signal, SIG_DFL);
+    for (int signal : setup.ignoredSignals)
+        std::signal(signal, SIG_IGN);
+    if (setup.umask)
+        umask(*setup.umask);
+    if (setup.fileSizeLimit) {
+        rlimit limit = {*setup.fileSizeLimit, *setup.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+} // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd,
                          const std::vector<std::string>& env) {
+    ProcessSetup setup;
+    setup.env = env;
+    return RunProcess(argv, cwd, setup);
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd,
+                         const ProcessSetup& setup) {
     ProcessResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         return result;
 
     pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        close(errPipe[0]);
-        close(errPipe[1]);
-        if (chdir(cwd.c_str()) != 0)
-            _exit(127);
-        for (const std::string& setting : env)
-            putenv(strdup(setting.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    if (pid == 0)
+        StartChild(argv, cwd, setup, outPipe, errPipe);
     close(outPipe[1]);
     close(errPipe[1]);
     if (pid < 0) {
@@ -42,6 +89,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
         close(errPipe[0]);
         return result;
     }
+    std::thread watcher;
+    if (setup.whileRunning)
+        watcher = std::thread(setup.whileRunning, pid);
 
     // Read both pipes until both are closed, so that neither can fill up and stall the child.
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -64,9 +114,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
             }
         }
     }
+    if (watcher.joinable())
+        watcher.join();
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 
