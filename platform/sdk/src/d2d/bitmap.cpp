@@ -3,6 +3,7 @@
 #include "d2d/d2d_private.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -38,19 +39,36 @@ Bitmap::~Bitmap() {
     }
 }
 
-void Bitmap::SettleOutside(const PixelBox& covered) {
-    const PixelBox& s = m_stale;
-    const PixelBox inside = s.Intersect(covered);
-    if (inside.Empty()) {
-        Settle();
-        return;
+HRESULT MakeBitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, D2D1_SIZE_U size,
+                   const void* srcData, UINT32 pitch, FLOAT dpiX, FLOAT dpiY,
+                   D2D1_ALPHA_MODE alphaMode, ID2D1Bitmap** bitmap) {
+    cairo_surface_t* surface = nullptr;
+    HRESULT hr = pool ? pool->Acquire(size.width, size.height, !srcData, &surface)
+                      : MakeSurface(size.width, size.height, &surface);
+    if (FAILED(hr))
+        return hr;
+    if (srcData) {
+        uint8_t* dst = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (UINT32 y = 0; y < size.height; ++y)
+            std::memcpy(dst + static_cast<size_t>(y) * stride,
+                        static_cast<const uint8_t*>(srcData) + static_cast<size_t>(y) * pitch,
+                        static_cast<size_t>(size.width) * 4);
+        cairo_surface_mark_dirty(surface);
     }
-    // The stale box less the covered one: the rows above and below it, and the two sides.
-    ClearPixels(m_surface, PixelBox{s.x0, s.y0, s.x1, inside.y0});
-    ClearPixels(m_surface, PixelBox{s.x0, inside.y1, s.x1, s.y1});
-    ClearPixels(m_surface, PixelBox{s.x0, inside.y0, inside.x0, inside.y1});
-    ClearPixels(m_surface, PixelBox{inside.x1, inside.y0, s.x1, inside.y1});
-    m_stale = inside;
+    if (!(dpiX > 0.0f) || !(dpiY > 0.0f) || !std::isfinite(dpiX) || !std::isfinite(dpiY))
+        dpiX = dpiY = kDefaultDpi;
+    const PixelBox drawn =
+        srcData ? PixelBox::Whole(static_cast<int>(size.width), static_cast<int>(size.height))
+                : PixelBox();
+    Bitmap* b =
+        new (std::nothrow) Bitmap(factory, device, pool, surface, drawn, dpiX, dpiY, alphaMode);
+    if (!b) {
+        cairo_surface_destroy(surface);
+        return E_OUTOFMEMORY;
+    }
+    *bitmap = b;
+    return hr;
 }
 
 cairo_surface_t* Bitmap::source() {

@@ -1,5 +1,6 @@
-// Bitmap render targets: the compatible targets whose content is a bitmap.
-#include "d2d/d2d_private.h"
+// Bitmap render targets: the compatible targets whose content is a bitmap, and the sizes
+// and DPI they are made with.
+#include "d2d/render_target.h"
 
 #include <new>
 
@@ -24,7 +25,7 @@ public:
             *bitmap = nullptr;
             hr = injected;
         } else {
-            *bitmap = ownBitmap();
+            *bitmap = canvas().ownBitmap();
             (*bitmap)->AddRef();
         }
         return entry.Return(hr);
@@ -81,6 +82,34 @@ HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, Surface
     }
     *target = t;
     return S_OK;
+}
+
+HRESULT CreateCompatibleTarget(ID2D1Factory* factory, const Canvas& c,
+                               const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
+                               D2D1_ALPHA_MODE alphaMode, ID2D1BitmapRenderTarget** target) {
+    double pixelW, pixelH;
+    if (desiredPixelSize) {
+        pixelW = desiredPixelSize->width;
+        pixelH = desiredPixelSize->height;
+    } else if (desiredSize) {
+        pixelW = std::ceil(double(desiredSize->width) * c.dpiX() / kDefaultDpi);
+        pixelH = std::ceil(double(desiredSize->height) * c.dpiY() / kDefaultDpi);
+    } else {
+        pixelW = c.pixelWidth();
+        pixelH = c.pixelHeight();
+    }
+    double dpiX = c.dpiX(), dpiY = c.dpiY();
+    if (desiredSize && desiredSize->width > 0.0f && pixelW > 0)
+        dpiX = kDefaultDpi * pixelW / desiredSize->width;
+    if (desiredSize && desiredSize->height > 0.0f && pixelH > 0)
+        dpiY = kDefaultDpi * pixelH / desiredSize->height;
+    if (pixelW > kMaxBitmapSize || pixelH > kMaxBitmapSize)
+        return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
+    if (!std::isfinite(static_cast<FLOAT>(dpiX)) || !std::isfinite(static_cast<FLOAT>(dpiY)))
+        return E_INVALIDARG;
+    return CreateBitmapRenderTarget(factory, c.device(), c.pool(), static_cast<UINT32>(pixelW),
+                                    static_cast<UINT32>(pixelH), static_cast<FLOAT>(dpiX),
+                                    static_cast<FLOAT>(dpiY), alphaMode, target);
 }
 
 } // namespace platform::d2d

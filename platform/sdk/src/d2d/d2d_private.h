@@ -1,6 +1,7 @@
-// The objects of the Direct2D layer: the factory, render targets on cairo image surfaces,
-// bitmaps, solid-colour brushes and path geometries, with their create functions.
-// Internal to the platform layer.
+// The objects of the Direct2D layer: the factory, bitmaps, solid-colour brushes and path
+// geometries, with their create functions and the journal's fields of Direct2D structures
+// (the render targets are in render_target.h, surfaces in surface.h). Internal to the
+// platform layer.
 //
 // How the pieces relate:
 // - Every resource keeps one reference to the factory that made it (GetFactory).
@@ -33,6 +34,7 @@
 
 #include "common/com_object.h"
 #include "common/seam.h"
+#include "d2d/surface.h"
 
 namespace platform::seam {
 
@@ -76,9 +78,6 @@ template <> struct Fields<D2D1_ROUNDED_RECT> {
 
 namespace platform::d2d {
 
-// The largest bitmap, in pixels along either axis, that every target accepts
-// (GetMaximumBitmapSize); a target or bitmap over it fails to be made.
-constexpr UINT32 kMaxBitmapSize = 16384;
 // The DPI of a target whose properties leave it at 0, as on a desktop at 100 %.
 constexpr float kDefaultDpi = 96.0f;
 
@@ -91,94 +90,17 @@ inline bool Finite(const D2D1_RECT_F& r) {
 inline bool Finite(const D2D1_POINT_2F& p) {
     return AllFinite(p.x, p.y);
 }
+inline bool Finite(const D2D1_ROUNDED_RECT& r) {
+    return Finite(r.rect) && AllFinite(r.radiusX, r.radiusY);
+}
+inline bool Finite(const D2D1_ELLIPSE& e) {
+    return Finite(e.point) && AllFinite(e.radiusX, e.radiusY);
+}
 
 // A colour component as cairo takes it: NaN counts as 0 and everything is clamped to [0, 1].
 inline double Unit(float v) {
     return v > 0.0f ? (v < 1.0f ? v : 1.0) : 0.0;
 }
-
-// ---------------------------------------------------------------------------------------
-// Surfaces (surface.cpp)
-
-// A box of pixels, [x0, x1) x [y0, y1); empty when either side is not positive.
-struct PixelBox {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-    static PixelBox Whole(int width, int height) { return PixelBox{0, 0, width, height}; }
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-    // The smallest box holding both.
-    void Add(const PixelBox& b) {
-        if (b.Empty())
-            return;
-        if (Empty()) {
-            *this = b;
-            return;
-        }
-        x0 = x0 < b.x0 ? x0 : b.x0;
-        y0 = y0 < b.y0 ? y0 : b.y0;
-        x1 = x1 > b.x1 ? x1 : b.x1;
-        y1 = y1 > b.y1 ? y1 : b.y1;
-    }
-    PixelBox Intersect(const PixelBox& b) const {
-        PixelBox r{x0 > b.x0 ? x0 : b.x0, y0 > b.y0 ? y0 : b.y0, x1 < b.x1 ? x1 : b.x1,
-                   y1 < b.y1 ? y1 : b.y1};
-        return r.Empty() ? PixelBox() : r;
-    }
-};
-
-// Makes an ARGB32 image surface of the given size, fully transparent, or returns the
-// failure: sizes over the maximum give D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, an allocation
-// failure E_OUTOFMEMORY. A zero width or height is allowed and gives a surface with no
-// pixels.
-HRESULT MakeSurface(UINT32 width, UINT32 height, cairo_surface_t** surface);
-
-// Sets the pixels of `box` (clipped to the surface) to transparent black.
-void ClearPixels(cairo_surface_t* surface, const PixelBox& box);
-
-// The released surfaces of one device, kept for the next surfaces of the same size. Only
-// surfaces of kMinPooledBytes or more are kept; smaller ones are made and destroyed as they
-// come. Thread-safe; reference counted by the targets and bitmaps of the device.
-class SurfacePool {
-public:
-    // Surfaces smaller than this cost little to make and are never pooled.
-    static constexpr size_t kMinPooledBytes = size_t(64) << 10;
-    // Two layers and their two averaged copies, with room for the layer of another target.
-    static constexpr size_t kMaxIdle = 6;
-
-    // A new pool with one reference, or null when there is no memory for it.
-    static SurfacePool* Create();
-    void AddRef();
-    void Release();
-
-    // Whether a surface of this size goes through the pool.
-    static bool Pooled(UINT32 width, UINT32 height);
-
-    // An ARGB32 surface of the given size (the failures of MakeSurface): a released one of
-    // the same size when the pool holds one, else a new one. With `clear` it is fully
-    // transparent; without, the caller overwrites every pixel and old content may remain.
-    // With `stale`, clearing is left to the caller: every pixel outside *stale is
-    // transparent black, and the ones inside may hold the surface's last content. Asking
-    // for a size the pool holds none of lets go of every surface it holds.
-    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface,
-                    PixelBox* stale = nullptr);
-
-    // Takes back the reference to `surface`, whose pixels outside `drawn` are all
-    // transparent black. A surface referenced elsewhere, or too small, is only released.
-    void Recycle(cairo_surface_t* surface, const PixelBox& drawn);
-
-private:
-    SurfacePool() = default;
-    ~SurfacePool();
-
-    struct Entry {
-        cairo_surface_t* surface;
-        PixelBox drawn;
-    };
-
-    std::atomic<long> m_refs{1};
-    mutable std::mutex m_lock;
-    std::vector<Entry> m_idle; // oldest first; capacity kMaxIdle, reserved up front
-};
 
 // ---------------------------------------------------------------------------------------
 // Resource base
@@ -408,6 +330,13 @@ private:
     cairo_surface_t* m_opaqueView = nullptr;
 };
 
+// A bitmap of `size` pixels on `device` (its pool may be null) holding a copy of `srcData`
+// (`pitch` bytes a row), or fully transparent without it; a DPI that is not a positive
+// number gives 96. The checks of CreateBitmap come first.
+HRESULT MakeBitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, D2D1_SIZE_U size,
+                   const void* srcData, UINT32 pitch, FLOAT dpiX, FLOAT dpiY,
+                   D2D1_ALPHA_MODE alphaMode, ID2D1Bitmap** bitmap);
+
 // ---------------------------------------------------------------------------------------
 // Geometries (geometry.cpp)
 
@@ -526,252 +455,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
-// Render targets (render_target.cpp, hwnd_render_target.cpp, bitmap_render_target.cpp)
-
-// What a new render target starts with.
-struct TargetSetup {
-    ID2D1Factory* factory = nullptr;
-    DeviceId device = 0;
-    cairo_surface_t* surface = nullptr; // adopted
-    SurfacePool* pool = nullptr;        // the device's; the target takes a reference
-    FLOAT dpiX = kDefaultDpi;
-    FLOAT dpiY = kDefaultDpi;
-    D2D1_ALPHA_MODE alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
-    Bitmap* bitmap = nullptr; // the bitmap of a bitmap target, one reference adopted
-};
-
-// Everything of ID2D1RenderTarget, shared by the window and the bitmap targets; defined in
-// render_target.cpp for the two interfaces below.
-template <class Interface> class RenderTarget : public Resource<Interface> {
-public:
-    STDMETHOD(CreateBitmap)
-    (D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
-     const D2D1_BITMAP_PROPERTIES* bitmapProperties, ID2D1Bitmap** bitmap) override;
-    STDMETHOD(CreateBitmapFromWicBitmap)
-    (IWICBitmapSource* wicBitmapSource, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
-     ID2D1Bitmap** bitmap) override;
-    STDMETHOD(CreateSharedBitmap)
-    (REFIID riid, void* data, const D2D1_BITMAP_PROPERTIES* bitmapProperties,
-     ID2D1Bitmap** bitmap) override;
-    STDMETHOD(CreateBitmapBrush)
-    (ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bitmapBrushProperties,
-     const D2D1_BRUSH_PROPERTIES* brushProperties, ID2D1BitmapBrush** bitmapBrush) override;
-    STDMETHOD(CreateSolidColorBrush)
-    (const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* brushProperties,
-     ID2D1SolidColorBrush** solidColorBrush) override;
-    STDMETHOD(CreateGradientStopCollection)
-    (const D2D1_GRADIENT_STOP* gradientStops, UINT32 gradientStopsCount,
-     D2D1_GAMMA colorInterpolationGamma, D2D1_EXTEND_MODE extendMode,
-     ID2D1GradientStopCollection** gradientStopCollection) override;
-    STDMETHOD(CreateLinearGradientBrush)
-    (const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* linearGradientBrushProperties,
-     const D2D1_BRUSH_PROPERTIES* brushProperties,
-     ID2D1GradientStopCollection* gradientStopCollection,
-     ID2D1LinearGradientBrush** linearGradientBrush) override;
-    STDMETHOD(CreateRadialGradientBrush)
-    (const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES* radialGradientBrushProperties,
-     const D2D1_BRUSH_PROPERTIES* brushProperties,
-     ID2D1GradientStopCollection* gradientStopCollection,
-     ID2D1RadialGradientBrush** radialGradientBrush) override;
-    STDMETHOD(CreateCompatibleRenderTarget)
-    (const D2D1_SIZE_F* desiredSize, const D2D1_SIZE_U* desiredPixelSize,
-     const D2D1_PIXEL_FORMAT* desiredFormat, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS options,
-     ID2D1BitmapRenderTarget** bitmapRenderTarget) override;
-    STDMETHOD(CreateLayer)(const D2D1_SIZE_F* size, ID2D1Layer** layer) override;
-    STDMETHOD(CreateMesh)(ID2D1Mesh** mesh) override;
-    STDMETHOD_(void, DrawLine)
-    (D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, FLOAT strokeWidth,
-     ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, DrawRectangle)
-    (const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth,
-     ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, FillRectangle)(const D2D1_RECT_F* rect, ID2D1Brush* brush) override;
-    STDMETHOD_(void, DrawRoundedRectangle)
-    (const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush, FLOAT strokeWidth,
-     ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, FillRoundedRectangle)
-    (const D2D1_ROUNDED_RECT* roundedRect, ID2D1Brush* brush) override;
-    STDMETHOD_(void, DrawEllipse)
-    (const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush, FLOAT strokeWidth,
-     ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, FillEllipse)(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush) override;
-    STDMETHOD_(void, DrawGeometry)
-    (ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT strokeWidth,
-     ID2D1StrokeStyle* strokeStyle) override;
-    STDMETHOD_(void, FillGeometry)
-    (ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacityBrush) override;
-    STDMETHOD_(void, FillMesh)(ID2D1Mesh* mesh, ID2D1Brush* brush) override;
-    STDMETHOD_(void, FillOpacityMask)
-    (ID2D1Bitmap* opacityMask, ID2D1Brush* brush, D2D1_OPACITY_MASK_CONTENT content,
-     const D2D1_RECT_F* destinationRectangle, const D2D1_RECT_F* sourceRectangle) override;
-    STDMETHOD_(void, DrawBitmap)
-    (ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinationRectangle, FLOAT opacity,
-     D2D1_BITMAP_INTERPOLATION_MODE interpolationMode, const D2D1_RECT_F* sourceRectangle) override;
-    STDMETHOD_(void, DrawText)
-    (const WCHAR* string, UINT32 stringLength, IDWriteTextFormat* textFormat,
-     const D2D1_RECT_F* layoutRect, ID2D1Brush* defaultFillBrush, D2D1_DRAW_TEXT_OPTIONS options,
-     DWRITE_MEASURING_MODE measuringMode) override;
-    STDMETHOD_(void, DrawTextLayout)
-    (D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, ID2D1Brush* defaultFillBrush,
-     D2D1_DRAW_TEXT_OPTIONS options) override;
-    STDMETHOD_(void, DrawGlyphRun)
-    (D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun, ID2D1Brush* foregroundBrush,
-     DWRITE_MEASURING_MODE measuringMode) override;
-    STDMETHOD_(void, SetTransform)(const D2D1_MATRIX_3X2_F* transform) override;
-    STDMETHOD_(void, GetTransform)(D2D1_MATRIX_3X2_F* transform) const override;
-    STDMETHOD_(void, SetAntialiasMode)(D2D1_ANTIALIAS_MODE antialiasMode) override;
-    STDMETHOD_(D2D1_ANTIALIAS_MODE, GetAntialiasMode)() const override;
-    STDMETHOD_(void, SetTextAntialiasMode)(D2D1_TEXT_ANTIALIAS_MODE textAntialiasMode) override;
-    STDMETHOD_(D2D1_TEXT_ANTIALIAS_MODE, GetTextAntialiasMode)() const override;
-    STDMETHOD_(void, SetTextRenderingParams)(IDWriteRenderingParams* textRenderingParams) override;
-    STDMETHOD_(void, GetTextRenderingParams)
-    (IDWriteRenderingParams** textRenderingParams) const override;
-    STDMETHOD_(void, SetTags)(D2D1_TAG tag1, D2D1_TAG tag2) override;
-    STDMETHOD_(void, GetTags)(D2D1_TAG* tag1, D2D1_TAG* tag2) const override;
-    STDMETHOD_(void, PushLayer)
-    (const D2D1_LAYER_PARAMETERS* layerParameters, ID2D1Layer* layer) override;
-    STDMETHOD_(void, PopLayer)() override;
-    STDMETHOD(Flush)(D2D1_TAG* tag1, D2D1_TAG* tag2) override;
-    STDMETHOD_(void, SaveDrawingState)(ID2D1DrawingStateBlock* drawingStateBlock) const override;
-    STDMETHOD_(void, RestoreDrawingState)(ID2D1DrawingStateBlock* drawingStateBlock) override;
-    STDMETHOD_(void, PushAxisAlignedClip)
-    (const D2D1_RECT_F* clipRect, D2D1_ANTIALIAS_MODE antialiasMode) override;
-    STDMETHOD_(void, PopAxisAlignedClip)() override;
-    STDMETHOD_(void, Clear)(const D2D1_COLOR_F* clearColor) override;
-    STDMETHOD_(void, BeginDraw)() override;
-    STDMETHOD(EndDraw)(D2D1_TAG* tag1, D2D1_TAG* tag2) override;
-    STDMETHOD_(D2D1_PIXEL_FORMAT, GetPixelFormat)() const override;
-    STDMETHOD_(void, SetDpi)(FLOAT dpiX, FLOAT dpiY) override;
-    STDMETHOD_(void, GetDpi)(FLOAT* dpiX, FLOAT* dpiY) const override;
-    STDMETHOD_(D2D1_SIZE_F, GetSize)() const override;
-    STDMETHOD_(D2D1_SIZE_U, GetPixelSize)() const override;
-    STDMETHOD_(UINT32, GetMaximumBitmapSize)() const override;
-    STDMETHOD_(BOOL, IsSupported)
-    (const D2D1_RENDER_TARGET_PROPERTIES* renderTargetProperties) const override;
-
-    // S_OK when the cairo context could be made; the create functions check it.
-    HRESULT ContextStatus() const;
-
-protected:
-    RenderTarget(const char* interfaceName, const TargetSetup& setup);
-    ~RenderTarget() override;
-
-    // The window target presents here; `hr` is the frame's result so far. Returns the
-    // result EndDraw reports.
-    virtual HRESULT Present(HRESULT hr) { return hr; }
-
-    // Replaces the surface (a window target's Resize), keeping every drawing state.
-    void ReplaceSurface(cairo_surface_t* surface);
-
-    bool drawing() const { return m_drawing; }
-    cairo_surface_t* surface() const { return m_surface; }
-    int pixelWidth() const { return m_pixelWidth; }
-    int pixelHeight() const { return m_pixelHeight; }
-    D2D1_ALPHA_MODE alphaMode() const { return m_alphaMode; }
-    Bitmap* ownBitmap() const { return m_bitmap; }
-    // Whether every pixel is known to be opaque: the last Clear without a clip was opaque.
-    bool opaque() const { return m_opaque; }
-    void MarkOpaque() { m_opaque = true; }
-
-private:
-    // The first error of the frame wins; EndDraw reports it with the tags of that moment.
-    void Fail(HRESULT hr) {
-        if (SUCCEEDED(m_error)) {
-            m_error = hr;
-            m_errorTag1 = m_tag1;
-            m_errorTag2 = m_tag2;
-        }
-    }
-    // The gate of every drawing call: the target must be drawing and not in error. Returns
-    // false, having noted any error, when the call must draw nothing.
-    bool CanDraw() {
-        if (!m_drawing) {
-            Fail(D2DERR_WRONG_STATE);
-            return false;
-        }
-        return SUCCEEDED(m_error);
-    }
-    // The brush of a drawing call, or null (with the frame failed) for a brush of another
-    // device, of another implementation, or none.
-    SolidColorBrush* UseBrush(ID2D1Brush* brush);
-    // The geometry of a drawing call, or null (with the frame failed) for a geometry of
-    // another factory or implementation, or one whose sink is not closed.
-    PathGeometry* UseGeometry(ID2D1Geometry* geometry);
-    // The common start of a call that draws a shape given by pointer (a rectangle, rounded
-    // rectangle or ellipse), after its journal entry: the brush, then the shape's pointer,
-    // then the target marked changed. The brush to draw with, or null (with the frame
-    // failed where that is due) when the call draws nothing.
-    SolidColorBrush* UseShape(ID2D1Brush* brush, const void* shape);
-    // After cairo drew: a context in an error state is made anew and the frame fails.
-    void Check();
-    // Puts the current transform into the context before a primitive is drawn; false when
-    // the transform maps everything onto a line or a point, so nothing would be drawn.
-    bool UseTransform();
-    void UpdateDeviceMatrix();
-    void SetupContext();
-    // Stroke or fill the current path; `bounds`, when given, is a box in user space that
-    // holds the path (saving the walk over it that finds one).
-    void Stroke(SolidColorBrush* brush, FLOAT strokeWidth, const D2D1_RECT_F* bounds = nullptr);
-    void Fill(SolidColorBrush* brush, const D2D1_RECT_F* bounds = nullptr);
-    void DrawBitmapNow(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
-                       D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* source);
-    // A drawing call began: a bitmap target's averaged copies are stale from now on.
-    void Changed() {
-        if (m_bitmap)
-            m_bitmap->MarkChanged();
-    }
-    // A drawing call that may change any pixel of a bitmap target (its extent unknown).
-    void Touch() {
-        if (m_bitmap) {
-            m_bitmap->MarkChanged();
-            m_bitmap->Settle();
-            m_bitmap->Drew(PixelBox::Whole(m_pixelWidth, m_pixelHeight));
-        }
-    }
-    // Before drawing over a bitmap target's pixels: what its surface's last use left goes.
-    void Settle() {
-        if (m_bitmap)
-            m_bitmap->Settle();
-    }
-    // The current path is about to be filled, or stroked with a pen reaching `reach` user
-    // units beyond it: a bitmap target notes the device pixels that may change. `bounds`
-    // as for Stroke.
-    void DrewPath(double reach, const D2D1_RECT_F* bounds = nullptr);
-
-    DeviceId m_device;
-    SurfacePool* m_pool;
-    cairo_surface_t* m_surface;
-    cairo_t* m_cr = nullptr;
-    int m_pixelWidth = 0;
-    int m_pixelHeight = 0;
-    FLOAT m_dpiX;
-    FLOAT m_dpiY;
-    FLOAT m_defaultDpiX;
-    FLOAT m_defaultDpiY;
-    D2D1_ALPHA_MODE m_alphaMode;
-    Bitmap* m_bitmap;
-
-    D2D1_MATRIX_3X2_F m_transform;
-    cairo_matrix_t m_deviceMatrix;     // user space to pixels: the transform, then DIPs to pixels
-    bool m_transformFinite = true;     // every entry of m_transform is a number
-    bool m_transformInvertible = true; // and the device matrix has an inverse cairo accepts
-    bool m_contextHasMatrix = false;   // the context holds m_deviceMatrix already
-
-    D2D1_ANTIALIAS_MODE m_antialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
-    D2D1_TEXT_ANTIALIAS_MODE m_textAntialiasMode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
-    D2D1_TAG m_tag1 = 0;
-    D2D1_TAG m_tag2 = 0;
-
-    bool m_drawing = false;
-    HRESULT m_error = S_OK;
-    D2D1_TAG m_errorTag1 = 0;
-    D2D1_TAG m_errorTag2 = 0;
-    int m_clipDepth = 0;
-    bool m_opaque = false;
-};
-
-extern template class RenderTarget<ID2D1HwndRenderTarget>;
-extern template class RenderTarget<ID2D1BitmapRenderTarget>;
+// Render targets (render_target.h)
 
 // A bitmap render target of `pixelWidth` x `pixelHeight` pixels at the given DPI, fully
 // transparent, sharing `device` and its surface pool (which may be null).

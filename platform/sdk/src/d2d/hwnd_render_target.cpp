@@ -1,6 +1,6 @@
 // Window render targets: the client area's pixels at 96 DPI, presented as the window's
 // frame at every EndDraw.
-#include "d2d/d2d_private.h"
+#include "d2d/render_target.h"
 
 #include <windows.h>
 
@@ -35,12 +35,12 @@ public:
         cairo_surface_t* surface = nullptr;
         if (!pixelSize)
             hr = E_INVALIDARG;
-        else if (drawing())
+        else if (canvas().drawing())
             hr = D2DERR_WRONG_STATE;
         else if (long injected = entry.Fault())
             hr = static_cast<HRESULT>(injected);
         else if (SUCCEEDED(hr = MakeSurface(pixelSize->width, pixelSize->height, &surface)))
-            ReplaceSurface(surface);
+            canvas().ReplaceSurface(surface);
         return entry.Return(hr);
     }
 
@@ -53,13 +53,14 @@ protected:
     }
 
     HRESULT Present(HRESULT hr) override {
-        const int w = pixelWidth(), h = pixelHeight();
+        Canvas& c = canvas();
+        const int w = c.pixelWidth(), h = c.pixelHeight();
         // A target without pixels (a minimised window) has nothing to show.
         if (w == 0 || h == 0)
             return hr;
-        uint8_t* pixels = cairo_image_surface_get_data(surface());
-        const int stride = cairo_image_surface_get_stride(surface());
-        if (alphaMode() == D2D1_ALPHA_MODE_IGNORE && !opaque()) {
+        uint8_t* pixels = cairo_image_surface_get_data(c.surface());
+        const int stride = cairo_image_surface_get_stride(c.surface());
+        if (c.alphaMode() == D2D1_ALPHA_MODE_IGNORE && !c.opaque()) {
             // The window shows the colour channels as they are; the frame says so by being
             // opaque. Premultiplied colours never exceed their alpha, so 255 keeps them valid.
             // A frame that began with an opaque Clear is opaque already (drawing composes
@@ -70,8 +71,8 @@ protected:
                 for (int x = 0; x < w; ++x)
                     row[x] |= 0xFF000000u;
             }
-            cairo_surface_mark_dirty(surface());
-            MarkOpaque();
+            cairo_surface_mark_dirty(c.surface());
+            c.MarkOpaque();
         }
         platform::win32::PresentFrame(m_hwnd, w, h, pixels, stride);
         return hr;
