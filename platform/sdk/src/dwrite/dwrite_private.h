@@ -6,6 +6,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ struct Utf8Text {
 Utf8Text ToUtf8(const WCHAR* text, UINT32 length);
 std::string ToUtf8String(const WCHAR* text);
 std::string GuidString(REFIID iid);
+
+// A maximum width or height of a layout: a number, not negative.
+inline bool IsLength(FLOAT value) {
+    return value >= 0 && std::isfinite(value);
+}
 
 bool IsValidFontWeight(DWRITE_FONT_WEIGHT weight);
 bool IsValidFontStyle(DWRITE_FONT_STYLE style);

@@ -40,10 +40,6 @@ PangoContext* NewContext() {
     return context;
 }
 
-bool IsLength(FLOAT value) {
-    return value >= 0 && std::isfinite(value);
-}
-
 } // namespace
 
 Factory::Factory(PangoContext* context) : ComObject("IDWriteFactory"), m_context(context) {}

@@ -1,53 +1,20 @@
-// IDWriteTextLayout over a Pango layout, and the drawing of a layout for Direct2D.
+// IDWriteTextLayout over a Pango layout: the layout of its lines and their metrics.
 //
 // Pango breaks and positions the text horizontally (shaping, wrapping, alignment within the
 // maximum width). The lines are then stacked the way DirectWrite stacks them: each line is
 // as tall as its fonts' ascent + descent + line gap taken from their OpenType tables, with
 // the baseline one ascent below its top. Pango's own line height (the horizontal header's
 // ascender and descender) is smaller for many fonts, Carlito among them.
-#include "dwrite/dwrite_draw.h"
-#include "dwrite/dwrite_private.h"
+#include "dwrite/text_layout.h"
 
 #include <hb.h>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace platform::dwrite {
 
 namespace {
-
-constexpr double kPangoScale = PANGO_SCALE;
-// Pango keeps sizes and widths in ints of 1/1024 DIP, and FreeType fails on faces far larger
-// than 8192 pixels to the em: larger font sizes are clamped, and larger widths are laid out
-// without a Pango width (aligned by this layer instead).
-constexpr double kMaxPangoSize = 8192.0 * PANGO_SCALE;
-constexpr double kMaxPangoWidth = INT_MAX / 4;
-// The range of sizes, in pixels to the em, at which glyph outlines are asked of FreeType.
-constexpr double kMinOutlineEm = 1.0;
-constexpr double kMaxOutlineEm = 8192.0;
-// The range of sizes on the target, in pixels to the em, drawn from cached glyph masks. Each
-// mask is an image of about its em square, so larger text is filled as outlines instead;
-// below one pixel the outline way keeps its clamp.
-constexpr double kMinGlyphEm = 1.0;
-constexpr double kMaxGlyphEm = 256.0;
-
-// A surface to build glyph paths on; it is never drawn to. Kept for the process, used
-// with PangoLock held. It has to be unbounded: cairo drops every glyph whose origin lies
-// farther than ten ems outside the target's extents, from paths as well as from drawing,
-// and on a bounded scratch surface that silently lost all text away from its corner.
-cairo_surface_t* ScratchSurface() {
-    static cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
-    return surface;
-}
-
-// Font-wide vertical metrics in ems, as DirectWrite derives them from a font's tables.
-struct EmMetrics {
-    double ascent = 0.8;
-    double descent = 0.2;
-    double lineGap = 0;
-};
 
 int BigS16(const char* p) {
     return static_cast<int16_t>((static_cast<uint8_t>(p[0]) << 8) | static_cast<uint8_t>(p[1]));
@@ -101,7 +68,8 @@ EmMetrics ReadEmMetrics(PangoFont* font) {
     return em;
 }
 
-// Read once per font and kept on the font object, which Pango's font map caches.
+} // namespace
+
 const EmMetrics& EmMetricsOf(PangoFont* font) {
     static const char* const kKey = "glassdefectmap-dwrite-em-metrics";
     auto* metrics = static_cast<EmMetrics*>(g_object_get_data(G_OBJECT(font), kKey));
@@ -113,6 +81,8 @@ const EmMetrics& EmMetricsOf(PangoFont* font) {
     return *metrics;
 }
 
+namespace {
+
 PangoStyle ToPangoStyle(DWRITE_FONT_STYLE style) {
     switch (style) {
     case DWRITE_FONT_STYLE_OBLIQUE:
@@ -122,10 +92,6 @@ PangoStyle ToPangoStyle(DWRITE_FONT_STYLE style) {
     default:
         return PANGO_STYLE_NORMAL;
     }
-}
-
-bool IsLength(FLOAT value) {
-    return value >= 0 && std::isfinite(value);
 }
 
 // Where a block of width `content` starts in a box of width `box` under an alignment.
@@ -157,251 +123,7 @@ bool PlainGlyphs(const PangoLayoutLine* line) {
     return true;
 }
 
-class TextLayout final : public FormatObject<IDWriteTextLayout> {
-public:
-    TextLayout(PangoLayout* layout, const FormatState& format, Utf8Text text, FLOAT maxWidth,
-               FLOAT maxHeight)
-        : FormatObject("IDWriteTextLayout", format), m_layout(layout), m_text(std::move(text)),
-          m_maxWidth(maxWidth), m_maxHeight(maxHeight) {}
-
-    ~TextLayout() override {
-        std::lock_guard<std::mutex> lock(PangoLock());
-        g_object_unref(m_layout);
-    }
-
-    using FormatObject::GetFontCollection;
-    using FormatObject::GetFontFamilyName;
-    using FormatObject::GetFontFamilyNameLength;
-    using FormatObject::GetFontSize;
-    using FormatObject::GetFontStretch;
-    using FormatObject::GetFontStyle;
-    using FormatObject::GetFontWeight;
-    using FormatObject::GetLocaleName;
-    using FormatObject::GetLocaleNameLength;
-
-    // SetMaxWidth and SetMaxHeight journal: values {the new value}; result the HRESULT.
-    HRESULT STDMETHODCALLTYPE SetMaxWidth(FLOAT maxWidth) override {
-        seam::Entry entry("SetMaxWidth", static_cast<IDWriteTextLayout*>(this));
-        entry.Value(maxWidth);
-        HRESULT hr = IsLength(maxWidth) ? S_OK : E_INVALIDARG;
-        if (!hr) {
-            m_maxWidth = maxWidth;
-            m_dirty = true;
-        }
-        return entry.Return(hr);
-    }
-    HRESULT STDMETHODCALLTYPE SetMaxHeight(FLOAT maxHeight) override {
-        seam::Entry entry("SetMaxHeight", static_cast<IDWriteTextLayout*>(this));
-        entry.Value(maxHeight);
-        HRESULT hr = IsLength(maxHeight) ? S_OK : E_INVALIDARG;
-        if (!hr) {
-            m_maxHeight = maxHeight;
-            m_dirty = true;
-        }
-        return entry.Return(hr);
-    }
-
-    // Formatting of ranges is not part of this layer: the whole text keeps its format's
-    // font, and the getters below report that font for every position.
-    HRESULT STDMETHODCALLTYPE SetFontCollection(IDWriteFontCollection*,
-                                                DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetFontFamilyName(WCHAR const*, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetFontWeight(DWRITE_FONT_WEIGHT, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetFontStyle(DWRITE_FONT_STYLE, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetFontStretch(DWRITE_FONT_STRETCH, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetFontSize(FLOAT, DWRITE_TEXT_RANGE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetUnderline(BOOL, DWRITE_TEXT_RANGE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetStrikethrough(BOOL, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetDrawingEffect(IUnknown*, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetInlineObject(IDWriteInlineObject*, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetTypography(IDWriteTypography*, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetLocaleName(WCHAR const*, DWRITE_TEXT_RANGE) override {
-        return E_NOTIMPL;
-    }
-
-    FLOAT STDMETHODCALLTYPE GetMaxWidth() override { return m_maxWidth; }
-    FLOAT STDMETHODCALLTYPE GetMaxHeight() override { return m_maxHeight; }
-
-    HRESULT STDMETHODCALLTYPE GetFontCollection(UINT32, IDWriteFontCollection** fontCollection,
-                                                DWRITE_TEXT_RANGE* textRange) override {
-        WholeRange(textRange);
-        return GetFontCollection(fontCollection);
-    }
-    HRESULT STDMETHODCALLTYPE GetFontFamilyNameLength(UINT32, UINT32* nameLength,
-                                                      DWRITE_TEXT_RANGE* textRange) override {
-        return Report(nameLength, GetFontFamilyNameLength(), textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetFontFamilyName(UINT32, WCHAR* fontFamilyName, UINT32 nameSize,
-                                                DWRITE_TEXT_RANGE* textRange) override {
-        WholeRange(textRange);
-        return GetFontFamilyName(fontFamilyName, nameSize);
-    }
-    HRESULT STDMETHODCALLTYPE GetFontWeight(UINT32, DWRITE_FONT_WEIGHT* fontWeight,
-                                            DWRITE_TEXT_RANGE* textRange) override {
-        return Report(fontWeight, m_format.weight, textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetFontStyle(UINT32, DWRITE_FONT_STYLE* fontStyle,
-                                           DWRITE_TEXT_RANGE* textRange) override {
-        return Report(fontStyle, m_format.style, textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetFontStretch(UINT32, DWRITE_FONT_STRETCH* fontStretch,
-                                             DWRITE_TEXT_RANGE* textRange) override {
-        return Report(fontStretch, m_format.stretch, textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetFontSize(UINT32, FLOAT* fontSize,
-                                          DWRITE_TEXT_RANGE* textRange) override {
-        return Report(fontSize, m_format.size, textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetUnderline(UINT32, BOOL* hasUnderline,
-                                           DWRITE_TEXT_RANGE* textRange) override {
-        return Report(hasUnderline, FALSE, textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetStrikethrough(UINT32, BOOL* hasStrikethrough,
-                                               DWRITE_TEXT_RANGE* textRange) override {
-        return Report(hasStrikethrough, FALSE, textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetDrawingEffect(UINT32, IUnknown** drawingEffect,
-                                               DWRITE_TEXT_RANGE* textRange) override {
-        return Report(drawingEffect, static_cast<IUnknown*>(nullptr), textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetInlineObject(UINT32, IDWriteInlineObject** inlineObject,
-                                              DWRITE_TEXT_RANGE* textRange) override {
-        return Report(inlineObject, static_cast<IDWriteInlineObject*>(nullptr), textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetTypography(UINT32, IDWriteTypography** typography,
-                                            DWRITE_TEXT_RANGE* textRange) override {
-        return Report(typography, static_cast<IDWriteTypography*>(nullptr), textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetLocaleNameLength(UINT32, UINT32* nameLength,
-                                                  DWRITE_TEXT_RANGE* textRange) override {
-        return Report(nameLength, GetLocaleNameLength(), textRange);
-    }
-    HRESULT STDMETHODCALLTYPE GetLocaleName(UINT32, WCHAR* localeName, UINT32 nameSize,
-                                            DWRITE_TEXT_RANGE* textRange) override {
-        WholeRange(textRange);
-        return GetLocaleName(localeName, nameSize);
-    }
-
-    // Drawing goes through Direct2D's DrawTextLayout; custom renderers are not supported.
-    HRESULT STDMETHODCALLTYPE Draw(void*, IDWriteTextRenderer*, FLOAT, FLOAT) override {
-        return E_NOTIMPL;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetLineMetrics(DWRITE_LINE_METRICS* lineMetrics, UINT32 maxLineCount,
-                                             UINT32* actualLineCount) override;
-    HRESULT STDMETHODCALLTYPE GetMetrics(DWRITE_TEXT_METRICS* textMetrics) override;
-    HRESULT STDMETHODCALLTYPE GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) override;
-    HRESULT STDMETHODCALLTYPE GetClusterMetrics(DWRITE_CLUSTER_METRICS*, UINT32,
-                                                UINT32* actualClusterCount) override {
-        if (actualClusterCount)
-            *actualClusterCount = 0;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DetermineMinWidth(FLOAT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE HitTestPoint(FLOAT, FLOAT, BOOL*, BOOL*,
-                                           DWRITE_HIT_TEST_METRICS*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE HitTestTextPosition(UINT32, BOOL, FLOAT*, FLOAT*,
-                                                  DWRITE_HIT_TEST_METRICS*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE HitTestTextRange(UINT32, UINT32, FLOAT, FLOAT,
-                                               DWRITE_HIT_TEST_METRICS*, UINT32,
-                                               UINT32* actualHitTestMetricsCount) override {
-        if (actualHitTestMetricsCount)
-            *actualHitTestMetricsCount = 0;
-        return E_NOTIMPL;
-    }
-
-    // Fills the outlines of every line with the current source of `cr`, the top-left of
-    // the layout box at (x, y). Call with PangoLock held.
-    void DrawOutlines(cairo_t* cr, double x, double y);
-
-protected:
-    bool HasInterface(REFIID iid) const override {
-        return iid == IID_IDWriteTextLayout || iid == IID_IDWriteTextFormat;
-    }
-    // Setters run without the Pango lock; the Pango layout catches up at its next use.
-    void ParagraphChanged() override { m_dirty = true; }
-
-private:
-    // One line as laid out, in DIPs. x values are relative to the left of the layout box
-    // before the block offset; tops relative to the top of the text.
-    struct Line {
-        PangoLayoutLine* line; // owned by the Pango layout, valid until it changes
-        double originX;        // the line's origin, on its baseline
-        double top;
-        double height;
-        double baseline; // from the line's top
-        double left;     // the line's extent, trailing whitespace included
-        double width;
-        double contentLeft; // the same without trailing whitespace
-        double contentWidth;
-        double hiddenWidth; // whitespace at a wrap that Pango gives no width (hangs)
-        PangoRectangle ink; // Pango units, relative to the origin on the baseline
-        int byteStart, byteEnd, byteTrailing;
-    };
-
-    void WholeRange(DWRITE_TEXT_RANGE* textRange) const {
-        if (textRange)
-            *textRange = DWRITE_TEXT_RANGE{0, m_text.u16Length};
-    }
-    template <class T, class V>
-    HRESULT Report(T* out, V value, DWRITE_TEXT_RANGE* textRange) const {
-        if (!out)
-            return E_INVALIDARG;
-        *out = value;
-        WholeRange(textRange);
-        return S_OK;
-    }
-
-    void Update(); // with PangoLock held
-    void ApplyParagraph();
-    void MeasureLines();
-    const EmMetrics& PrimaryMetrics();
-    double WhitespaceWidth(const char* text, int length);
-    void DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale);
-    void FillOutlines(cairo_t* cr, double x, double y, double outlineScale);
-
-    PangoLayout* m_layout;
-    Utf8Text m_text;
-    FLOAT m_maxWidth;
-    FLOAT m_maxHeight;
-    bool m_dirty = true;
-    bool m_havePrimary = false;
-    EmMetrics m_primary;
-
-    std::vector<Line> m_lines;
-    bool m_plainGlyphs = false;        // PlainGlyphs of the lines, set by MeasureLines
-    std::vector<PlacedGlyph> m_glyphs; // scratch of DrawGlyphs
-    double m_blockX = 0; // added to every line's x: alignment of a layout without a Pango width
-    double m_top = 0;    // paragraph alignment
-    double m_height = 0;
-    UINT32 m_bidiDepth = 1;
-};
-
-double FontSizeForPango(FLOAT size) {
-    return std::clamp(static_cast<double>(size) * kPangoScale, 1.0, kMaxPangoSize);
-}
+} // namespace
 
 void TextLayout::Update() {
     if (!m_dirty)
@@ -650,90 +372,6 @@ HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
     return S_OK;
 }
 
-void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
-    Update();
-    if (m_lines.empty())
-        return;
-    cairo_matrix_t ctm;
-    cairo_get_matrix(cr, &ctm);
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
-    const double scale =
-        std::max(std::hypot(ctm.xx * sx, ctm.yx * sy), std::hypot(ctm.xy * sx, ctm.yy * sy));
-    const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
-    const double wanted = std::isfinite(scale) && scale > 0 ? scale : 1.0;
-    const double deviceEm = emSize * wanted;
-    const double outlineScale = std::clamp(wanted, kMinOutlineEm / emSize, kMaxOutlineEm / emSize);
-    if (deviceEm >= kMinGlyphEm && deviceEm <= kMaxGlyphEm && m_plainGlyphs)
-        DrawGlyphs(cr, x, y, outlineScale);
-    else
-        FillOutlines(cr, x, y, outlineScale);
-}
-
-// Small and moderate text, the labels of a plate map among it, is drawn from cached masks
-// of its glyphs (DrawGlyphMasks), several times cheaper than filling the outlines of every
-// label; the outlines are the fallback wherever masks do not apply.
-void TextLayout::DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale) {
-    m_glyphs.clear();
-    for (const Line& line : m_lines) {
-        double penX = x + m_blockX + line.originX;
-        const double baseY = y + m_top + line.top + line.baseline;
-        for (GSList* r = line.line->runs; r; r = r->next) {
-            auto* run = static_cast<PangoGlyphItem*>(r->data);
-            cairo_scaled_font_t* font =
-                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
-            if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
-                FillOutlines(cr, x, y, outlineScale);
-                return;
-            }
-            for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
-                const PangoGlyphInfo& info = run->glyphs->glyphs[g];
-                if (info.glyph != PANGO_GLYPH_EMPTY)
-                    m_glyphs.push_back(PlacedGlyph{font, info.glyph,
-                                                   penX + info.geometry.x_offset / kPangoScale,
-                                                   baseY + info.geometry.y_offset / kPangoScale});
-                penX += info.geometry.width / kPangoScale;
-            }
-        }
-    }
-    if (!DrawGlyphMasks(cr, m_glyphs))
-        FillOutlines(cr, x, y, outlineScale);
-}
-
-// Large text is filled as outlines. They are made on a scratch context and then added to the
-// caller's path, so that the caller's transform maps them like any other geometry. Outlines
-// are taken at the size the glyphs will have on the target, up to kMaxOutlineEm pixels to
-// the em: FreeType fails on faces scaled far beyond that, and a face that failed once stays
-// broken for the whole process. Above the cap the outlines are scaled up as vectors, which is
-// exact for unhinted glyphs. The outlines are built relative to the layout box and moved to
-// (x, y) on the caller's context, so that the scratch coordinates stay as small as the
-// layout itself whatever the origin and the outline scale.
-void TextLayout::FillOutlines(cairo_t* cr, double x, double y, double outlineScale) {
-    cairo_t* scratch = cairo_create(ScratchSurface());
-    cairo_scale(scratch, outlineScale, outlineScale);
-    for (const Line& line : m_lines) {
-        cairo_move_to(scratch, m_blockX + line.originX, m_top + line.top + line.baseline);
-        pango_cairo_layout_line_path(scratch, line.line);
-    }
-    cairo_path_t* path = cairo_copy_path(scratch);
-    cairo_destroy(scratch);
-
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_translate(cr, x, y);
-    if (path->status == CAIRO_STATUS_SUCCESS)
-        cairo_append_path(cr, path);
-    // Glyph outlines overlap within a glyph and need the nonzero rule, whatever rule the
-    // caller's geometry uses; text is antialiased whatever the primitives' mode.
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    cairo_path_destroy(path);
-}
-
-} // namespace
-
 IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& format, Utf8Text text,
                                  FLOAT maxWidth, FLOAT maxHeight) {
     PangoLayout* layout = pango_layout_new(context);
@@ -768,15 +406,6 @@ IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& forma
     pango_attr_list_unref(attrs);
     pango_layout_set_text(layout, text.bytes.data(), static_cast<int>(text.bytes.size()));
     return new TextLayout(layout, format, std::move(text), maxWidth, maxHeight);
-}
-
-bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y) {
-    auto* ours = dynamic_cast<TextLayout*>(layout);
-    if (!ours || !cr)
-        return false;
-    std::lock_guard<std::mutex> lock(PangoLock());
-    ours->DrawOutlines(cr, x, y);
-    return true;
 }
 
 } // namespace platform::dwrite

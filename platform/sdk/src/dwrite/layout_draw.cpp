@@ -1,0 +1,123 @@
+// Drawing a text layout for Direct2D: small and moderate text from cached glyph masks,
+// large text as filled outlines.
+#include "dwrite/dwrite_draw.h"
+#include "dwrite/text_layout.h"
+
+#include <cmath>
+
+namespace platform::dwrite {
+
+namespace {
+
+// The range of sizes, in pixels to the em, at which glyph outlines are asked of FreeType.
+constexpr double kMinOutlineEm = 1.0;
+constexpr double kMaxOutlineEm = 8192.0;
+// The range of sizes on the target, in pixels to the em, drawn from cached glyph masks. Each
+// mask is an image of about its em square, so larger text is filled as outlines instead;
+// below one pixel the outline way keeps its clamp.
+constexpr double kMinGlyphEm = 1.0;
+constexpr double kMaxGlyphEm = 256.0;
+
+// A surface to build glyph paths on; it is never drawn to. Kept for the process, used
+// with PangoLock held. It has to be unbounded: cairo drops every glyph whose origin lies
+// farther than ten ems outside the target's extents, from paths as well as from drawing,
+// and on a bounded scratch surface that silently lost all text away from its corner.
+cairo_surface_t* ScratchSurface() {
+    static cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    return surface;
+}
+
+} // namespace
+
+void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
+    Update();
+    if (m_lines.empty())
+        return;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    const double scale =
+        std::max(std::hypot(ctm.xx * sx, ctm.yx * sy), std::hypot(ctm.xy * sx, ctm.yy * sy));
+    const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
+    const double wanted = std::isfinite(scale) && scale > 0 ? scale : 1.0;
+    const double deviceEm = emSize * wanted;
+    const double outlineScale = std::clamp(wanted, kMinOutlineEm / emSize, kMaxOutlineEm / emSize);
+    if (deviceEm >= kMinGlyphEm && deviceEm <= kMaxGlyphEm && m_plainGlyphs)
+        DrawGlyphs(cr, x, y, outlineScale);
+    else
+        FillOutlines(cr, x, y, outlineScale);
+}
+
+// Small and moderate text, the labels of a plate map among it, is drawn from cached masks
+// of its glyphs (DrawGlyphMasks), several times cheaper than filling the outlines of every
+// label; the outlines are the fallback wherever masks do not apply.
+void TextLayout::DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale) {
+    m_glyphs.clear();
+    for (const Line& line : m_lines) {
+        double penX = x + m_blockX + line.originX;
+        const double baseY = y + m_top + line.top + line.baseline;
+        for (GSList* r = line.line->runs; r; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            cairo_scaled_font_t* font =
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+            if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+                FillOutlines(cr, x, y, outlineScale);
+                return;
+            }
+            for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+                const PangoGlyphInfo& info = run->glyphs->glyphs[g];
+                if (info.glyph != PANGO_GLYPH_EMPTY)
+                    m_glyphs.push_back(PlacedGlyph{font, info.glyph,
+                                                   penX + info.geometry.x_offset / kPangoScale,
+                                                   baseY + info.geometry.y_offset / kPangoScale});
+                penX += info.geometry.width / kPangoScale;
+            }
+        }
+    }
+    if (!DrawGlyphMasks(cr, m_glyphs))
+        FillOutlines(cr, x, y, outlineScale);
+}
+
+// Large text is filled as outlines. They are made on a scratch context and then added to the
+// caller's path, so that the caller's transform maps them like any other geometry. Outlines
+// are taken at the size the glyphs will have on the target, up to kMaxOutlineEm pixels to
+// the em: FreeType fails on faces scaled far beyond that, and a face that failed once stays
+// broken for the whole process. Above the cap the outlines are scaled up as vectors, which is
+// exact for unhinted glyphs. The outlines are built relative to the layout box and moved to
+// (x, y) on the caller's context, so that the scratch coordinates stay as small as the
+// layout itself whatever the origin and the outline scale.
+void TextLayout::FillOutlines(cairo_t* cr, double x, double y, double outlineScale) {
+    cairo_t* scratch = cairo_create(ScratchSurface());
+    cairo_scale(scratch, outlineScale, outlineScale);
+    for (const Line& line : m_lines) {
+        cairo_move_to(scratch, m_blockX + line.originX, m_top + line.top + line.baseline);
+        pango_cairo_layout_line_path(scratch, line.line);
+    }
+    cairo_path_t* path = cairo_copy_path(scratch);
+    cairo_destroy(scratch);
+
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_translate(cr, x, y);
+    if (path->status == CAIRO_STATUS_SUCCESS)
+        cairo_append_path(cr, path);
+    // Glyph outlines overlap within a glyph and need the nonzero rule, whatever rule the
+    // caller's geometry uses; text is antialiased whatever the primitives' mode.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_path_destroy(path);
+}
+
+bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y) {
+    auto* ours = dynamic_cast<TextLayout*>(layout);
+    if (!ours || !cr)
+        return false;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    ours->DrawOutlines(cr, x, y);
+    return true;
+}
+
+} // namespace platform::dwrite
