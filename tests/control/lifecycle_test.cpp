@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -117,6 +118,24 @@ TEST_F(LifecycleTest, WindowCreationMeasuresTheClientSizes) {
     EXPECT_EQ(100u, pixels.height);
 }
 
+// The window render target's arguments as journaled: every render-target property at its
+// default (default type, unknown format and alpha mode, the default DPI 0, no usage, the
+// default feature level), the control's window, the client's pixel size, and present
+// options none.
+void ExpectWindowTargetArguments(const pt::Call& call, HWND hWnd, int width, int height) {
+    char properties[128];
+    std::snprintf(properties, sizeof properties,
+                  "type=%d format=%d alpha=%d dpiX=0 dpiY=0 usage=%d minLevel=%d",
+                  D2D1_RENDER_TARGET_TYPE_DEFAULT, DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN,
+                  D2D1_RENDER_TARGET_USAGE_NONE, D2D1_FEATURE_LEVEL_DEFAULT);
+    char window[64];
+    std::snprintf(window, sizeof window, " hwnd=%p", static_cast<void*>(hWnd));
+    EXPECT_EQ(std::string(properties) + window, call.text);
+    EXPECT_EQ((std::vector<double>{static_cast<double>(width), static_cast<double>(height),
+                                   D2D1_PRESENT_OPTIONS_NONE}),
+              call.values);
+}
+
 TEST_F(LifecycleTest, RenderTargetIsMadeWithDefaultPropertiesForTheClient) {
     CHostWindow host;
     CTestMap map;
@@ -127,6 +146,7 @@ TEST_F(LifecycleTest, RenderTargetIsMadeWithDefaultPropertiesForTheClient) {
     ASSERT_EQ(1u, targets.size());
     EXPECT_EQ(static_cast<const void*>(map.m_pD2DFactory), targets[0].object);
     EXPECT_EQ(S_OK, targets[0].result);
+    ExpectWindowTargetArguments(targets[0], map.GetSafeHwnd(), 300, 200);
 }
 
 // Each factory, and the render target, failing in turn: window creation still succeeds,

@@ -3,6 +3,7 @@
 #include "render_test_support.h"
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace gdm_test {
@@ -250,6 +251,45 @@ TEST_F(RulerTest, TinyPitchIsCappedPerRuler) {
     m_map->UpdateGlassRuler(pTarget, &glass, D2D1::SizeF(1, 1));
     pTarget->EndDraw();
     EXPECT_EQ(100000 + 1, pt::CallCount("CreateTextLayout"));
+}
+
+// The text format: family "Calibri" from the system collection, normal weight (400),
+// normal style, normal stretch (5), 25 glass units, locale "en-us". Each label is widened
+// from the thread's code page, without flags, with its terminating zero, and laid out
+// without it.
+TEST_F(RulerTest, TextFormatAndLabelsAreMadeWithTheirArguments) {
+    CDrawData_Glass glass;
+    std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(1, 1));
+
+    std::vector<pt::Call> formats = CallsOf(calls, "CreateTextFormat");
+    ASSERT_EQ(1u, formats.size());
+    EXPECT_EQ(static_cast<const void*>(m_map->m_pDWriteFactory), formats[0].object);
+    EXPECT_EQ((std::vector<double>{DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                   DWRITE_FONT_STRETCH_NORMAL, 25.0}),
+              formats[0].values);
+    EXPECT_EQ(400, DWRITE_FONT_WEIGHT_NORMAL);
+    EXPECT_EQ(5, DWRITE_FONT_STRETCH_NORMAL);
+    EXPECT_EQ("family=Calibri locale=en-us collection=null", formats[0].text);
+
+    // The X ruler's six labels, then the Y ruler's five.
+    static const char* const labels[] = {"0", "300", "600", "900", "1200", "1500",
+                                         "0", "300", "600", "900", "1200"};
+    std::vector<pt::Call> widened = CallsOf(calls, "MultiByteToWideChar");
+    std::vector<pt::Call> layouts = CallsOf(calls, "CreateTextLayout");
+    ASSERT_EQ(std::size(labels), widened.size());
+    ASSERT_EQ(std::size(labels), layouts.size());
+    for (size_t i = 0; i < std::size(labels); ++i) {
+        SCOPED_TRACE(::testing::Message() << "label " << i << " \"" << labels[i] << "\"");
+        const double length = static_cast<double>(std::strlen(labels[i]));
+        ASSERT_GE(widened[i].values.size(), 3u);
+        EXPECT_EQ(CP_THREAD_ACP, widened[i].values[0]);
+        EXPECT_EQ(0, widened[i].values[1]) << "flags";
+        EXPECT_EQ(-1, widened[i].values[2]) << "the text with its terminating zero";
+        EXPECT_EQ(std::string("src=") + labels[i], widened[i].text);
+        EXPECT_EQ(length + 1, widened[i].result) << "code units written, the zero included";
+        ASSERT_FALSE(layouts[i].values.empty());
+        EXPECT_EQ(length, layouts[i].values[0]) << "layout length without the zero";
+    }
 }
 
 TEST_F(RulerTest, FailuresLeaveOutWhatCouldNotBeMadeAndReleaseTheRest) {
