@@ -338,6 +338,29 @@ TEST_F(LifecycleTest, ReleaseAllLayersReleasesTheLayersInOrderThenInvalidates) {
     map.DestroyWindow();
 }
 
+// Host and library share the class declaration, so the members the control declares must
+// lie in that order, after the CWnd part; members added later go after them.
+TEST_F(LifecycleTest, MembersLieInTheirDeclaredOrder) {
+    const CTestMap map;
+    const CGlassDefectMap& control = map;
+#define GDM_MEMBER(member) MemberAt(#member, control, map.member)
+    ExpectDeclaredOrder({GDM_MEMBER(m_pParentWnd),       GDM_MEMBER(m_pWICFactory),
+                         GDM_MEMBER(m_pD2DFactory),      GDM_MEMBER(m_pDWriteFactory),
+                         GDM_MEMBER(m_pGlassLayer),      GDM_MEMBER(m_pCellLayer),
+                         GDM_MEMBER(m_pDefectLayer),     GDM_MEMBER(m_pRenderTarget),
+                         GDM_MEMBER(m_rcClient),         GDM_MEMBER(m_szClientPixel),
+                         GDM_MEMBER(m_szClient),         GDM_MEMBER(m_szLayerPixel),
+                         GDM_MEMBER(m_matTransform),     GDM_MEMBER(m_nScaleMode),
+                         GDM_MEMBER(m_fZoomLevel),       GDM_MEMBER(m_ptMapCenter),
+                         GDM_MEMBER(m_szTranslate),      GDM_MEMBER(m_szScale),
+                         GDM_MEMBER(m_ptScaleCenter),    GDM_MEMBER(m_nMapBackColor),
+                         GDM_MEMBER(m_bShowGlassLayer),  GDM_MEMBER(m_bShowCellLayer),
+                         GDM_MEMBER(m_bShowDefectLayer), GDM_MEMBER(m_drawGlass),
+                         GDM_MEMBER(m_vecCell)},
+                        static_cast<std::ptrdiff_t>(sizeof(CWnd)));
+#undef GDM_MEMBER
+}
+
 TEST_F(LifecycleTest, ControlsPairTheirComCallsOnAnApartmentThread) {
     std::thread worker([] {
         EXPECT_EQ(0, pt::ComInitCount());

@@ -1,6 +1,8 @@
 // The draw records: defaults, colour conversion and copying.
 #include <GlassDefectMap.h>
 
+#include "support/map.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +139,36 @@ TEST(DrawRecords, CopyAndAssignmentCopyEveryFieldAndOwnTheirName) {
     cellCopy.m_strName += "!";
     EXPECT_STREQ("cell 7", cell.m_strName);
     EXPECT_STREQ("cell 7!", cellCopy.m_strName);
+}
+
+// Host and library share the records' declarations, so their fields must lie in the
+// declared order: CDrawData's, then CDrawData_Glass's after its CDrawData part.
+TEST(DrawRecords, FieldsLieInTheirDeclaredOrder) {
+#define GDM_FIELD(object, field) gdm_test::MemberAt(#field, object, object.field)
+    const CDrawData record;
+    gdm_test::ExpectDeclaredOrder({GDM_FIELD(record, m_nID), GDM_FIELD(record, m_strName),
+                                   GDM_FIELD(record, m_nLineColor), GDM_FIELD(record, m_nFillColor),
+                                   GDM_FIELD(record, m_fLineWidth),
+                                   GDM_FIELD(record, m_fLineOpacity),
+                                   GDM_FIELD(record, m_fFillOpacity), GDM_FIELD(record, m_rcDraw)},
+                                  0);
+
+    // The glass record's own fields follow the last field of its CDrawData part (compilers
+    // may place them in that part's tail padding, so the part's size is no bound).
+    const CDrawData_Glass glass;
+    const CDrawData& base = glass;
+    EXPECT_EQ(static_cast<const void*>(&glass), static_cast<const void*>(&base));
+    gdm_test::ExpectDeclaredOrder(
+        {GDM_FIELD(glass, m_nID), GDM_FIELD(glass, m_strName), GDM_FIELD(glass, m_nLineColor),
+         GDM_FIELD(glass, m_nFillColor), GDM_FIELD(glass, m_fLineWidth),
+         GDM_FIELD(glass, m_fLineOpacity), GDM_FIELD(glass, m_fFillOpacity),
+         GDM_FIELD(glass, m_rcDraw), GDM_FIELD(glass, m_nOriginCorner),
+         GDM_FIELD(glass, m_nMarkCorner), GDM_FIELD(glass, m_fGlassWidth),
+         GDM_FIELD(glass, m_fGlassHeight), GDM_FIELD(glass, m_fRulerPitchX),
+         GDM_FIELD(glass, m_fRulerPitchY), GDM_FIELD(glass, m_fRulerLineWidth),
+         GDM_FIELD(glass, m_fMarkSize), GDM_FIELD(glass, m_nMarkColor)},
+        0);
+#undef GDM_FIELD
 }
 
 } // namespace

@@ -72,6 +72,17 @@ void Paint(CWnd& wnd) {
     PaintNow(wnd.GetSafeHwnd());
 }
 
+void ExpectDeclaredOrder(const std::vector<MemberPlace>& members, std::ptrdiff_t start) {
+    std::ptrdiff_t end = start;
+    const char* previous = "the start";
+    for (const MemberPlace& member : members) {
+        EXPECT_GE(member.offset, end) << member.name << " lies at " << member.offset
+                                      << ", before the end of " << previous << " at " << end;
+        end = member.offset + static_cast<std::ptrdiff_t>(member.size);
+        previous = member.name;
+    }
+}
+
 void MapTest::SetUp() {
     pt::StopJournal();
     pt::ClearJournal();

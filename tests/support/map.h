@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -132,6 +133,24 @@ bool CreateControl(CGlassDefectMap& map, CWnd& host, int width, int height, int 
 
 // Invalidates the control's window and runs its paint at once.
 void Paint(CWnd& wnd);
+
+// One data member of an object: its name, where it lies (bytes from the object's start)
+// and its size. MemberAt(object, member) makes one; classes that are not standard-layout
+// (the control, the derived record) have no offsetof, but their members' addresses show
+// the same thing.
+struct MemberPlace {
+    const char* name;
+    std::ptrdiff_t offset;
+    size_t size;
+};
+template <class Object, class Member>
+MemberPlace MemberAt(const char* name, const Object& object, const Member& member) {
+    return {name, reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&object),
+            sizeof(Member)};
+}
+// Expects the members to lie in the order given, each after the end of the one before,
+// the first at or after `start`; names the first that is out of place.
+void ExpectDeclaredOrder(const std::vector<MemberPlace>& members, std::ptrdiff_t start);
 
 // Starts each test from a clean seam state (no journal, no faults, call counts and
 // recorded messages cleared) and checks at its end that nothing the test made is still
