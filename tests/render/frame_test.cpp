@@ -204,6 +204,49 @@ TEST_F(FrameTest, UnusableZoomPaintsBackgroundAndFrameOnly) {
     EXPECT_EQ(0, DarkPixels(image, 1, 1, 599, 399));
 }
 
+// Bits 24 to 31 of the background colour are stored as given and play no part: the frame
+// is cleared to the colour of the low 24 bits, and the layers are not rebuilt for it.
+TEST_F(FrameTest, BackgroundWithHighBitsPaintsItsLow24Bits) {
+    Render();
+    ID2D1Bitmap* pGlass = m_map->m_pGlassLayer;
+    m_map->SetMapBackColor(0xFF102030u);
+    EXPECT_EQ(0xFF102030u, m_map->m_nMapBackColor);
+    Paint(*m_map);
+    EXPECT_EQ(pGlass, m_map->m_pGlassLayer);
+    pt::Image image = pt::CaptureWindow(m_map->GetSafeHwnd());
+    ExpectProbes(image, {{"background below left", 30, 390, 0x102030, kFlatTolerance},
+                         {"background right of the plate", 560, 200, 0x102030, kFlatTolerance},
+                         {"plate fill", 300, 300, kPlate, kFlatTolerance}});
+}
+
+// Cells are drawn in list order, each over the ones before, and a fill opacity below 1
+// lets what lies beneath show through: over an earlier cell within the cell layer, over the
+// plate where the layers are composed.
+TEST_F(FrameTest, LaterCellsCoverEarlierOnesWithTheirOpacity) {
+    const uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+    CDrawData first;
+    first.m_nLineColor = kRed;
+    first.m_nFillColor = kRed;
+    first.m_rcDraw = D2D1::RectF(200, 200, 800, 800);
+    CDrawData second = first;
+    second.m_nLineColor = kBlue;
+    second.m_nFillColor = kBlue;
+    second.m_fFillOpacity = 0.5f;
+    second.m_rcDraw = D2D1::RectF(500, 500, 1100, 1100);
+    m_map->m_vecCell.assign({first, second});
+    pt::Image image = Render();
+
+    // Probes 50 glass units (14 pixels) inside the cells' edges, between grid lines.
+    const View v = FitView(600, 400, 1500, 1300, 0.9f, 0);
+    auto at = [&](float glass) { return static_cast<int>(v.X(glass)); };
+    auto atY = [&](float glass) { return static_cast<int>(v.Y(glass)); };
+    ExpectProbes(
+        image,
+        {{"first cell alone", at(350), atY(350), kRed, kFlatTolerance},
+         {"second over the first", at(650), atY(650), Mix(kBlue, kRed, 0.5f), kFlatTolerance},
+         {"second over the plate", at(1000), atY(1000), Mix(kBlue, kPlate, 0.5f), kFlatTolerance}});
+}
+
 // ----- whole frames against reference images
 
 // A pixel differs when one of its channels is off by more than this: it absorbs the
