@@ -139,24 +139,24 @@ TEST_F(LayersTest, CornerTransformIsTheViewWithoutMirroring) {
          1300,
          0.2769231f,
          0.2769231f,
-         92.30768f,
-         19.99998f},
+         92.3076782f,
+         19.9999847f},
         {{-0.2769231f, 0.2769231f},
          {600, 400},
          1500,
          1300,
          0.2769231f,
          0.2769231f,
-         92.30768f,
-         19.99998f},
+         92.3076782f,
+         19.9999847f},
         {{-0.2769231f, -0.2769231f},
          {600, 400},
          1500,
          1300,
          0.2769231f,
          0.2769231f,
-         92.30768f,
-         19.99998f},
+         92.3076782f,
+         19.9999847f},
         {{0.5f, -0.25f}, {300, 200}, 100, 400, 0.5f, 0.25f, 125.0f, 50.0f},
     };
     for (const auto& c : cases) {
@@ -169,12 +169,13 @@ TEST_F(LayersTest, CornerTransformIsTheViewWithoutMirroring) {
         // The translation argument is not read.
         m_map->CalCornerTransformMatrix(D2D1::SizeF(1e9f, -1e9f), c.scale, D2D1::Point2F(0, 0),
                                         c.client, &glass, m);
-        EXPECT_NEAR(c.m11, m._11, kLayerTolerance);
+        // Exact float results, as the view's own table has them.
+        ExpectSameBits(c.m11, m._11, "_11");
         EXPECT_EQ(0.0f, m._12);
         EXPECT_EQ(0.0f, m._21);
-        EXPECT_NEAR(c.m22, m._22, kLayerTolerance);
-        EXPECT_NEAR(c.m31, m._31, kLayerTolerance * c.m31);
-        EXPECT_NEAR(c.m32, m._32, kLayerTolerance * c.m32);
+        ExpectSameBits(c.m22, m._22, "_22");
+        ExpectSameBits(c.m31, m._31, "_31");
+        ExpectSameBits(c.m32, m._32, "_32");
     }
 
     // With origin corner 0 the corner transform is the view transform itself.
@@ -261,8 +262,8 @@ TEST_F(LayersTest, GlassBuildSetsTheCornerTransformForTheMark) {
     ASSERT_EQ(6u, transforms[2].values.size());
     EXPECT_EQ(-view._11, transforms[2].values[0]);
     EXPECT_EQ(view._22, transforms[2].values[3]);
-    EXPECT_NEAR(92.30768, transforms[2].values[4], 1e-3);
-    EXPECT_NEAR(19.99998, transforms[2].values[5], 1e-3);
+    ExpectSameBits(92.3076782f, static_cast<float>(transforms[2].values[4]), "corner _31");
+    ExpectSameBits(19.9999847f, static_cast<float>(transforms[2].values[5]), "corner _32");
     EXPECT_EQ(transforms[1].values, transforms[3].values);
 
     std::vector<pt::Call> brushes = CallsOf(calls, "CreateSolidColorBrush");
