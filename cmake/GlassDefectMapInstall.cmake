@@ -3,12 +3,13 @@
 # (glassdefectmap.pc), all under CMAKE_INSTALL_PREFIX.
 #
 # Installed tree:
-#   lib/libGlassDefectMap.so, libGlassMfc.so, libGlassPlatform.so
+#   lib/libGlassDefectMap.so, libGlassMfc.so, libGlassPlatform.so and their versioned names
 #   include/GlassDefectMap/GlassDefectMap.h            the public header
 #   include/GlassDefectMap/platform/*.h                 Win32, COM, Direct2D, DirectWrite, MFC
 #   include/GlassDefectMap/platform/platform/testing.h  the test seams (<platform/testing.h>)
 #   lib/cmake/GlassDefectMap/                           the CMake package
 #   lib/pkgconfig/glassdefectmap.pc
+#   share/doc/GlassDefectMap/LICENSE
 #   bin/glassmap                                        the host application, when built
 include(CMakePackageConfigHelpers)
 
@@ -72,6 +73,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/glassdefectmap.pc.in
   ${PROJECT_BINARY_DIR}/cmake/glassdefectmap.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/cmake/glassdefectmap.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The licence travels with every copy.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(TARGET glassmap)
   install(TARGETS glassmap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

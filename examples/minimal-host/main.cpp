@@ -1,24 +1,34 @@
-// A minimal host of the glass defect map control: an MFC application with a window of its
-// own and the control as its child, listening to the mouse messages the control forwards.
-//
-// It paints the map once, clicks into the control, and reports where the forwarded click
-// arrived; the exit status is 0 when the click came back in the control's coordinates.
+// A minimal host: an MFC application with a window of its own and the glass defect map
+// as its child. The control forwards left-button presses, releases and mouse moves to the
+// window named by SetParentWnd, in its own client pixels; the host turns them into glass
+// units with the control's view transform.
 #include <afxwin.h>
 
 #include <GlassDefectMap.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
+// The view transform (glass units to client pixels, set at every paint) is protected: a
+// class derived from the control reads it to turn a client point into glass units.
+class CPlateMap : public CGlassDefectMap {
+public:
+    D2D1_POINT_2F ToGlass(CPoint point) const {
+        D2D1::Matrix3x2F toClient = *D2D1::Matrix3x2F::ReinterpretBaseType(&m_matTransform);
+        if (!toClient.Invert()) // a zero zoom or plate size shows no point
+            return D2D1::Point2F(NAN, NAN);
+        return toClient.TransformPoint(D2D1::Point2F(float(point.x), float(point.y)));
+    }
+};
+
 class CHostWnd : public CWnd {
 public:
-    CPoint m_ptClick{-1, -1};
+    CPlateMap m_map;
+    D2D1_POINT_2F m_ptGlass = {NAN, NAN}; // where the last click landed, in glass units
 
 protected:
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point) {
-        (void)nFlags;
-        m_ptClick = point;
-    }
+    afx_msg void OnLButtonDown(UINT, CPoint point) { m_ptGlass = m_map.ToGlass(point); }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -26,63 +36,61 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-class CMinimalHostApp : public CWinApp {
+class CHostApp : public CWinApp {
 public:
     BOOL InitInstance() override {
-        const int width = 400, height = 300;
+        // Made here, on the thread that runs the windows: the control's constructor
+        // initialises COM there as a single-threaded apartment.
         m_pHost = std::make_unique<CHostWnd>();
-        m_pMap = std::make_unique<CGlassDefectMap>();
-        CHostWnd& wndHost = *m_pHost;
-        CGlassDefectMap& map = *m_pMap;
-        if (!wndHost.CreateEx(0, AfxRegisterWndClass(0), _T("minimal host"), WS_POPUP | WS_VISIBLE,
-                              0, 0, width, height, NULL, NULL))
+        CHostWnd& host = *m_pHost;
+        CPlateMap& map = host.m_map;
+        if (!host.CreateEx(0, AfxRegisterWndClass(0), _T("plate"), WS_POPUP | WS_VISIBLE, 0, 0, 600,
+                           400, NULL, NULL))
             return FALSE;
 
-        // The plate: 1000 x 600 units, origin at the bottom-left corner of the view.
-        CDrawData_Glass glass;
-        glass.m_fGlassWidth = 1000.0f;
-        glass.m_fGlassHeight = 600.0f;
-        glass.m_rcDraw = D2D1::RectF(0.0f, 0.0f, 1000.0f, 600.0f);
+        CDrawData_Glass glass; // the plate: 1500 x 1300 units, origin at the bottom left
+        glass.m_fGlassWidth = 1500.0f;
+        glass.m_fGlassHeight = 1300.0f;
+        glass.m_rcDraw = D2D1::RectF(0.0f, 0.0f, 1500.0f, 1300.0f);
         glass.m_nOriginCorner = 2;
         map.SetDrawData_Glass(glass);
-        map.SetParentWnd(&wndHost);
+        map.SetParentWnd(&host); // the mouse comes to the host
         if (!map.Create(AfxRegisterWndClass(0), _T(""), WS_CHILD | WS_VISIBLE,
-                        CRect(0, 0, width, height), &wndHost, 1))
+                        CRect(0, 0, 600, 400), &host, 1))
             return FALSE;
-        map.SetMapBackColor(0xF0F0F0);
-        map.UpdateWindow();
+        map.SetMapBackColor(0xF0F0F0); // 0xRRGGBB
+        map.SetMapZoomLevel(1.0f);
+        map.UpdateWindow(); // the first paint sets the view transform
 
-        // A click at the control's own client point (40, 30) comes back to this window.
-        map.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 30));
-        std::printf("minimal host: forwarded click at (%ld, %ld)\n",
-                    static_cast<long>(wndHost.m_ptClick.x), static_cast<long>(wndHost.m_ptClick.y));
-        m_nStatus = (wndHost.m_ptClick == CPoint(40, 30)) ? 0 : 1;
-
-        return FALSE; // nothing more to do: no message loop
+        // A click below the middle of the control, as the user's would arrive: the host
+        // hears of it and finds the point a quarter of the plate up from its bottom edge.
+        map.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 300));
+        std::printf("click at (300, 300): glass (%.1f, %.1f)\n", host.m_ptGlass.x,
+                    host.m_ptGlass.y);
+        m_nStatus = std::fabs(host.m_ptGlass.x - 750.0f) < 1.0f &&
+                            std::fabs(host.m_ptGlass.y - 325.0f) < 1.0f
+                        ? 0
+                        : 1;
+        return FALSE; // done; a host that stays returns TRUE and runs the message loop
     }
 
     int ExitInstance() override {
-        // The control's window goes before its parent's, each before its object.
-        if (m_pMap && m_pMap->GetSafeHwnd())
-            m_pMap->DestroyWindow();
         if (m_pHost && m_pHost->GetSafeHwnd())
-            m_pHost->DestroyWindow();
-        m_pMap.reset();
+            m_pHost->DestroyWindow(); // the control's window goes with it, first
         m_pHost.reset();
         CWinApp::ExitInstance();
         return m_nStatus;
     }
 
 private:
-    // Made in InitInstance rather than with the application object, so that the control's
-    // factories are created once MFC runs, not during static initialisation.
     std::unique_ptr<CHostWnd> m_pHost;
-    std::unique_ptr<CGlassDefectMap> m_pMap;
     int m_nStatus = 1;
 };
 
-CMinimalHostApp theApp;
+CHostApp theApp;
 
+// Linux has no WinMain: the process's entry hands control to MFC, as the platform layer's
+// MFC expects of a host.
 int main(int argc, char* argv[]) {
     return AfxWinMain(argc, argv);
 }

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs the project from its build tree into a private prefix, then builds and runs the
-# minimal example host against that prefix twice: with CMake's find_package and with
-# pkg-config. The flags of the project's own build (sanitizers, for instance) are passed on,
-# so that the example links with the libraries as they were built.
+# Installs the project from its build tree into a private prefix, checks the installed tree
+# (the files a host needs, the libraries named for the project's version, no build-tree
+# paths), then builds and runs the minimal example host against that prefix twice: with
+# CMake's find_package, and with the README's pkg-config recipe, taken from the README and
+# run as written there, only the install prefix replaced by the private one. The README's
+# host example must be examples/minimal-host/main.cpp as it stands. The flags of the
+# project's own build (sanitizers, for instance) are passed on, so that the example links
+# with the libraries as they were built.
 set -euo pipefail
-build=$1 example=$2 work=$3 cxx=$4 cxxflags=${5:-} ldflags=${6:-}
+build=$1 example=$2 work=$3 cxx=$4 cxxflags=${5:-} ldflags=${6:-} readme=$7 version=$8
+major=${version%%.*}
+
+fail() { echo "installed package: $*"; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -15,12 +22,29 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 for f in include/GlassDefectMap/GlassDefectMap.h include/GlassDefectMap/platform/afxwin.h \
          include/GlassDefectMap/platform/d2d1.h include/GlassDefectMap/platform/platform/testing.h \
          lib/cmake/GlassDefectMap/GlassDefectMapConfig.cmake lib/pkgconfig/glassdefectmap.pc \
-         lib/libGlassDefectMap.so lib/libGlassMfc.so lib/libGlassPlatform.so; do
-  [ -e "$prefix/$f" ] || { echo "missing from the installed tree: $f"; exit 1; }
+         lib/libGlassDefectMap.so lib/libGlassMfc.so lib/libGlassPlatform.so \
+         share/doc/GlassDefectMap/LICENSE; do
+  [ -e "$prefix/$f" ] || fail "missing from the installed tree: $f"
 done
 if grep -rl "$build" "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then
-  echo "the installed package refers to the build tree"; exit 1
+  fail "the installed package refers to the build tree"
 fi
+# Each library is the file of the full version, named by its major version (its soname),
+# which the unversioned development name points to.
+for lib in GlassDefectMap GlassMfc GlassPlatform; do
+  [ -f "$prefix/lib/lib$lib.so.$version" ] || fail "no lib$lib.so.$version"
+  [ "$(readlink "$prefix/lib/lib$lib.so.$major")" = "lib$lib.so.$version" ] ||
+    fail "lib$lib.so.$major does not name lib$lib.so.$version"
+  [ "$(readlink "$prefix/lib/lib$lib.so")" = "lib$lib.so.$major" ] ||
+    fail "lib$lib.so does not name lib$lib.so.$major"
+  readelf -d "$prefix/lib/lib$lib.so.$version" | grep -q "SONAME.*\[lib$lib.so.$major\]" ||
+    fail "lib$lib.so.$version has not the soname lib$lib.so.$major"
+done
+# The one version, everywhere the package states it.
+grep -q "^Version: $version\$" "$prefix/lib/pkgconfig/glassdefectmap.pc" ||
+  fail "the pkg-config file does not give version $version"
+grep -q "PACKAGE_VERSION \"$version\"" "$prefix/lib/cmake/GlassDefectMap/GlassDefectMapConfigVersion.cmake" ||
+  fail "the CMake package does not give version $version"
 
 # find_package
 cmake -S "$example" -B "$work/find-package" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -30,11 +54,29 @@ cmake --build "$work/find-package" >>"$work/find-package.log"
 "$work/find-package/minimal-host"
 "$work/find-package/host-test"
 
-# pkg-config
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-libdir=$(pkg-config --variable=libdir glassdefectmap)
-# shellcheck disable=SC2086 # the flags are lists of words
-"$cxx" -std=c++17 $cxxflags "$example/main.cpp" -o "$work/pkg-config-host" \
-  $(pkg-config --cflags --libs glassdefectmap) -Wl,-rpath,"$libdir" $ldflags
-"$work/pkg-config-host"
-echo "installed package: both builds of the example host ran"
+# The README: its host example is the example's main.cpp, and its pkg-config recipe
+# builds and runs it as written, in a folder of its own with that main.cpp.
+readme_block() { # the fenced block after the line that holds $1
+  awk -v marker="$1" 'index($0, marker) { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$readme"
+}
+recipe=$work/readme-recipe
+mkdir -p "$recipe"
+readme_block '<!-- host example:' >"$recipe/main.cpp"
+diff -u "$example/main.cpp" "$recipe/main.cpp" >&2 ||
+  fail "the README's host example is not examples/minimal-host/main.cpp"
+readme_block '<!-- pkg-config recipe:' >"$recipe/recipe.sh"
+grep -q /opt/glassdefectmap "$recipe/recipe.sh" || fail "no pkg-config recipe in the README"
+sed -i "s|/opt/glassdefectmap|$prefix|g" "$recipe/recipe.sh"
+(
+  cd "$recipe"
+  unset PKG_CONFIG_PATH LD_LIBRARY_PATH
+  # The recipe's compiler, with this build's flags.
+  # shellcheck disable=SC2086 # the flags are lists of words
+  c++() { "$cxx" $cxxflags "$@" $ldflags; }
+  # shellcheck disable=SC1091
+  source ./recipe.sh
+) >"$recipe/out" || fail "the README's pkg-config recipe failed: $(cat "$recipe/out")"
+grep -q 'glass (750.0, 325.0)' "$recipe/out" || fail "the recipe's host said: $(cat "$recipe/out")"
+echo "installed package: the example host ran built by find_package and by the README's recipe"
