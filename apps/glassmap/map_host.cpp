@@ -1,6 +1,6 @@
 #include "map_host.h"
 
-#include <platform/testing.h>
+#include <platform/capture.h>
 
 #include <cmath>
 #include <limits>
@@ -156,7 +156,7 @@ bool MapHost::Paint(bool force) {
 }
 
 Frame MapHost::Capture() const {
-    platform::testing::Image image = platform::testing::CaptureWindow(m_control->GetSafeHwnd());
+    platform::capture::Image image = platform::capture::CaptureWindow(m_control->GetSafeHwnd());
     Frame frame;
     frame.width = image.width;
     frame.height = image.height;

@@ -1,7 +1,6 @@
 #include "png_file.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,7 +8,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,68 +15,19 @@
 #include <iterator>
 #include <vector>
 
+#include <platform/capture.h>
+
 namespace glassmap {
 namespace {
 
 // ---- Encoding --------------------------------------------------------------------------
 
-// The map is flat colour with long runs, so the fastest settings cost little in size:
-// zlib level 1 with the "sub" filter writes a 600 x 400 frame in about a millisecond and
-// stays within a few kilobytes of the best compression.
-constexpr int kZlibLevel = 1;
-
-struct PngError {
-    std::jmp_buf jump;
-    char message[256] = {};
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
-    std::snprintf(error->message, sizeof error->message, "%s", message);
-    std::longjmp(error->jump, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Everything libpng touches lives here, outside any object with a destructor, because a
-// libpng error leaves this function by longjmp.
-bool Encode(FILE* file, int width, int height, const uint32_t* pixels, PngError& error) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(error.jump)) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, kZlibLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    // A 0xAARRGGBB word in little-endian memory is the bytes B, G, R, A: libpng swaps the
-    // colour order and drops the fourth byte itself, so rows go out without a copy.
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png,
-                      reinterpret_cast<png_const_bytep>(pixels + static_cast<size_t>(y) * width));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-// The one call into the encoder: the whole image into `file`, without closing it. On
-// failure returns false with the encoder's reason (a failed write shows in ferror(file)).
+// The one call into the encoder, the platform's: the whole image into `file`, without
+// closing it. On failure returns false with the encoder's reason (a failed write shows in
+// ferror(file)).
 bool EncodePng(FILE* file, int width, int height, const uint32_t* pixels, std::string& reason) {
-    PngError pngError;
-    if (Encode(file, width, height, pixels, pngError))
-        return true;
-    reason = pngError.message[0] ? pngError.message : "PNG encoding failed";
-    return false;
+    return platform::capture::EncodePng(file, width, height, pixels,
+                                        platform::capture::PngChannels::Rgb, &reason);
 }
 
 // ---- Writing an open file --------------------------------------------------------------

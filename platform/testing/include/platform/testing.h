@@ -1,6 +1,6 @@
 // Test seams of the platform layer: a journal of platform calls, fault injection,
-// live-object counts, COM apartment counts, and frame capture. Tests and benchmarks use
-// these; the control never does.
+// live-object counts and COM apartment counts (and, for tests, the names of frame capture).
+// Tests and benchmarks use these; the control never does.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <windows.h>
+
+#include <platform/capture.h>
 
 namespace platform::testing {
 
@@ -48,18 +50,11 @@ long LiveObjectCount(const char* interfaceName);
 // succeeded are not yet balanced by CoUninitialize.
 int ComInitCount();
 
-// A captured frame: row-major 0xAARRGGBB, not premultiplied.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// The window's last presented frame at its current client size; a window with children
-// comes composed with its visible children at their positions.
-Image CaptureWindow(HWND hwnd);
-bool WritePng(const Image& image, const char* path);
-bool ReadPng(const char* path, Image& image);
+// Frame capture and PNG files, from the platform's capture part (<platform/capture.h>),
+// under the names tests have always used.
+using capture::CaptureWindow;
+using capture::Image;
+using capture::ReadPng;
+using capture::WritePng;
 
 } // namespace platform::testing

@@ -1,6 +1,6 @@
 // Frame capture: a window's last presented frame, shown at its current client size, with
 // its visible children composed on top at their positions, as the screen would show it.
-#include <platform/testing.h>
+#include <platform/capture.h>
 
 #include "win32/win32_private.h"
 
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform::testing {
+namespace platform::capture {
 
 namespace {
 
@@ -96,4 +96,4 @@ Image CaptureWindow(HWND hwnd) {
     return image;
 }
 
-} // namespace platform::testing
+} // namespace platform::capture

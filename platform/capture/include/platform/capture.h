@@ -1,0 +1,46 @@
+// Frames of windows as images, for hosts and their tests: a window's presented frame
+// captured as an RGBA image, and PNG files written from images and read back. Linux only,
+// part of the platform library; the control never uses it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace platform::capture {
+
+// A captured frame: row-major 0xAARRGGBB, not premultiplied.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The window's last presented frame at its current client size; a window with children
+// comes composed with its visible children at their positions. Empty (0 x 0) for a window
+// that does not exist or has no client area, and when there is no memory for the image.
+Image CaptureWindow(HWND hwnd);
+
+// What a PNG file holds of each pixel.
+enum class PngChannels {
+    Rgb,  // the colour only: for opaque frames, a quarter smaller
+    Rgba, // colour and alpha
+};
+
+// Encodes `width` x `height` pixels (row-major 0xAARRGGBB, not premultiplied) as an 8-bit
+// PNG into `file`, which stays open. On failure returns false with a one-line reason in
+// `error` (when given); a failed write of the file shows in ferror(file) as well.
+bool EncodePng(std::FILE* file, int width, int height, const uint32_t* pixels, PngChannels channels,
+               std::string* error = nullptr);
+
+// `image` as an RGBA PNG file at `path`; false for an empty or inconsistent image or when
+// the file cannot be written.
+bool WritePng(const Image& image, const char* path);
+// A PNG file of any colour type and depth, as 8-bit RGBA; false when it cannot be read.
+bool ReadPng(const char* path, Image& image);
+
+} // namespace platform::capture
