@@ -23,6 +23,13 @@
 //   window render target again for its current client size and repaints.
 // - The control follows its window's size (WM_SIZE): the render target is resized, the
 //   client sizes are measured again and the layers are rebuilt at the next paint.
+// - SetDefects takes at most GDM_MAX_DEFECTS defects. A longer list, a null array with a
+//   non-zero count, or a list that cannot be stored for want of memory is refused whole:
+//   the previous defects stay, as GetDefectCount shows.
+// - A defect whose position or size is not finite is kept (GetDefect returns it as given)
+//   but is never drawn, hit, counted or found. Negative sizes count by their magnitude.
+// - Point marks are 1 to GDM_MAX_MARK_SIZE pixels; a mark size outside that range is taken
+//   as the nearest end of it, and one that is not a number as the default 5 pixels.
 #pragma once
 
 #include <afxwin.h>
@@ -30,6 +37,8 @@
 #include <dwrite.h>
 #include <wincodec.h>
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 // One rectangle with its outline and fill style, in glass units.
@@ -102,6 +111,52 @@ public:
     UINT m_nMarkColor;       // corner mark colour, 0xRRGGBB
 };
 
+// The layers of SetLayerVisible, in painting order.
+enum {
+    GDM_LAYER_GLASS = 0,  // the plate, its rulers and corner mark
+    GDM_LAYER_CELL = 1,   // the cell rectangles
+    GDM_LAYER_DEFECT = 2, // the defects
+};
+
+// How SetDefectViewMode shows the defects.
+enum {
+    GDM_DEFECTS_MARKS = 0,   // every defect as its class's mark (the default)
+    GDM_DEFECTS_DENSITY = 1, // defects counted per screen cell, shown as a colour ramp
+};
+
+// Limits of the defect layer.
+const size_t GDM_MAX_DEFECTS = 50000000; // the longest list SetDefects takes
+const int GDM_MAX_MARK_SIZE = 64;        // the largest point mark, in pixels
+const int GDM_DENSITY_CELL = 4;          // side of a density cell, in pixels
+
+// One defect: a plain record of 24 bytes, held by value in a flat array.
+class CDrawData_Defect {
+public:
+    int m_nID = 0;     // the host's identifier; never read by the control
+    UINT m_nClass = 0; // the defect class, which gives its style (SetDefectClass)
+    D2D1_POINT_2F m_ptPos = {0.0f, 0.0f}; // centre, in glass units
+    // Extent in glass units. (0, 0) is a point defect, drawn as its class's mark at a fixed
+    // size in pixels; any other size is drawn as that rectangle about the centre, at least
+    // one pixel wide and high.
+    D2D1_SIZE_F m_szSize = {0.0f, 0.0f};
+};
+
+// How the defects of one class are drawn. A class that was never given a style is drawn
+// in a colour of a built-in palette of twelve (class number modulo twelve; chosen to stay
+// apart for colour-blind eyes where twelve allow) as a 5-pixel square.
+class CDrawData_DefectClass {
+public:
+    CString m_strName;        // shown in the legend; an empty name shows as "Class N"
+    UINT m_nColor = 0;        // 0xRRGGBB
+    FLOAT m_fOpacity = 1.0f;  // 0 to 1; a value outside is taken as the nearest end, NaN as 1
+    int m_nShape = 0;         // 0 square, 1 circle, 2 cross (+), 3 diamond, 4 triangle; else 0
+    FLOAT m_fMarkSize = 5.0f; // side of a point defect's mark, in pixels
+    BOOL m_bVisible = TRUE;   // an invisible class is neither drawn nor hit
+};
+
+// The spatial index of the defects (a uniform grid over them); the control's own.
+class CGlassDefectIndex;
+
 // The map control. Construct it, optionally hand it a plate record, then create its window
 // with CWnd's creation methods as a child of a window of the host.
 class AFX_EXT_CLASS CGlassDefectMap : public CWnd {
@@ -152,6 +207,47 @@ protected:
 public:
     afx_msg void OnSize(UINT nType, int cx, int cy);
 
+    // Defects. SetDefects copies the array and replaces the list (drawn first to last);
+    // GetDefect returns null out of range.
+    void SetDefects(const CDrawData_Defect* pDefects, size_t nCount);
+    void ClearDefects();
+    size_t GetDefectCount() const;
+    const CDrawData_Defect* GetDefect(size_t nIndex) const;
+    void SetDefectClass(UINT nClass, const CDrawData_DefectClass& style);
+    // Gives the style the class is drawn in: TRUE when the host set it, FALSE when it is
+    // the built-in default.
+    BOOL GetDefectClass(UINT nClass, CDrawData_DefectClass& style) const;
+    // The index of the topmost (last drawn) visible defect whose drawn mark, grown by
+    // nTolerance pixels, contains the centre of the client pixel; -1 if none.
+    int HitTestDefect(const CPoint& ptClient, int nTolerance = 3) const;
+    // Every defect (visible or not) whose extent meets the glass rectangle, given in any
+    // corner order, in drawing order; returns how many. vecIndex is replaced.
+    size_t GetDefectsInRect(const D2D1_RECT_F& rcGlass, std::vector<size_t>& vecIndex) const;
+    // A ring around one defect (-1 for none), drawn over the cached layers.
+    void SetHighlightDefect(int nIndex);
+    void SetCells(const std::vector<CDrawData>& vecCell);
+    const std::vector<CDrawData>& GetCells() const;
+    // Conversions through the view as the next paint draws it. A client point names a
+    // pixel, whose centre (x + 0.5, y + 0.5) is converted; GlassToClient gives client
+    // DIPs. FALSE, with the output untouched, when the view cannot be inverted (a zero or
+    // non-finite scale) or the result would not be finite.
+    BOOL ClientToGlass(const CPoint& ptClient, D2D1_POINT_2F& ptGlass) const;
+    BOOL GlassToClient(const D2D1_POINT_2F& ptGlass, D2D1_POINT_2F& ptClient) const;
+    void SetLayerVisible(int nLayer, BOOL bVisible);
+    void SetDefectViewMode(int nMode);
+    void SetLegendVisible(BOOL bVisible);
+    // The visible defects counted per GDM_DENSITY_CELL-pixel cell of the client area under
+    // the view the next paint draws (what GDM_DEFECTS_DENSITY shows), row by row, top
+    // first; returns the number counted. vecCount is replaced.
+    size_t GetDefectDensity(std::vector<UINT>& vecCount, UINT& nColumns, UINT& nRows) const;
+
+protected:
+    // Drops one cached layer (GDM_LAYER_...) and repaints.
+    void ReleaseLayer(int nLayer);
+    // Drawn at paint time over the cached layers: the highlight ring and the legend.
+    void DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget);
+    void DrawDefectLegend(ID2D1RenderTarget* pRenderTarget);
+
 protected:
     CWnd* m_pParentWnd;                // receives the forwarded mouse messages; not owned
     IWICImagingFactory* m_pWICFactory; // required by InitGlassDefectMap, otherwise unused
@@ -159,7 +255,7 @@ protected:
     IDWriteFactory* m_pDWriteFactory;  // text formats and layouts of the ruler labels
     ID2D1Bitmap* m_pGlassLayer;        // cached plate, rulers and corner mark
     ID2D1Bitmap* m_pCellLayer;         // cached cell rectangles
-    ID2D1Bitmap* m_pDefectLayer;       // defect slot; nothing fills it
+    ID2D1Bitmap* m_pDefectLayer;       // cached defects, at the client's density
     ID2D1HwndRenderTarget* m_pRenderTarget;
     D2D1_RECT_F m_rcClient;           // (0, 0, client width, client height), fixed at creation
     D2D1_SIZE_U m_szClientPixel;      // client size in pixels
@@ -178,4 +274,14 @@ protected:
     BOOL m_bShowDefectLayer;
     CDrawData_Glass m_drawGlass;
     std::vector<CDrawData> m_vecCell; // the cells, drawn first to last
+
+    // Beyond the members above, whose order host and library share.
+    std::vector<CDrawData_Defect> m_vecDefect; // the defects, drawn first to last
+    CGlassDefectIndex* m_pDefectIndex;         // grid over m_vecDefect, owned; null when empty
+    std::vector<std::pair<UINT, CDrawData_DefectClass>> m_vecDefectClass; // by class number
+    std::vector<std::pair<UINT, size_t>> m_vecDefectClassCount; // usable defects per class
+    int m_nHighlightDefect; // index of the highlighted defect, or -1
+    int m_nDefectViewMode;  // GDM_DEFECTS_MARKS or GDM_DEFECTS_DENSITY
+    BOOL m_bShowLegend;
+    UINT m_nDensityPeak; // the largest count of the density layer last built
 };

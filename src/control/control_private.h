@@ -4,8 +4,16 @@
 
 #include "render/render_private.h"
 
+#include <cstring>
+
 // Releases what was made with the window render target: the three layer bitmaps in the
 // order given, then the render target itself when ppRenderTarget is not null. Each that
 // is held is released and set to null.
 void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLayer,
                             ID2D1Bitmap** ppThirdLayer, ID2D1HwndRenderTarget** ppRenderTarget);
+
+// Whether two floats are the same value bit for bit: what a setter compares records by, so
+// that handing the same record again (NaN fields included) changes nothing.
+inline bool SameFloatBits(FLOAT a, FLOAT b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}

@@ -1,5 +1,6 @@
 // CGlassDefectMap's identity, construction, window creation, destruction and plain setters.
 #include "control/control_private.h"
+#include "control/defect_index.h"
 
 #include <objbase.h>
 
@@ -38,7 +39,9 @@ void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLa
 
 CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     : m_pParentWnd(pParentWnd), m_pWICFactory(NULL), m_pD2DFactory(NULL), m_pDWriteFactory(NULL),
-      m_pGlassLayer(NULL), m_pCellLayer(NULL), m_pDefectLayer(NULL), m_pRenderTarget(NULL) {
+      m_pGlassLayer(NULL), m_pCellLayer(NULL), m_pDefectLayer(NULL), m_pRenderTarget(NULL),
+      m_pDefectIndex(NULL), m_nHighlightDefect(-1), m_nDefectViewMode(GDM_DEFECTS_MARKS),
+      m_bShowLegend(FALSE), m_nDensityPeak(0) {
     // S_OK and S_FALSE both count one initialisation that CoUninitialize must balance.
     if (FAILED(CoInitialize(NULL)))
         t_unpairedCom.push_back(this);
@@ -88,6 +91,8 @@ CGlassDefectMap::~CGlassDefectMap() {
     SafeRelease(&m_pDWriteFactory);
     SafeRelease(&m_pD2DFactory);
     SafeRelease(&m_pWICFactory);
+    delete m_pDefectIndex;
+    m_pDefectIndex = NULL;
 
     std::vector<const CGlassDefectMap*>::iterator it =
         std::find(t_unpairedCom.begin(), t_unpairedCom.end(), this);

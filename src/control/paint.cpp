@@ -26,8 +26,11 @@ void CGlassDefectMap::OnPaint() {
             DrawGlassLayer(m_pRenderTarget, &m_rcClient);
         if (m_bShowCellLayer)
             DrawCellLayer(m_pRenderTarget, &m_rcClient);
-        if (m_bShowDefectLayer)
+        if (m_bShowDefectLayer) {
             DrawDefectLayer(m_pRenderTarget, &m_rcClient);
+            DrawDefectHighlight(m_pRenderTarget);
+        }
+        DrawDefectLegend(m_pRenderTarget);
 
         // The frame goes last, over the layers: a one-pixel dark grey line along the
         // client area.
@@ -80,9 +83,16 @@ void CGlassDefectMap::DrawCellLayer(ID2D1RenderTarget* pRenderTarget, const D2D1
 
 void CGlassDefectMap::DrawDefectLayer(ID2D1RenderTarget* pRenderTarget,
                                       const D2D1_RECT_F* prcDest) {
-    // The defect layer has no builder: it is drawn only if a bitmap is already there.
-    if (pRenderTarget == NULL || m_pDefectLayer == NULL)
+    // A control that was never handed defects has no defect layer to build or draw.
+    if (pRenderTarget == NULL)
         return;
+    if (m_pDefectLayer == NULL) {
+        if (m_pDefectIndex == NULL)
+            return;
+        UpdateDefectLayer(pRenderTarget);
+        if (m_pDefectLayer == NULL)
+            return;
+    }
     pRenderTarget->DrawBitmap(m_pDefectLayer, prcDest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                               NULL);
 }

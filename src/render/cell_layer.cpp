@@ -1,4 +1,4 @@
-// The cell and defect layers.
+// The cell layer.
 #include "render/render_private.h"
 
 void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget) {
@@ -20,9 +20,4 @@ void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget) {
     }
 
     EndLayerBuild(&pLayerTarget, &m_pCellLayer);
-}
-
-void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
-    // The defect layer has a slot in the painting order but no content yet.
-    (void)pParentTarget;
 }

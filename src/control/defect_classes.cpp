@@ -1,0 +1,62 @@
+// Defect classes: the styles a host gives them.
+#include "control/control_private.h"
+#include "render/defect_style.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+bool SameStyle(const CDrawData_DefectClass& a, const CDrawData_DefectClass& b) {
+    return a.m_strName == b.m_strName && a.m_nColor == b.m_nColor &&
+           SameFloatBits(a.m_fOpacity, b.m_fOpacity) && a.m_nShape == b.m_nShape &&
+           SameFloatBits(a.m_fMarkSize, b.m_fMarkSize) && a.m_bVisible == b.m_bVisible;
+}
+
+// Whether the two styles draw alike: the name shows only in the legend.
+bool SameDrawing(const DefectStyle& a, const DefectStyle& b) {
+    return a.nColor == b.nColor && a.fOpacity == b.fOpacity && a.nShape == b.nShape &&
+           a.fMarkSize == b.fMarkSize && a.bVisible == b.bVisible;
+}
+
+} // namespace
+
+void CGlassDefectMap::SetDefectClass(UINT nClass, const CDrawData_DefectClass& style) {
+    const CDrawData_DefectClass* pOld = FindDefectClass(m_vecDefectClass, nClass);
+    if (pOld != NULL && SameStyle(*pOld, style))
+        return;
+
+    const DefectStyle before = ResolveDefectStyle(m_vecDefectClass, nClass);
+    try {
+        DefectClassList::iterator it = std::lower_bound(
+            m_vecDefectClass.begin(), m_vecDefectClass.end(), nClass,
+            [](const DefectClassList::value_type& entry, UINT n) { return entry.first < n; });
+        if (it != m_vecDefectClass.end() && it->first == nClass)
+            it->second = style;
+        else
+            m_vecDefectClass.insert(it, std::make_pair(nClass, style));
+    } catch (const std::bad_alloc&) {
+        // The class keeps the style it had.
+        return;
+    }
+
+    // A new name shows only in the legend, drawn at paint time; anything else is in the
+    // defect layer.
+    if (SameDrawing(before, ResolveDefectStyle(m_vecDefectClass, nClass))) {
+        if (m_hWnd != NULL)
+            ::InvalidateRect(m_hWnd, NULL, FALSE);
+        return;
+    }
+    ReleaseLayer(GDM_LAYER_DEFECT);
+}
+
+BOOL CGlassDefectMap::GetDefectClass(UINT nClass, CDrawData_DefectClass& style) const {
+    try {
+        const CDrawData_DefectClass* pStyle = FindDefectClass(m_vecDefectClass, nClass);
+        style = pStyle != NULL ? *pStyle : DefaultDefectClass(nClass);
+        return pStyle != NULL;
+    } catch (const std::bad_alloc&) {
+        // Copying the name failed.
+        return FALSE;
+    }
+}

@@ -1,0 +1,195 @@
+// The defects' grid: built once per SetDefects, read by every hit-test and query.
+#include "control/defect_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Grid cells per usable defect: two defects to a cell on average keeps the cell offsets at
+// two bytes per defect and the candidates of a query few.
+const size_t kDefectsPerCell = 2;
+
+// Class numbers below this are counted in a table; larger ones are sorted.
+const UINT kDenseClasses = 65536;
+
+} // namespace
+
+void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
+                              std::vector<std::pair<UINT, size_t>>& vecClassCount) {
+    // The box of the usable centres, and the largest class number.
+    double fMinX = 0, fMinY = 0, fMaxX = 0, fMaxY = 0;
+    UINT nMaxClass = 0;
+    size_t nUsable = 0;
+    for (size_t i = 0; i < nCount; ++i) {
+        const CDrawData_Defect& d = pDefects[i];
+        if (!IsUsableDefect(d))
+            continue;
+        const double x = d.m_ptPos.x, y = d.m_ptPos.y;
+        if (nUsable == 0) {
+            fMinX = fMaxX = x;
+            fMinY = fMaxY = y;
+        } else {
+            fMinX = std::min(fMinX, x);
+            fMaxX = std::max(fMaxX, x);
+            fMinY = std::min(fMinY, y);
+            fMaxY = std::max(fMaxY, y);
+        }
+        nMaxClass = std::max(nMaxClass, d.m_nClass);
+        ++nUsable;
+    }
+    m_nUsable = nUsable;
+    if (nUsable == 0)
+        return;
+
+    // A grid of about nUsable / kDefectsPerCell cells, shaped like the box.
+    const double fSpanX = fMaxX - fMinX, fSpanY = fMaxY - fMinY;
+    const double fCells = static_cast<double>(std::max<size_t>(1, nUsable / kDefectsPerCell));
+    double fColumns = 1, fRows = 1;
+    if (fSpanX > 0 && fSpanY > 0) {
+        fColumns = std::min(fCells, std::max(1.0, std::floor(std::sqrt(fCells * fSpanX / fSpanY))));
+        fRows = std::min(fCells, std::max(1.0, std::floor(fCells / fColumns)));
+    } else if (fSpanX > 0) {
+        fColumns = fCells;
+    } else if (fSpanY > 0) {
+        fRows = fCells;
+    }
+    m_nColumns = static_cast<uint32_t>(fColumns);
+    m_nRows = static_cast<uint32_t>(fRows);
+    m_fMinX = fMinX;
+    m_fMinY = fMinY;
+    m_fCellW = fSpanX > 0 ? fSpanX / fColumns : 1.0;
+    m_fCellH = fSpanY > 0 ? fSpanY / fRows : 1.0;
+
+    // Counting sort by cell: counts, their running sums as each cell's start, then the
+    // defects placed in ascending order. A defect larger than a cell goes to its own list,
+    // so that every gridded defect reaches at most one cell beyond its own.
+    const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
+    m_vecCellStart.assign(nCells + 1, 0);
+    size_t nLarge = 0;
+    double fHalfW = 0, fHalfH = 0;
+    for (size_t i = 0; i < nCount; ++i) {
+        const CDrawData_Defect& d = pDefects[i];
+        if (!IsUsableDefect(d))
+            continue;
+        const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
+        const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
+        if (hw > m_fCellW || hh > m_fCellH) {
+            ++nLarge;
+            continue;
+        }
+        fHalfW = std::max(fHalfW, hw);
+        fHalfH = std::max(fHalfH, hh);
+        ++m_vecCellStart[static_cast<size_t>(Row(d.m_ptPos.y)) * m_nColumns + Column(d.m_ptPos.x) +
+                         1];
+    }
+    m_fHalfW = fHalfW;
+    m_fHalfH = fHalfH;
+    for (size_t k = 1; k <= nCells; ++k)
+        m_vecCellStart[k] += m_vecCellStart[k - 1];
+
+    m_vecOrder.resize(nUsable - nLarge);
+    m_vecLarge.clear();
+    m_vecLarge.reserve(nLarge);
+    // Each placement advances its cell's entry, which ends at the cell's end...
+    uint32_t* pNext = m_vecCellStart.data();
+    for (size_t i = 0; i < nCount; ++i) {
+        const CDrawData_Defect& d = pDefects[i];
+        if (!IsUsableDefect(d))
+            continue;
+        const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
+        const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
+        if (hw > m_fCellW || hh > m_fCellH) {
+            m_vecLarge.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        const size_t k = static_cast<size_t>(Row(d.m_ptPos.y)) * m_nColumns + Column(d.m_ptPos.x);
+        m_vecOrder[pNext[k]++] = static_cast<uint32_t>(i);
+    }
+    // ...the start of the next cell: shifting the entries up by one restores the starts.
+    for (size_t k = nCells; k > 0; --k)
+        m_vecCellStart[k] = m_vecCellStart[k - 1];
+    m_vecCellStart[0] = 0;
+
+    // Counts by class, for the legend.
+    vecClassCount.clear();
+    if (nMaxClass < kDenseClasses) {
+        std::vector<size_t> vecCount(static_cast<size_t>(nMaxClass) + 1, 0);
+        for (size_t i = 0; i < nCount; ++i)
+            if (IsUsableDefect(pDefects[i]))
+                ++vecCount[pDefects[i].m_nClass];
+        for (UINT c = 0; c <= nMaxClass; ++c)
+            if (vecCount[c] != 0)
+                vecClassCount.push_back(std::make_pair(c, vecCount[c]));
+    } else {
+        std::vector<UINT> vecClass;
+        vecClass.reserve(nUsable);
+        for (size_t i = 0; i < nCount; ++i)
+            if (IsUsableDefect(pDefects[i]))
+                vecClass.push_back(pDefects[i].m_nClass);
+        std::sort(vecClass.begin(), vecClass.end());
+        for (size_t i = 0; i < vecClass.size();) {
+            size_t j = i;
+            while (j < vecClass.size() && vecClass[j] == vecClass[i])
+                ++j;
+            vecClassCount.push_back(std::make_pair(vecClass[i], j - i));
+            i = j;
+        }
+    }
+}
+
+uint32_t CGlassDefectIndex::Column(double x) const {
+    const double t = std::floor((x - m_fMinX) / m_fCellW);
+    if (!(t > 0))
+        return 0;
+    if (t >= m_nColumns)
+        return m_nColumns - 1;
+    return static_cast<uint32_t>(t);
+}
+
+uint32_t CGlassDefectIndex::Row(double y) const {
+    const double t = std::floor((y - m_fMinY) / m_fCellH);
+    if (!(t > 0))
+        return 0;
+    if (t >= m_nRows)
+        return m_nRows - 1;
+    return static_cast<uint32_t>(t);
+}
+
+bool CGlassDefectIndex::CellsNear(const GlassBox& box, double fGrowX, double fGrowY,
+                                  CellRange& range) const {
+    if (m_nColumns == 0)
+        return false;
+    const double gx = fGrowX + m_fHalfW, gy = fGrowY + m_fHalfH;
+    const double x0 = box.x0 - gx, x1 = box.x1 + gx, y0 = box.y0 - gy, y1 = box.y1 + gy;
+    if (std::isnan(x0) || std::isnan(x1) || std::isnan(y0) || std::isnan(y1)) {
+        range.c0 = range.r0 = 0;
+        range.c1 = m_nColumns - 1;
+        range.r1 = m_nRows - 1;
+        return true;
+    }
+    // The centres lie in [min, min + span]; a box wholly beside that meets no cell.
+    const double fMaxX = m_fMinX + m_fCellW * m_nColumns, fMaxY = m_fMinY + m_fCellH * m_nRows;
+    if (x1 < m_fMinX || y1 < m_fMinY || x0 > fMaxX || y0 > fMaxY)
+        return false;
+    range.c0 = Column(x0);
+    range.c1 = Column(x1);
+    range.r0 = Row(y0);
+    range.r1 = Row(y1);
+    return true;
+}
+
+size_t CGlassDefectIndex::CandidateEstimate(const GlassBox& box, double fGrowX,
+                                            double fGrowY) const {
+    CellRange range;
+    size_t nCells = 0;
+    if (CellsNear(box, fGrowX, fGrowY, range))
+        nCells = static_cast<size_t>(range.c1 - range.c0 + 1) * (range.r1 - range.r0 + 1);
+    const size_t nAllCells = static_cast<size_t>(m_nColumns) * m_nRows;
+    return (nAllCells == 0 ? 0 : nCells * m_vecOrder.size() / nAllCells) + m_vecLarge.size();
+}
+
+size_t CGlassDefectIndex::MemoryBytes() const {
+    return sizeof(*this) + m_vecCellStart.capacity() * sizeof(uint32_t) +
+           m_vecOrder.capacity() * sizeof(uint32_t) + m_vecLarge.capacity() * sizeof(uint32_t);
+}

@@ -1,0 +1,76 @@
+// The spatial index of the defects: a uniform grid over the box of their centres, built in
+// linear time by a counting sort, so that hit-tests and rectangle queries look only at the
+// cells near what they ask about.
+#pragma once
+
+#include "render/defect_marks.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// A box in glass units, x0 <= x1 and y0 <= y1.
+struct GlassBox {
+    double x0, y0, x1, y1;
+};
+
+class CGlassDefectIndex {
+public:
+    // Builds the index of defects[0, nCount), and counts the usable defects of each class
+    // into vecClassCount by class number. Throws std::bad_alloc when memory runs out; the
+    // object is then unusable and is thrown away by the caller.
+    void Build(const CDrawData_Defect* pDefects, size_t nCount,
+               std::vector<std::pair<UINT, size_t>>& vecClassCount);
+
+    size_t UsableCount() const { return m_nUsable; }
+
+    // Calls visit(first, last) for runs of defect indices, each run ascending, that together
+    // hold every usable defect whose extent grown by (fGrowX, fGrowY) glass units on each
+    // side may meet the box (and possibly others near it). The runs are the grid cells that
+    // box meets, then the defects too large for the grid. A box that is not finite visits
+    // every usable defect.
+    template <class Visit>
+    void VisitNear(const GlassBox& box, double fGrowX, double fGrowY, Visit visit) const;
+
+    // An estimate of how many defects VisitNear would hand out for the box.
+    size_t CandidateEstimate(const GlassBox& box, double fGrowX, double fGrowY) const;
+
+    // Bytes held by the index (not counting the defect records).
+    size_t MemoryBytes() const;
+
+private:
+    struct CellRange {
+        uint32_t c0, r0, c1, r1;
+    };
+    bool CellsNear(const GlassBox& box, double fGrowX, double fGrowY, CellRange& range) const;
+    uint32_t Column(double x) const;
+    uint32_t Row(double y) const;
+
+    double m_fMinX = 0, m_fMinY = 0;      // the box of the grid
+    double m_fCellW = 1, m_fCellH = 1;    // size of one cell
+    uint32_t m_nColumns = 0, m_nRows = 0; // grid size; 0 when nothing is indexed
+    double m_fHalfW = 0, m_fHalfH = 0;    // largest half extent of a gridded defect
+    std::vector<uint32_t> m_vecCellStart; // cell k holds m_vecOrder[start[k], start[k + 1])
+    std::vector<uint32_t> m_vecOrder;     // gridded defects, by cell, ascending in each
+    std::vector<uint32_t> m_vecLarge;     // defects larger than a cell, ascending
+    size_t m_nUsable = 0;
+};
+
+template <class Visit>
+void CGlassDefectIndex::VisitNear(const GlassBox& box, double fGrowX, double fGrowY,
+                                  Visit visit) const {
+    CellRange range;
+    if (CellsNear(box, fGrowX, fGrowY, range)) {
+        for (uint32_t r = range.r0; r <= range.r1; ++r) {
+            const uint32_t* pStart = &m_vecCellStart[static_cast<size_t>(r) * m_nColumns];
+            // Each cell's run is ascending on its own, not across cells.
+            for (uint32_t c = range.c0; c <= range.c1; ++c) {
+                const uint32_t a = pStart[c], b = pStart[c + 1];
+                if (a != b)
+                    visit(m_vecOrder.data() + a, m_vecOrder.data() + b);
+            }
+        }
+    }
+    if (!m_vecLarge.empty())
+        visit(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
+}

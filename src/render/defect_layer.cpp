@@ -1,0 +1,55 @@
+// The defect layer: the defects rasterised by the control's own code into a buffer of the
+// client's pixels, uploaded to Direct2D as one bitmap.
+#include "render/defect_raster.h"
+#include "render/render_private.h"
+
+#include <new>
+
+void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
+    // Without defects the slot stays empty.
+    if (m_pDefectIndex == NULL)
+        return;
+    const UINT nWidth = m_szClientPixel.width, nHeight = m_szClientPixel.height;
+    if (nWidth == 0 || nHeight == 0)
+        return;
+
+    // The marks keep their size in pixels, so the layer is made at the client's density:
+    // the edges get their coverage from the rasteriser, not from supersampling.
+    ID2D1Bitmap* pBitmap = NULL;
+    try {
+        std::vector<uint32_t> vecPixels(static_cast<size_t>(nWidth) * nHeight, 0u);
+        if (IsDrawableView(m_szScale, m_matTransform)) {
+            DefectRasterScene scene = {m_vecDefect.data(),
+                                       m_vecDefect.size(),
+                                       &m_vecDefectClass,
+                                       &m_vecDefectClassCount,
+                                       m_matTransform,
+                                       nWidth,
+                                       nHeight};
+            if (m_nDefectViewMode == GDM_DEFECTS_DENSITY) {
+                std::vector<UINT> vecCount;
+                UINT nColumns = 0, nRows = 0;
+                CountDefectDensity(scene, vecCount, nColumns, nRows);
+                m_nDensityPeak =
+                    RasteriseDensity(vecCount, nColumns, nRows, nWidth, nHeight, vecPixels.data());
+            } else {
+                RasteriseDefectMarks(scene, vecPixels.data());
+            }
+        }
+
+        // One DIP per pixel, as the window render target has it.
+        const D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,
+            96.0f);
+        if (pParentTarget->CreateBitmap(D2D1::SizeU(nWidth, nHeight), vecPixels.data(), nWidth * 4u,
+                                        &props, &pBitmap) != S_OK) {
+            SafeRelease(&pBitmap);
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        // No layer in this paint; the next one tries again.
+        return;
+    }
+    SafeRelease(&m_pDefectLayer);
+    m_pDefectLayer = pBitmap;
+}

@@ -1,0 +1,47 @@
+// The shapes of the defect marks in client pixels, about the mark's centre: what the defect
+// layer rasterises and what the hit-tests measure against, so that both agree.
+#pragma once
+
+#include "render/defect_style.h"
+
+#include <cmath>
+
+// Whether the point (dx, dy), relative to the centre of a mark of the given shape and size,
+// lies inside the mark. The marks are upright whatever the view's mirroring: a square of
+// side fSize, a circle of diameter fSize, an upright cross of two bars fSize long and
+// fSize / 3 (at least one pixel) thick, a diamond with diagonals fSize, and a triangle with
+// its apex up, fSize wide and high.
+bool MarkContains(int nShape, float fSize, float dx, float dy);
+
+// The distance from (dx, dy) to the nearest point of the mark; 0 inside it.
+float MarkDistance(int nShape, float fSize, float dx, float dy);
+
+// The distance from (px, py) to the rectangle [x0, x1] x [y0, y1]; 0 inside it.
+float BoxDistance(float x0, float y0, float x1, float y1, float px, float py);
+
+// The client rectangle a sized defect is drawn in: its extent under the view, normalised,
+// and grown about its centre to at least one pixel each way so that it never vanishes.
+struct ClientBox {
+    float x0, y0, x1, y1;
+};
+ClientBox SizedDefectBox(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F& matView);
+
+// Where the view puts a glass point.
+inline D2D1_POINT_2F ViewPoint(const D2D1_MATRIX_3X2_F& m, float x, float y) {
+    D2D1_POINT_2F p;
+    p.x = x * m._11 + y * m._21 + m._31;
+    p.y = x * m._12 + y * m._22 + m._32;
+    return p;
+}
+
+// Whether a defect takes part in drawing, hit-testing and queries: a finite position and
+// a finite size.
+inline bool IsUsableDefect(const CDrawData_Defect& defect) {
+    return std::isfinite(defect.m_ptPos.x) && std::isfinite(defect.m_ptPos.y) &&
+           std::isfinite(defect.m_szSize.width) && std::isfinite(defect.m_szSize.height);
+}
+
+// Whether the defect is a point defect (drawn as its class's mark).
+inline bool IsPointDefect(const CDrawData_Defect& defect) {
+    return defect.m_szSize.width == 0.0f && defect.m_szSize.height == 0.0f;
+}

@@ -1,0 +1,235 @@
+// Drawn at every paint over the cached layers, so that changing them rebuilds nothing: the
+// ring around the highlighted defect and the legend of the defect classes.
+#include "render/defect_marks.h"
+#include "render/defect_raster.h"
+#include "render/render_private.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace {
+
+// The ring: a dark band with a light line inside it, visible on any background, this far
+// outside the mark.
+const FLOAT kRingGap = 4.0f;
+const FLOAT kRingDarkWidth = 3.0f;
+const FLOAT kRingLightWidth = 1.0f;
+
+// The legend: at most this many class rows (then one row that counts the rest), in the
+// top-right corner of the client area.
+const size_t kLegendRows = 12;
+const FLOAT kLegendMargin = 8.0f;
+const FLOAT kLegendPadding = 6.0f;
+const FLOAT kLegendRowHeight = 16.0f;
+const FLOAT kLegendSwatch = 10.0f;
+const FLOAT kLegendFontSize = 12.0f;
+const FLOAT kLegendMaxTextWidth = 260.0f;
+const size_t kLegendNameLength = 40; // characters of a class name shown
+const int kDensityRampSteps = 16;
+const FLOAT kDensityRampWidth = 96.0f;
+
+const WCHAR kLegendFamily[] = {'C', 'a', 'l', 'i', 'b', 'r', 'i', 0};
+const WCHAR kLegendLocale[] = {'e', 'n', '-', 'u', 's', 0};
+
+// WCHAR is wchar_t on Windows and a 16-bit type elsewhere.
+typedef std::basic_string<WCHAR> WideString;
+
+// A number in decimal. (snprintf rather than std::to_string, whose digit table would be a
+// symbol that keeps the library from ever being unloaded.)
+std::string Decimal(size_t n) {
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "%llu", static_cast<unsigned long long>(n));
+    return sz;
+}
+
+// A count with thousands separated: 1,234,567.
+std::string CountText(size_t n) {
+    std::string digits = Decimal(n);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+WideString Widen(const char* psz, size_t nMaxLength) {
+    const int nWide = MultiByteToWideChar(CP_THREAD_ACP, 0, psz, -1, NULL, 0);
+    if (nWide <= 1)
+        return WideString();
+    std::vector<WCHAR> vecWide(static_cast<size_t>(nWide));
+    MultiByteToWideChar(CP_THREAD_ACP, 0, psz, -1, vecWide.data(), nWide);
+    WideString str(vecWide.begin(), vecWide.end() - 1);
+    if (str.size() > nMaxLength)
+        str.resize(nMaxLength);
+    return str;
+}
+
+struct LegendRow {
+    WideString strText;
+    UINT nColor;
+    bool bSwatch;  // a class swatch leads the row
+    bool bVisible; // the class is drawn (a hollow swatch otherwise)
+    IDWriteTextLayout* pLayout;
+};
+
+void ReleaseRows(std::vector<LegendRow>& rows) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        SafeRelease(&rows[i].pLayout);
+}
+
+LegendRow TextRow(const std::string& str, UINT nColor, bool bSwatch, bool bVisible) {
+    LegendRow row = {Widen(str.c_str(), 2 * kLegendNameLength), nColor, bSwatch, bVisible, NULL};
+    return row;
+}
+
+} // namespace
+
+void CGlassDefectMap::DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget) {
+    if (pRenderTarget == NULL || m_nHighlightDefect < 0 ||
+        static_cast<size_t>(m_nHighlightDefect) >= m_vecDefect.size())
+        return;
+    const CDrawData_Defect& d = m_vecDefect[static_cast<size_t>(m_nHighlightDefect)];
+    if (!IsUsableDefect(d) || !IsDrawableView(m_szScale, m_matTransform))
+        return;
+
+    ID2D1SolidColorBrush* pDark = NULL;
+    ID2D1SolidColorBrush* pLight = NULL;
+    if (pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(0.1f, 0.1f, 0.1f, 1.0f), &pDark) !=
+            S_OK ||
+        pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &pLight) !=
+            S_OK) {
+        SafeRelease(&pDark);
+        SafeRelease(&pLight);
+        return;
+    }
+    if (IsPointDefect(d)) {
+        const DefectStyle style = ResolveDefectStyle(m_vecDefectClass, d.m_nClass);
+        const D2D1_POINT_2F c = ViewPoint(m_matTransform, d.m_ptPos.x, d.m_ptPos.y);
+        const FLOAT r = style.fMarkSize * 0.5f + kRingGap;
+        pRenderTarget->DrawEllipse(D2D1::Ellipse(c, r, r), pDark, kRingDarkWidth);
+        pRenderTarget->DrawEllipse(D2D1::Ellipse(c, r, r), pLight, kRingLightWidth);
+    } else {
+        const ClientBox box = SizedDefectBox(d, m_matTransform);
+        const D2D1_RECT_F rc =
+            D2D1::RectF(box.x0 - kRingGap, box.y0 - kRingGap, box.x1 + kRingGap, box.y1 + kRingGap);
+        pRenderTarget->DrawRectangle(&rc, pDark, kRingDarkWidth, NULL);
+        pRenderTarget->DrawRectangle(&rc, pLight, kRingLightWidth, NULL);
+    }
+    SafeRelease(&pDark);
+    SafeRelease(&pLight);
+}
+
+void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
+    if (!m_bShowLegend || pRenderTarget == NULL || m_pDWriteFactory == NULL)
+        return;
+
+    std::vector<LegendRow> rows;
+    IDWriteTextFormat* pFormat = NULL;
+    ID2D1SolidColorBrush* pBrush = NULL;
+    try {
+        // What the rows say: in density mode the ramp first, then every class present.
+        const bool bDensity = m_nDefectViewMode == GDM_DEFECTS_DENSITY;
+        if (bDensity)
+            rows.push_back(TextRow("1 to " + CountText(std::max<UINT>(1, m_nDensityPeak)) +
+                                       " per " + Decimal(GDM_DENSITY_CELL) + " x " +
+                                       Decimal(GDM_DENSITY_CELL) + " px",
+                                   0, false, true));
+        const std::vector<std::pair<UINT, size_t>>& counts = m_vecDefectClassCount;
+        for (size_t k = 0; k < counts.size() && k < kLegendRows; ++k) {
+            const UINT nClass = counts[k].first;
+            const CDrawData_DefectClass* pStyle = FindDefectClass(m_vecDefectClass, nClass);
+            const DefectStyle style = ResolveDefectStyle(m_vecDefectClass, nClass);
+            std::string strName = pStyle != NULL ? static_cast<LPCSTR>(pStyle->m_strName) : "";
+            if (strName.empty())
+                strName = "Class " + Decimal(nClass);
+            LegendRow row = TextRow(strName, style.nColor, true, style.bVisible);
+            if (row.strText.size() > kLegendNameLength)
+                row.strText.resize(kLegendNameLength);
+            row.strText += Widen(("  " + CountText(counts[k].second)).c_str(), 32);
+            rows.push_back(row);
+        }
+        if (counts.size() > kLegendRows)
+            rows.push_back(TextRow("+ " + CountText(counts.size() - kLegendRows) + " more classes",
+                                   0, false, true));
+        if (counts.empty())
+            rows.push_back(TextRow("No defects", 0, false, true));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+
+    if (m_pDWriteFactory->CreateTextFormat(kLegendFamily, NULL, DWRITE_FONT_WEIGHT_NORMAL,
+                                           DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                           kLegendFontSize, kLegendLocale, &pFormat) != S_OK ||
+        pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.88f), &pBrush) !=
+            S_OK) {
+        SafeRelease(&pFormat);
+        SafeRelease(&pBrush);
+        return;
+    }
+
+    // Lay the rows out to learn the widest; a row that cannot be laid out is left out.
+    FLOAT fTextWidth = 0.0f;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (m_pDWriteFactory->CreateTextLayout(
+                rows[i].strText.c_str(), static_cast<UINT32>(rows[i].strText.size()), pFormat,
+                kLegendMaxTextWidth, kLegendRowHeight, &rows[i].pLayout) != S_OK) {
+            SafeRelease(&rows[i].pLayout);
+            continue;
+        }
+        DWRITE_TEXT_METRICS metrics;
+        if (rows[i].pLayout->GetMetrics(&metrics) == S_OK)
+            fTextWidth = std::max(fTextWidth, std::min(kLegendMaxTextWidth, metrics.width));
+    }
+
+    const bool bDensity = m_nDefectViewMode == GDM_DEFECTS_DENSITY;
+    const FLOAT fLead = kLegendSwatch + kLegendPadding;
+    const FLOAT fWidth = kLegendPadding + fLead +
+                         std::max(fTextWidth, bDensity ? kDensityRampWidth : 0.0f) + kLegendPadding;
+    const FLOAT fRows = static_cast<FLOAT>(rows.size()) + (bDensity ? 1.0f : 0.0f);
+    const FLOAT fHeight = kLegendPadding * 2.0f + kLegendRowHeight * fRows;
+    const FLOAT fLeft = m_szClient.width - kLegendMargin - fWidth;
+    const FLOAT fTop = kLegendMargin;
+
+    const D2D1_RECT_F rcBack = D2D1::RectF(fLeft, fTop, fLeft + fWidth, fTop + fHeight);
+    pRenderTarget->FillRectangle(&rcBack, pBrush);
+    pBrush->SetColor(D2D1::ColorF(0.4f, 0.4f, 0.4f, 1.0f));
+    pRenderTarget->DrawRectangle(&rcBack, pBrush, 1.0f, NULL);
+
+    FLOAT y = fTop + kLegendPadding;
+    if (bDensity) {
+        // The ramp from one defect to the most, low to high from left to right.
+        const FLOAT fStep = kDensityRampWidth / kDensityRampSteps;
+        for (int k = 0; k < kDensityRampSteps; ++k) {
+            const UINT nColor = DensityRampColor(static_cast<float>(k) / (kDensityRampSteps - 1));
+            pBrush->SetColor(CDrawData::ConvertColor(nColor, 1.0f));
+            const FLOAT x = fLeft + kLegendPadding + fLead + fStep * static_cast<FLOAT>(k);
+            const D2D1_RECT_F rc = D2D1::RectF(x, y + 3.0f, x + fStep, y + kLegendRowHeight - 3.0f);
+            pRenderTarget->FillRectangle(&rc, pBrush);
+        }
+        y += kLegendRowHeight;
+    }
+    for (size_t i = 0; i < rows.size(); ++i, y += kLegendRowHeight) {
+        const LegendRow& row = rows[i];
+        if (row.bSwatch) {
+            const FLOAT fSwatchTop = y + (kLegendRowHeight - kLegendSwatch) * 0.5f;
+            const D2D1_RECT_F rc =
+                D2D1::RectF(fLeft + kLegendPadding, fSwatchTop,
+                            fLeft + kLegendPadding + kLegendSwatch, fSwatchTop + kLegendSwatch);
+            pBrush->SetColor(CDrawData::ConvertColor(row.nColor, 1.0f));
+            if (row.bVisible)
+                pRenderTarget->FillRectangle(&rc, pBrush);
+            else
+                pRenderTarget->DrawRectangle(&rc, pBrush, 1.0f, NULL);
+        }
+        if (row.pLayout != NULL) {
+            const FLOAT fGrey = row.bVisible ? 0.0f : 0.55f;
+            pBrush->SetColor(D2D1::ColorF(fGrey, fGrey, fGrey, 1.0f));
+            pRenderTarget->DrawTextLayout(D2D1::Point2F(fLeft + kLegendPadding + fLead, y),
+                                          row.pLayout, pBrush, D2D1_DRAW_TEXT_OPTIONS_NONE);
+        }
+    }
+
+    ReleaseRows(rows);
+    SafeRelease(&pFormat);
+    SafeRelease(&pBrush);
+}

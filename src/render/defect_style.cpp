@@ -1,0 +1,65 @@
+// Defect class styles: the built-in palette and the values drawn.
+#include "render/defect_style.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Twelve colours that stay apart on the silver plate and the cells, led by the
+// colour-blind-safe set of Okabe and Ito (without its yellow, which vanishes on the
+// default cell) and continued with colours of Paul Tol's muted scheme.
+const UINT kPalette[] = {0xD55E00, 0x0072B2, 0x009E73, 0xCC79A7, 0xE69F00, 0x56B4E9,
+                         0x000000, 0x882255, 0x44AA99, 0x332288, 0x999933, 0xF0E442};
+const size_t kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
+
+const FLOAT kDefaultMarkSize = 5.0f;
+
+struct ClassLess {
+    bool operator()(const std::pair<UINT, CDrawData_DefectClass>& entry, UINT nClass) const {
+        return entry.first < nClass;
+    }
+};
+
+} // namespace
+
+const CDrawData_DefectClass* FindDefectClass(const DefectClassList& classes, UINT nClass) {
+    DefectClassList::const_iterator it =
+        std::lower_bound(classes.begin(), classes.end(), nClass, ClassLess());
+    return (it != classes.end() && it->first == nClass) ? &it->second : NULL;
+}
+
+CDrawData_DefectClass DefaultDefectClass(UINT nClass) {
+    CDrawData_DefectClass style;
+    style.m_nColor = kPalette[nClass % kPaletteSize];
+    style.m_fOpacity = 1.0f;
+    style.m_nShape = kShapeSquare;
+    style.m_fMarkSize = kDefaultMarkSize;
+    style.m_bVisible = TRUE;
+    return style;
+}
+
+DefectStyle ResolveDefectStyle(const DefectClassList& classes, UINT nClass) {
+    const CDrawData_DefectClass* pStyle = FindDefectClass(classes, nClass);
+    CDrawData_DefectClass fallback;
+    if (pStyle == NULL) {
+        fallback = DefaultDefectClass(nClass);
+        pStyle = &fallback;
+    }
+    DefectStyle style;
+    style.nColor = pStyle->m_nColor & 0xFFFFFF;
+    const FLOAT fOpacity = pStyle->m_fOpacity;
+    style.fOpacity = std::isnan(fOpacity) ? 1.0f : std::min(1.0f, std::max(0.0f, fOpacity));
+    style.nShape = (pStyle->m_nShape >= kShapeSquare && pStyle->m_nShape <= kShapeTriangle)
+                       ? pStyle->m_nShape
+                       : kShapeSquare;
+    // Sizes are kept to quarter pixels, the steps the mark sprites are made in, so that the
+    // hit-tests measure the mark as drawn.
+    const FLOAT fSize = pStyle->m_fMarkSize;
+    style.fMarkSize = std::isnan(fSize)
+                          ? kDefaultMarkSize
+                          : std::min(static_cast<FLOAT>(GDM_MAX_MARK_SIZE), std::max(1.0f, fSize));
+    style.fMarkSize = std::floor(style.fMarkSize * 4.0f + 0.5f) * 0.25f;
+    style.bVisible = pStyle->m_bVisible != FALSE;
+    return style;
+}

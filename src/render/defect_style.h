@@ -1,0 +1,37 @@
+// The defect classes' styles as the drawing and the hit-tests use them: the host's styles
+// by class number, the built-in palette, and every value brought into its range.
+#pragma once
+
+#include "GlassDefectMap.h"
+
+#include <utility>
+#include <vector>
+
+typedef std::vector<std::pair<UINT, CDrawData_DefectClass>> DefectClassList;
+
+// Mark shapes (CDrawData_DefectClass::m_nShape).
+enum DefectShape {
+    kShapeSquare = 0,
+    kShapeCircle = 1,
+    kShapeCross = 2,
+    kShapeDiamond = 3,
+    kShapeTriangle = 4,
+};
+
+// A class's style with every value in its range: what is drawn and hit.
+struct DefectStyle {
+    UINT nColor;     // 0xRRGGBB, bits 24 to 31 cleared
+    FLOAT fOpacity;  // 0 to 1
+    int nShape;      // one of DefectShape
+    FLOAT fMarkSize; // 1 to GDM_MAX_MARK_SIZE pixels
+    bool bVisible;
+};
+
+// The host's style of a class, or null when it set none.
+const CDrawData_DefectClass* FindDefectClass(const DefectClassList& classes, UINT nClass);
+
+// The built-in style of a class that has none: a palette colour and a 5-pixel square.
+CDrawData_DefectClass DefaultDefectClass(UINT nClass);
+
+// The style a class is drawn in.
+DefectStyle ResolveDefectStyle(const DefectClassList& classes, UINT nClass);
