@@ -242,6 +242,10 @@ public:
     size_t GetDefectDensity(std::vector<UINT>& vecCount, UINT& nColumns, UINT& nRows) const;
 
 protected:
+    // The view the next paint draws under (what CalTransformMatrix stores), computed without
+    // writing any member.
+    void CalViewTransform(D2D1_MATRIX_3X2_F& matTransform, D2D1_SIZE_F& szScale,
+                          D2D1_SIZE_F& szTranslate) const;
     // Drops one cached layer (GDM_LAYER_...) and repaints.
     void ReleaseLayer(int nLayer);
     // Drawn at paint time over the cached layers: the highlight ring and the legend.

@@ -2,6 +2,7 @@
 // and the queries on them.
 #include "control/control_private.h"
 #include "control/defect_index.h"
+#include "render/defect_raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,14 @@ bool Meets(const CDrawData_Defect& d, const GlassBox& box) {
     const double x = d.m_ptPos.x, y = d.m_ptPos.y;
     return x - hw <= box.x1 && x + hw >= box.x0 && y - hh <= box.y1 && y + hh >= box.y0;
 }
+
+// Beyond this many classes present, hit-tests reach as far as the largest mark there can
+// be rather than look up every class's size.
+const size_t kClassesMeasured = 64;
+
+// The largest tolerance taken, in pixels: far beyond any use, and small enough that the
+// reach stays an exact float.
+const int kMaxTolerance = 4096;
 
 } // namespace
 
@@ -123,4 +132,85 @@ void CGlassDefectMap::SetLegendVisible(BOOL bVisible) {
     m_bShowLegend = bShow;
     if (m_hWnd != NULL)
         ::InvalidateRect(m_hWnd, NULL, FALSE);
+}
+
+int CGlassDefectMap::HitTestDefect(const CPoint& ptClient, int nTolerance) const {
+    if (m_pDefectIndex == NULL)
+        return -1;
+    D2D1_MATRIX_3X2_F m;
+    D2D1_SIZE_F szScale, szTranslate;
+    CalViewTransform(m, szScale, szTranslate);
+    D2D1_POINT_2F ptGlass;
+    if (!ClientToGlass(ptClient, ptGlass))
+        return -1;
+    const float fTolerance = static_cast<float>(std::min(kMaxTolerance, std::max(0, nTolerance)));
+    const float px = static_cast<float>(ptClient.x) + 0.5f;
+    const float py = static_cast<float>(ptClient.y) + 0.5f;
+
+    // How far from the point, in pixels, a mark that contains it can be centred: half the
+    // largest mark, the tolerance, and the pixel that a sized defect is grown to.
+    float fLargestMark = static_cast<float>(GDM_MAX_MARK_SIZE);
+    if (m_vecDefectClassCount.size() <= kClassesMeasured) {
+        fLargestMark = 1.0f;
+        for (size_t k = 0; k < m_vecDefectClassCount.size(); ++k)
+            fLargestMark = std::max(
+                fLargestMark,
+                ResolveDefectStyle(m_vecDefectClass, m_vecDefectClassCount[k].first).fMarkSize);
+    }
+    const double fReach = fLargestMark * 0.5 + fTolerance + 1.0;
+    const GlassBox box = {ptGlass.x, ptGlass.y, ptGlass.x, ptGlass.y};
+
+    const CDrawData_Defect* pDefects = m_vecDefect.data();
+    const DefectClassList& classes = m_vecDefectClass;
+    long nBest = -1;
+    // Each run is ascending: walking it backwards, the first hit is its topmost, and a
+    // defect below the best so far cannot win.
+    m_pDefectIndex->VisitNear(
+        box, fReach / std::fabs(szScale.width), fReach / std::fabs(szScale.height),
+        [&](const uint32_t* pFirst, const uint32_t* pLast) {
+            for (const uint32_t* p = pLast; p != pFirst;) {
+                --p;
+                if (static_cast<long>(*p) <= nBest)
+                    break;
+                const CDrawData_Defect& d = pDefects[*p];
+                const DefectStyle style = ResolveDefectStyle(classes, d.m_nClass);
+                if (!style.bVisible || style.fOpacity <= 0.0f)
+                    continue;
+                float fDistance;
+                if (IsPointDefect(d)) {
+                    const D2D1_POINT_2F c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
+                    fDistance = MarkDistance(style.nShape, style.fMarkSize, px - c.x, py - c.y);
+                } else {
+                    const ClientBox rc = SizedDefectBox(d, m);
+                    fDistance = BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py);
+                }
+                if (fDistance <= fTolerance) {
+                    nBest = static_cast<long>(*p);
+                    break;
+                }
+            }
+        });
+    return static_cast<int>(nBest);
+}
+
+size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nColumns,
+                                         UINT& nRows) const {
+    D2D1_MATRIX_3X2_F m;
+    D2D1_SIZE_F szScale, szTranslate;
+    CalViewTransform(m, szScale, szTranslate);
+    const bool bDrawable = IsDrawableView(szScale, m);
+    const DefectRasterScene scene = {m_vecDefect.data(),
+                                     bDrawable ? m_vecDefect.size() : 0,
+                                     &m_vecDefectClass,
+                                     &m_vecDefectClassCount,
+                                     m,
+                                     m_szClientPixel.width,
+                                     m_szClientPixel.height};
+    try {
+        return CountDefectDensity(scene, vecCount, nColumns, nRows);
+    } catch (const std::bad_alloc&) {
+        std::vector<UINT>().swap(vecCount);
+        nColumns = nRows = 0;
+        return 0;
+    }
 }

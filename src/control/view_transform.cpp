@@ -29,6 +29,11 @@ void CGlassDefectMap::SetMapDefaultValue() {
 }
 
 void CGlassDefectMap::CalTransformMatrix() {
+    CalViewTransform(m_matTransform, m_szScale, m_szTranslate);
+}
+
+void CGlassDefectMap::CalViewTransform(D2D1_MATRIX_3X2_F& matTransform, D2D1_SIZE_F& szScale,
+                                       D2D1_SIZE_F& szTranslate) const {
     ViewInputs in;
     in.nScaleMode = m_nScaleMode;
     in.fZoomLevel = m_fZoomLevel;
@@ -37,7 +42,7 @@ void CGlassDefectMap::CalTransformMatrix() {
     in.pGlass = &m_drawGlass;
     const ViewTransform view = ComputeView(in);
 
-    m_matTransform = view.matTransform;
-    m_szScale = view.szScale;
-    m_szTranslate = view.szTranslate;
+    matTransform = view.matTransform;
+    szScale = view.szScale;
+    szTranslate = view.szTranslate;
 }

@@ -5,6 +5,7 @@
 #include "render/render_private.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -12,8 +13,9 @@
 namespace {
 
 // The ring: a dark band with a light line inside it, visible on any background, this far
-// outside the mark.
-const FLOAT kRingGap = 4.0f;
+// outside the mark. With the default 5-pixel mark at a pixel's centre the ring's radius is
+// a whole number, so that both lines cover whole pixels.
+const FLOAT kRingGap = 4.5f;
 const FLOAT kRingDarkWidth = 3.0f;
 const FLOAT kRingLightWidth = 1.0f;
 
@@ -183,17 +185,21 @@ void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
 
     const bool bDensity = m_nDefectViewMode == GDM_DEFECTS_DENSITY;
     const FLOAT fLead = kLegendSwatch + kLegendPadding;
+    // Whole pixels, so that the box, its border and the swatches are crisp.
     const FLOAT fWidth = kLegendPadding + fLead +
                          std::max(fTextWidth, bDensity ? kDensityRampWidth : 0.0f) + kLegendPadding;
     const FLOAT fRows = static_cast<FLOAT>(rows.size()) + (bDensity ? 1.0f : 0.0f);
     const FLOAT fHeight = kLegendPadding * 2.0f + kLegendRowHeight * fRows;
-    const FLOAT fLeft = m_szClient.width - kLegendMargin - fWidth;
+    const FLOAT fLeft = std::floor(m_szClient.width - kLegendMargin - std::ceil(fWidth));
     const FLOAT fTop = kLegendMargin;
+    const FLOAT fRight = fLeft + std::ceil(fWidth), fBottom = fTop + fHeight;
 
-    const D2D1_RECT_F rcBack = D2D1::RectF(fLeft, fTop, fLeft + fWidth, fTop + fHeight);
+    const D2D1_RECT_F rcBack = D2D1::RectF(fLeft, fTop, fRight, fBottom);
     pRenderTarget->FillRectangle(&rcBack, pBrush);
     pBrush->SetColor(D2D1::ColorF(0.4f, 0.4f, 0.4f, 1.0f));
-    pRenderTarget->DrawRectangle(&rcBack, pBrush, 1.0f, NULL);
+    const D2D1_RECT_F rcBorder =
+        D2D1::RectF(fLeft + 0.5f, fTop + 0.5f, fRight - 0.5f, fBottom - 0.5f);
+    pRenderTarget->DrawRectangle(&rcBorder, pBrush, 1.0f, NULL);
 
     FLOAT y = fTop + kLegendPadding;
     if (bDensity) {
@@ -216,10 +222,13 @@ void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
                 D2D1::RectF(fLeft + kLegendPadding, fSwatchTop,
                             fLeft + kLegendPadding + kLegendSwatch, fSwatchTop + kLegendSwatch);
             pBrush->SetColor(CDrawData::ConvertColor(row.nColor, 1.0f));
-            if (row.bVisible)
+            if (row.bVisible) {
                 pRenderTarget->FillRectangle(&rc, pBrush);
-            else
-                pRenderTarget->DrawRectangle(&rc, pBrush, 1.0f, NULL);
+            } else {
+                const D2D1_RECT_F rcHollow =
+                    D2D1::RectF(rc.left + 0.5f, rc.top + 0.5f, rc.right - 0.5f, rc.bottom - 0.5f);
+                pRenderTarget->DrawRectangle(&rcHollow, pBrush, 1.0f, NULL);
+            }
         }
         if (row.pLayout != NULL) {
             const FLOAT fGrey = row.bVisible ? 0.0f : 0.55f;

@@ -41,12 +41,16 @@ CDrawData_DefectClass DefaultDefectClass(UINT nClass) {
 
 DefectStyle ResolveDefectStyle(const DefectClassList& classes, UINT nClass) {
     const CDrawData_DefectClass* pStyle = FindDefectClass(classes, nClass);
-    CDrawData_DefectClass fallback;
-    if (pStyle == NULL) {
-        fallback = DefaultDefectClass(nClass);
-        pStyle = &fallback;
-    }
     DefectStyle style;
+    // Hit-tests resolve a style per candidate: the built-in one is made without a record.
+    if (pStyle == NULL) {
+        style.nColor = kPalette[nClass % kPaletteSize];
+        style.fOpacity = 1.0f;
+        style.nShape = kShapeSquare;
+        style.fMarkSize = kDefaultMarkSize;
+        style.bVisible = true;
+        return style;
+    }
     style.nColor = pStyle->m_nColor & 0xFFFFFF;
     const FLOAT fOpacity = pStyle->m_fOpacity;
     style.fOpacity = std::isnan(fOpacity) ? 1.0f : std::min(1.0f, std::max(0.0f, fOpacity));

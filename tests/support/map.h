@@ -79,6 +79,19 @@ public:
     using CGlassDefectMap::m_szScale;
     using CGlassDefectMap::m_szTranslate;
     using CGlassDefectMap::m_vecCell;
+
+    using CGlassDefectMap::CalViewTransform;
+    using CGlassDefectMap::DrawDefectHighlight;
+    using CGlassDefectMap::DrawDefectLegend;
+    using CGlassDefectMap::m_bShowLegend;
+    using CGlassDefectMap::m_nDefectViewMode;
+    using CGlassDefectMap::m_nDensityPeak;
+    using CGlassDefectMap::m_nHighlightDefect;
+    using CGlassDefectMap::m_pDefectIndex;
+    using CGlassDefectMap::m_vecDefect;
+    using CGlassDefectMap::m_vecDefectClass;
+    using CGlassDefectMap::m_vecDefectClassCount;
+    using CGlassDefectMap::ReleaseLayer;
 };
 
 // Every message that a CHostWindow (or a window of RecordingWindowClass) received, oldest

@@ -1,0 +1,268 @@
+// The defect layer on real frames: marks where the view puts them for every origin corner
+// and zoom, class colours, visibility and drawing order, sized defects with their edge
+// coverage, density mode, and the highlight ring and legend drawn over the cached layers.
+#include "render_test_support.h"
+#include "support/probes.h"
+
+#include <limits>
+
+namespace gdm_test {
+namespace {
+
+// The first two colours of the built-in palette (classes 0 and 1).
+const uint32_t kClass0 = 0xD55E00;
+const uint32_t kClass1 = 0x0072B2;
+// A mark's pixels differ from the frame without it only within its box, which reaches
+// half the mark plus the quarter-pixel rounding of its position, plus this many pixels for
+// the pixels its edges partly cover.
+const int kMarkReach = 1;
+// Coverage is rounded to 1/255 and blended in premultiplied bytes, twice rounded: a pixel
+// of known coverage lands within this of the exact mix.
+const int kCoverageTolerance = 3;
+
+CDrawData_Defect Defect(int id, UINT nClass, float x, float y, float w = 0, float h = 0) {
+    CDrawData_Defect d = {id, nClass, {x, y}, {w, h}};
+    return d;
+}
+
+class DefectLayerTest : public RenderMapTest {
+protected:
+    pt::Image Frame() {
+        Paint(*m_map);
+        return pt::CaptureWindow(m_map->GetSafeHwnd());
+    }
+    // A plate of the client's size at zoom 1: glass units are client pixels.
+    void UsePixelPlate() {
+        CDrawData_Glass glass;
+        glass.m_fGlassWidth = 600;
+        glass.m_fGlassHeight = 400;
+        glass.m_rcDraw = D2D1::RectF(0, 0, 600, 400);
+        m_map->SetDrawData_Glass(glass);
+        m_map->SetMapZoomLevel(1.0f);
+    }
+    void SetStyle(UINT nClass, uint32_t color, float opacity = 1.0f, BOOL visible = TRUE) {
+        CDrawData_DefectClass style;
+        style.m_nColor = color;
+        style.m_fOpacity = opacity;
+        style.m_bVisible = visible;
+        m_map->SetDefectClass(nClass, style);
+    }
+};
+
+TEST_F(DefectLayerTest, MarksLieWhereTheViewPutsThemForEveryOriginAndZoom) {
+    static const struct {
+        int origin;
+        float zoom;
+    } views[] = {{0, 0.9f}, {1, 0.9f}, {2, 0.9f}, {3, 0.9f}, {0, 2.0f}, {3, 1.7f}, {1, 0.5f}};
+    const CDrawData_Defect defects[] = {Defect(0, 0, 300, 450), Defect(1, 1, 1250, 1000),
+                                        Defect(2, 0, 777.7f, 123.4f)};
+    for (const auto& v : views) {
+        SCOPED_TRACE(::testing::Message() << "origin " << v.origin << ", zoom " << v.zoom);
+        CDrawData_Glass glass;
+        glass.m_nOriginCorner = v.origin;
+        m_map->SetDrawData_Glass(glass);
+        m_map->SetMapZoomLevel(v.zoom);
+        m_map->ReleaseAllLayers();
+        m_map->ClearDefects();
+        const pt::Image without = Frame();
+        m_map->SetDefects(defects, 3);
+        const pt::Image with = Frame();
+
+        const View view = FitView(600, 400, 1500, 1300, v.zoom, v.origin);
+        std::vector<RECT> boxes;
+        for (const CDrawData_Defect& d : defects) {
+            const float cx = view.X(d.m_ptPos.x), cy = view.Y(d.m_ptPos.y);
+            const int px = static_cast<int>(std::floor(cx)), py = static_cast<int>(std::floor(cy));
+            if (px < 1 || py < 1 || px >= 599 || py >= 399)
+                continue;
+            // The centre pixel lies wholly inside a 5-pixel mark, whatever its phase.
+            ExpectProbe(
+                with, {"mark centre", px, py, d.m_nClass == 0 ? kClass0 : kClass1, kFlatTolerance});
+            const int r = 3 + kMarkReach;
+            boxes.push_back({px - r, py - r, px + r + 1, py + r + 1});
+        }
+        EXPECT_FALSE(boxes.empty());
+        const FrameDiff diff = CompareFramesOutside(with, without, 0, boxes);
+        EXPECT_EQ(0, diff.count) << "pixels changed outside the marks, within (" << diff.bounds.left
+                                 << ", " << diff.bounds.top << ")-(" << diff.bounds.right << ", "
+                                 << diff.bounds.bottom << ")";
+    }
+}
+
+TEST_F(DefectLayerTest, LaterDefectsDrawOverEarlierAndHiddenOnesNotAtAll) {
+    UsePixelPlate();
+    SetStyle(5, 0x00FF00, 1.0f, FALSE);
+    const CDrawData_Defect defects[] = {Defect(0, 0, 450.5f, 50.5f), Defect(1, 1, 452.5f, 50.5f),
+                                        Defect(2, 5, 500.5f, 50.5f)};
+    m_map->SetDefects(defects, 3);
+    const pt::Image frame = Frame();
+    ExpectProbes(frame, {{"first, uncovered", 448, 50, kClass0, kFlatTolerance},
+                         {"both; the second on top", 451, 50, kClass1, kFlatTolerance},
+                         {"second", 454, 50, kClass1, kFlatTolerance},
+                         {"hidden class", 500, 50, kPlate, kFlatTolerance}});
+
+    // Hiding the layer keeps its bitmap; showing it again rebuilds nothing.
+    m_map->SetLayerVisible(GDM_LAYER_DEFECT, FALSE);
+    ExpectProbe(Frame(), {"layer hidden", 451, 50, kPlate, kFlatTolerance});
+    EXPECT_NE(nullptr, m_map->m_pDefectLayer);
+    m_map->SetLayerVisible(GDM_LAYER_DEFECT, TRUE);
+    std::vector<pt::Call> calls = PaintAndRecord();
+    EXPECT_TRUE(CallsOf(calls, "CreateBitmap").empty());
+    ExpectProbe(pt::CaptureWindow(m_map->GetSafeHwnd()),
+                {"shown again", 451, 50, kClass1, kFlatTolerance});
+}
+
+TEST_F(DefectLayerTest, SizedDefectsCoverTheirEdgePixelsExactly) {
+    UsePixelPlate();
+    SetStyle(0, 0x000000, 1.0f);
+    SetStyle(1, 0x0000FF, 0.5f);
+    // [450.25, 460.75] x [40.5, 50]: three quarters of columns 450 and 460, half of row 40.
+    const CDrawData_Defect defects[] = {Defect(0, 0, 455.5f, 45.25f, 10.5f, 9.5f),
+                                        Defect(1, 1, 520, 45, 20, 10)};
+    m_map->SetDefects(defects, 2);
+    const pt::Image frame = Frame();
+    ExpectProbes(frame,
+                 {
+                     {"inside", 455, 45, 0x000000, kFlatTolerance},
+                     {"left column", 450, 45, Mix(0, kPlate, 0.75f), kCoverageTolerance},
+                     {"right column", 460, 45, Mix(0, kPlate, 0.75f), kCoverageTolerance},
+                     {"top row", 455, 40, Mix(0, kPlate, 0.5f), kCoverageTolerance},
+                     {"top-left corner", 450, 40, Mix(0, kPlate, 0.375f), kCoverageTolerance},
+                     {"beside", 449, 45, kPlate, kFlatTolerance},
+                     {"below", 455, 50, kPlate, kFlatTolerance},
+                     {"half opaque", 520, 45, Mix(0x0000FF, kPlate, 0.5f), kCoverageTolerance},
+                 });
+}
+
+TEST_F(DefectLayerTest, OneBitmapUploadedOncePerViewWhateverTheCount) {
+    std::vector<CDrawData_Defect> defects;
+    for (int i = 0; i < 20000; ++i)
+        defects.push_back(Defect(i, static_cast<UINT>(i % 7), static_cast<float>(i % 1500),
+                                 static_cast<float>(i % 1300)));
+    m_map->SetDefects(defects.data(), defects.size());
+    std::vector<pt::Call> calls = PaintAndRecord();
+    const std::vector<pt::Call> uploads = CallsOf(calls, "CreateBitmap");
+    ASSERT_EQ(1u, uploads.size());
+    // 600 x 400 pixels, 2400 bytes a row, B8G8R8A8 premultiplied, one pixel per DIP.
+    EXPECT_EQ((std::vector<double>{600, 400, 2400, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                   D2D1_ALPHA_MODE_PREMULTIPLIED, 96, 96}),
+              Prefix(uploads[0].values, 7));
+    EXPECT_EQ(S_OK, uploads[0].result);
+    // The defects are drawn after the cells, over the whole client area.
+    const std::vector<std::string> ops = Ops(calls, {"CreateBitmap", "DrawBitmap"});
+    ExpectSequence({"DrawBitmap", "DrawBitmap", "CreateBitmap", "DrawBitmap"}, ops);
+    EXPECT_EQ((std::vector<double>{0, 0, 600, 400}),
+              Prefix(CallsOf(calls, "DrawBitmap")[2].values, 4));
+
+    EXPECT_TRUE(CallsOf(PaintAndRecord(), "CreateBitmap").empty()) << "cached";
+    m_map->SetMapZoomLevel(1.3f);
+    EXPECT_EQ(1u, CallsOf(PaintAndRecord(), "CreateBitmap").size()) << "rebuilt with the view";
+}
+
+TEST_F(DefectLayerTest, AFailedUploadLeavesNoLayerAndTheNextPaintTriesAgain) {
+    const CDrawData_Defect d = Defect(0, 0, 750, 650);
+    m_map->SetDefects(&d, 1);
+    const long nLive = pt::LiveObjectCount();
+    pt::FailCall("CreateBitmap", 1, E_OUTOFMEMORY);
+    Paint(*m_map);
+    pt::ClearFaults();
+    EXPECT_EQ(nullptr, m_map->m_pDefectLayer);
+    EXPECT_NE(nullptr, m_map->m_pCellLayer);
+    // Only the two content layers were added.
+    EXPECT_EQ(nLive + 2, pt::LiveObjectCount());
+    Paint(*m_map);
+    EXPECT_NE(nullptr, m_map->m_pDefectLayer);
+}
+
+TEST_F(DefectLayerTest, TheHighlightRingIsDrawnOverTheCachedLayers) {
+    UsePixelPlate();
+    const CDrawData_Defect defects[] = {Defect(0, 0, 450.5f, 60.5f), Defect(1, 0, 500.5f, 60.5f)};
+    m_map->SetDefects(defects, 2);
+    Paint(*m_map);
+    m_map->SetHighlightDefect(1);
+    const std::vector<pt::Call> calls = PaintAndRecord();
+    EXPECT_TRUE(CallsOf(calls, "CreateBitmap").empty());
+    EXPECT_TRUE(CallsOf(calls, "CreateCompatibleRenderTarget").empty());
+    const std::vector<pt::Call> rings = CallsOf(calls, "DrawEllipse");
+    ASSERT_EQ(2u, rings.size());
+    // Radius: half the 5-pixel mark and a gap of 4.5 pixels, so that the ring's lines fall
+    // on whole pixels: the dark band covers columns 492 to 494, the light line 493.
+    EXPECT_EQ((std::vector<double>{500.5, 60.5, 7, 7}), Prefix(rings[0].values, 4));
+    const pt::Image frame = pt::CaptureWindow(m_map->GetSafeHwnd());
+    // Where the ring crosses the row of its centre it is vertical and crisp; the probes
+    // take the exact colours, not quite at the antialiased curve.
+    ExpectProbes(frame, {{"dark band, outside", 492, 60, 0x1A1A1A, kEdgeTolerance},
+                         {"light line", 493, 60, 0xFFFFFF, kEdgeTolerance},
+                         {"dark band, inside", 494, 60, 0x1A1A1A, kEdgeTolerance},
+                         {"within the ring", 496, 60, kPlate, kFlatTolerance},
+                         {"no ring around the other", 450 - 8, 60, kPlate, kFlatTolerance}});
+
+    m_map->SetHighlightDefect(-1);
+    EXPECT_TRUE(CallsOf(PaintAndRecord(), "DrawEllipse").empty());
+}
+
+TEST_F(DefectLayerTest, TheLegendNamesAndCountsEachClassOverTheMap) {
+    CDrawData_DefectClass scratch;
+    scratch.m_strName = "Scratch";
+    scratch.m_nColor = 0x00A000;
+    m_map->SetDefectClass(4, scratch);
+    SetStyle(9, 0x00A0A0, 1.0f, FALSE);
+    std::vector<CDrawData_Defect> defects;
+    for (int i = 0; i < 30; ++i)
+        defects.push_back(Defect(i, i < 20 ? 4u : i < 25 ? 0u : 9u, 300, 900));
+    m_map->SetDefects(defects.data(), defects.size());
+    const pt::Image without = Frame();
+    m_map->SetLegendVisible(TRUE);
+    const std::vector<pt::Call> calls = PaintAndRecord();
+    EXPECT_TRUE(CallsOf(calls, "CreateBitmap").empty()) << "no layer is rebuilt";
+    std::vector<std::string> texts;
+    for (const pt::Call& c : CallsOf(calls, "CreateTextLayout"))
+        texts.push_back(c.text);
+    ASSERT_EQ(3u, texts.size()) << "one row per class present";
+    const pt::Image with = pt::CaptureWindow(m_map->GetSafeHwnd());
+
+    // The legend sits in the top-right corner; the rest of the frame is untouched.
+    const FrameDiff diff = CompareFrames(with, without, 0);
+    EXPECT_GE(diff.bounds.left, 300);
+    EXPECT_LE(diff.bounds.right, 600 - 8);
+    EXPECT_GE(diff.bounds.top, 8);
+    EXPECT_LE(diff.bounds.bottom, 8 + 12 + 3 * 16);
+    // A filled swatch for each shown class, a hollow one for the hidden class.
+    int nScratch = 0, nPalette = 0, nHidden = 0;
+    for (int y = diff.bounds.top; y < diff.bounds.bottom; ++y)
+        for (int x = diff.bounds.left; x < diff.bounds.right; ++x) {
+            const uint32_t p = with.at(x, y) & 0xFFFFFF;
+            nScratch += p == 0x00A000;
+            nPalette += p == kClass0;
+            nHidden += p == 0x00A0A0;
+        }
+    EXPECT_EQ(100, nScratch) << "a 10 x 10 swatch";
+    EXPECT_EQ(100, nPalette);
+    EXPECT_EQ(36, nHidden) << "the outline of a 10 x 10 swatch";
+}
+
+TEST_F(DefectLayerTest, DensityShowsCountsOnTheRamp) {
+    UsePixelPlate();
+    std::vector<CDrawData_Defect> defects(1000, Defect(0, 0, 450.5f, 50.5f));
+    defects.push_back(Defect(1, 0, 501, 51));
+    m_map->SetDefects(defects.data(), defects.size());
+    m_map->SetDefectViewMode(GDM_DEFECTS_DENSITY);
+    const pt::Image frame = Frame();
+    EXPECT_EQ(1000u, m_map->m_nDensityPeak);
+    // The ramp ends in yellow at the peak; one defect of a thousand sits a tenth of the way
+    // up the logarithmic scale, near the violet start. The cells are blended over the plate
+    // at 230/255.
+    const float kAlpha = 230.0f / 255.0f;
+    ExpectProbes(frame,
+                 {{"the peak", 449, 49, Mix(0xFDE725, kPlate, kAlpha), kCoverageTolerance},
+                  {"same cell", 451, 50, Mix(0xFDE725, kPlate, kAlpha), kCoverageTolerance},
+                  {"next cell", 452, 50, kPlate, kFlatTolerance},
+                  {"one defect", 501, 49, Mix(0x40226A, kPlate, kAlpha), kCoverageTolerance}});
+    std::vector<UINT> counts;
+    UINT nColumns = 0, nRows = 0;
+    EXPECT_EQ(1001u, m_map->GetDefectDensity(counts, nColumns, nRows));
+    EXPECT_EQ(1000u, counts[12 * nColumns + 112]);
+}
+
+} // namespace
+} // namespace gdm_test
