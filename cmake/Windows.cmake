@@ -9,6 +9,7 @@ set(CMAKE_SHARED_LIBRARY_PREFIX "")
 
 add_subdirectory(platform/mingw)
 add_subdirectory(src)
+add_subdirectory(apps/glassmap/win32)
 # What the control calls on the real platform: COM, the imaging component, Direct2D and
 # DirectWrite, through the toolchain's import libraries.
 target_link_libraries(GlassDefectMap PRIVATE ole32 windowscodecs d2d1 dwrite uuid)

@@ -1,7 +1,5 @@
 #include "map_host.h"
 
-#include <platform/capture.h>
-
 #include <cmath>
 #include <limits>
 
@@ -80,8 +78,10 @@ bool MapHost::Create(const Options& options, std::string& error) {
 
     // A popup window has no frame, so its client area is the size asked for.
     LPCTSTR hostClass = AfxRegisterWndClass(0);
-    if (!m_host->CreateEx(0, hostClass, _T("glassmap"), WS_POPUP | WS_VISIBLE, 0, 0, m_width,
-                          m_height, NULL, NULL)) {
+    // With a top-level control the host stays hidden: only the control shows.
+    const DWORD hostStyle = m_bTopLevelControl ? WS_POPUP : WS_POPUP | WS_VISIBLE;
+    if (!m_host->CreateEx(0, hostClass, _T("glassmap"), hostStyle, 0, 0, m_width, m_height, NULL,
+                          NULL)) {
         error = "cannot create the host window";
         return false;
     }
@@ -120,8 +120,13 @@ bool MapHost::Create(const Options& options, std::string& error) {
 
 bool MapHost::CreateControl(std::string& error) {
     LPCTSTR controlClass = AfxRegisterWndClass(0);
-    if (!m_control->Create(controlClass, _T(""), WS_CHILD | WS_VISIBLE,
-                           CRect(0, 0, m_width, m_height), m_host.get(), kControlId)) {
+    const BOOL bCreated =
+        m_bTopLevelControl
+            ? m_control->CreateEx(0, controlClass, _T("glassmap"), WS_POPUP | WS_VISIBLE, 0, 0,
+                                  m_width, m_height, NULL, NULL)
+            : m_control->Create(controlClass, _T(""), WS_CHILD | WS_VISIBLE,
+                                CRect(0, 0, m_width, m_height), m_host.get(), kControlId);
+    if (!bCreated) {
         error = "cannot create the map control's window";
         return false;
     }
@@ -153,15 +158,6 @@ bool MapHost::Paint(bool force) {
         return false;
     ::UpdateWindow(hwnd);
     return true;
-}
-
-Frame MapHost::Capture() const {
-    platform::capture::Image image = platform::capture::CaptureWindow(m_control->GetSafeHwnd());
-    Frame frame;
-    frame.width = image.width;
-    frame.height = image.height;
-    frame.pixels = std::move(image.pixels);
-    return frame;
 }
 
 } // namespace glassmap

@@ -70,8 +70,13 @@ public:
     // Lets the control paint if anything is invalid, or in any case when `force` is set;
     // returns whether it painted.
     bool Paint(bool force = false);
-    // The control's last presented frame.
+    // The control's last presented frame (frame_capture.cpp; on Windows, what the screen
+    // shows of the control's window, win32/window_capture.cpp).
     Frame Capture() const;
+    // Before Create: makes the control a top-level window of its own (the host window stays
+    // hidden and still receives the forwarded mouse messages), for platforms that can read
+    // back only a top-level window's frame. The map is the same.
+    void UseTopLevelControl() { m_bTopLevelControl = true; }
 
     CMapControl& Control() { return *m_control; }
     CHostWnd& Host() { return *m_host; }
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<CMapControl> m_control;
     int m_width = 0;
     int m_height = 0;
+    bool m_bTopLevelControl = false;
 };
 
 } // namespace glassmap

@@ -1,0 +1,175 @@
+// glassmap for Windows: paints the glass defect map control and writes what the screen shows
+// of it to a PNG (through the imaging component) or a BMP.
+//
+// The scene options are glassmap's own, read by the same parser (options.cpp) and applied
+// by the same host (map_host.cpp). One run may paint many scenes:
+//     glassmap --scenes FILE
+// reads one scene per line of FILE (its options, --out included; blank lines and lines
+// starting with # are skipped) and paints them one after another in this process, each in
+// a new host and control. Every line is checked before anything is painted.
+//
+// The control is a top-level window here (MapHost::UseTopLevelControl), so that its frame
+// can be read back from the screen wherever it runs, under Wine included.
+//
+// Exit statuses: 0 done; 1 a scene could not be painted or written (the others still are);
+// 2 the command line, or a line of the scenes file, cannot be used.
+#include <afxwin.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_file.h"
+#include "map_host.h"
+#include "options.h"
+
+#ifndef GLASSMAP_VERSION
+#define GLASSMAP_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// How long a painted frame is given to reach the screen before it is read back: the
+// presentation of a Direct2D window target may finish after EndDraw has returned.
+constexpr DWORD kPresentSettleMs = 50;
+
+struct Scene {
+    std::string line; // as given, for messages
+    glassmap::Options options;
+};
+
+void PumpMessages() {
+    MSG msg;
+    while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+// Parses one scene's arguments; false (with the message printed) for a usage error or for
+// what this host does not do.
+bool ParseScene(const std::vector<std::string>& args, const std::string& where, Scene& scene,
+                bool& exitNow) {
+    glassmap::ParseResult parsed = glassmap::ParseCommandLine(args);
+    if (parsed.error.empty() && parsed.options.view)
+        parsed.error = "glassmap: --view: this host writes files only";
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s%s\n", where.c_str(), parsed.error.c_str());
+        return false;
+    }
+    if (parsed.options.help) {
+        std::fputs(glassmap::UsageText().c_str(), stdout);
+        std::fputs("  --scenes FILE   paint every scene of FILE, one line of options each\n",
+                   stdout);
+        exitNow = true;
+    } else if (parsed.options.version) {
+        std::printf("glassmap %s\n", GLASSMAP_VERSION);
+        exitNow = true;
+    }
+    scene.options = parsed.options;
+    return true;
+}
+
+// The scenes of a scenes file, or of the command line itself.
+int ReadScenes(const std::vector<std::string>& args, std::vector<Scene>& scenes) {
+    if (args.size() >= 1 && args[0] == "--scenes") {
+        if (args.size() != 2) {
+            std::fprintf(stderr, "glassmap: --scenes takes one file and no other option\n");
+            return kExitUsage;
+        }
+        std::ifstream in(args[1]);
+        if (!in) {
+            std::fprintf(stderr, "glassmap: --scenes '%s': cannot read the file\n",
+                         args[1].c_str());
+            return kExitUsage;
+        }
+        std::string line;
+        int number = 0;
+        bool usable = true;
+        while (std::getline(in, line)) {
+            ++number;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::istringstream words(line);
+            std::vector<std::string> sceneArgs;
+            for (std::string word; words >> word;)
+                sceneArgs.push_back(word);
+            if (sceneArgs.empty() || sceneArgs[0][0] == '#')
+                continue;
+            Scene scene;
+            scene.line = line;
+            bool exitNow = false;
+            if (!ParseScene(sceneArgs, args[1] + ":" + std::to_string(number) + ": ", scene,
+                            exitNow) ||
+                exitNow) {
+                usable = false;
+                continue;
+            }
+            scenes.push_back(scene);
+        }
+        return usable ? 0 : kExitUsage;
+    }
+    Scene scene;
+    bool exitNow = false;
+    if (!ParseScene(args, "", scene, exitNow))
+        return kExitUsage;
+    if (!exitNow)
+        scenes.push_back(scene);
+    return 0;
+}
+
+int PaintScene(const Scene& scene) {
+    glassmap::MapHost host;
+    host.UseTopLevelControl();
+    std::string error;
+    if (!host.Create(scene.options, error)) {
+        std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    PumpMessages();
+    host.Paint(true);
+    PumpMessages();
+    ::Sleep(kPresentSettleMs);
+    PumpMessages();
+    glassmap::Frame frame = host.Capture();
+    if (frame.width != scene.options.width || frame.height != scene.options.height) {
+        std::fprintf(stderr, "glassmap: no %dx%d frame could be read back\n", scene.options.width,
+                     scene.options.height);
+        return kExitFailure;
+    }
+    if (!glassmap::WriteImageFile(scene.options.out, frame, error)) {
+        std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    std::printf("%s\n", scene.options.out.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (!AfxWinInit(::GetModuleHandleA(NULL), NULL, ::GetCommandLineA(), SW_SHOWNORMAL))
+        return kExitFailure;
+
+    std::vector<Scene> scenes;
+    if (int status = ReadScenes(std::vector<std::string>(argv + 1, argv + argc), scenes))
+        return status;
+
+    // The imaging component that writes the PNGs is a COM object of this thread.
+    const HRESULT hrCom = ::CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
+    int status = 0;
+    for (const Scene& scene : scenes) {
+        if (PaintScene(scene) != 0)
+            status = kExitFailure;
+    }
+    if (SUCCEEDED(hrCom))
+        ::CoUninitialize();
+    std::fflush(stdout);
+    return status;
+}
