@@ -23,3 +23,7 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   endif()
   file(COPY ${path} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 endforeach()
+
+# The Windows build's tests run on Wine (scripts/test-windows).
+enable_testing()
+include(tests/wine/wine_tests.cmake)
