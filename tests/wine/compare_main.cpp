@@ -14,11 +14,11 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     wine_gates::Image ours, wine;
-    if (!platform::testing::ReadPng(argv[1], ours)) {
+    if (!platform::capture::ReadPng(argv[1], ours)) {
         std::fprintf(stderr, "gdm_wine_compare: cannot read %s\n", argv[1]);
         return 2;
     }
-    if (!platform::testing::ReadPng(argv[2], wine)) {
+    if (!platform::capture::ReadPng(argv[2], wine)) {
         std::fprintf(stderr, "gdm_wine_compare: cannot read %s\n", argv[2]);
         return 2;
     }
@@ -29,10 +29,10 @@ int main(int argc, char* argv[]) {
     for (const std::string& failure : report.failures)
         std::printf("  FAILED %s\n", failure.c_str());
     const std::string base = std::string(argv[4]) + "/" + argv[3];
-    platform::testing::WritePng(ours, (base + "-ours.png").c_str());
-    platform::testing::WritePng(wine, (base + "-wine.png").c_str());
+    platform::capture::WritePng(ours, (base + "-ours.png").c_str());
+    platform::capture::WritePng(wine, (base + "-wine.png").c_str());
     if (!report.sizeMismatch)
-        platform::testing::WritePng(wine_gates::DifferenceImage(ours, wine),
+        platform::capture::WritePng(wine_gates::DifferenceImage(ours, wine),
                                     (base + "-diff.png").c_str());
     std::printf("  frames and difference: %s-{ours,wine,diff}.png\n", base.c_str());
     return 1;

@@ -24,14 +24,14 @@
 // over the plate and a label on the background are each measured against their own fill.
 #pragma once
 
-#include <platform/testing.h>
+#include <platform/capture.h>
 
 #include <string>
 #include <vector>
 
 namespace wine_gates {
 
-using Image = platform::testing::Image;
+using Image = platform::capture::Image;
 
 // Two renderers' fills of the same colour agree exactly but for rounding of the colour
 // conversion (a channel value / 255 and back), which may differ by one on either side.
