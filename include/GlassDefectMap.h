@@ -157,6 +157,15 @@ public:
 // The spatial index of the defects (a uniform grid over them); the control's own.
 class CGlassDefectIndex;
 
+// Ruler styles for CGlassDefectMap::SetRulerStyle.
+enum {
+    // The control's default: labels in glass units scaled and mirrored with the view.
+    GDM_RULERS_CLASSIC = 0,
+    // Upright labels of a fixed pixel size with the exact decimal value, thinned out where
+    // they would overlap, kept inside the client area along its nearest edge.
+    GDM_RULERS_READABLE = 1
+};
+
 // The map control. Construct it, optionally hand it a plate record, then create its window
 // with CWnd's creation methods as a child of a window of the host.
 class AFX_EXT_CLASS CGlassDefectMap : public CWnd {
@@ -252,6 +261,26 @@ protected:
     void DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget);
     void DrawDefectLegend(ID2D1RenderTarget* pRenderTarget);
 
+public:
+    // The ruler style, GDM_RULERS_CLASSIC (the default) or GDM_RULERS_READABLE; any other
+    // value is refused. The readable labels' size in DIPs (12 unless set); a size that is
+    // not finite and positive is refused. Each drops the layers when it changes something.
+    void SetRulerStyle(int nStyle);
+    void SetRulerFontSize(float fDips);
+
+protected:
+    // The readable style's rulers. The grid lines and ticks are drawn into the glass layer
+    // in place of UpdateGlassRuler's (the same lines, only those that can show), under the
+    // render target's view transform. The labels have a layer of their own, drawn over the
+    // cells and defects (frozen along the client's edge they may lie over the plate): a
+    // bitmap of the client's pixels, built with the other layers and released with them.
+    void UpdateReadableRuler(ID2D1RenderTarget* pRenderTarget, const CDrawData_Glass* pGlass,
+                             const D2D1_SIZE_F& szScale);
+    void UpdateRulerLabels(ID2D1RenderTarget* pRenderTarget, const CDrawData_Glass* pGlass,
+                           const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView);
+    void UpdateLabelLayer(ID2D1RenderTarget* pParentTarget);
+    void DrawLabelLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest);
+
 protected:
     CWnd* m_pParentWnd;                // receives the forwarded mouse messages; not owned
     IWICImagingFactory* m_pWICFactory; // required by InitGlassDefectMap, otherwise unused
@@ -261,7 +290,7 @@ protected:
     ID2D1Bitmap* m_pCellLayer;         // cached cell rectangles
     ID2D1Bitmap* m_pDefectLayer;       // cached defects, at the client's density
     ID2D1HwndRenderTarget* m_pRenderTarget;
-    D2D1_RECT_F m_rcClient;           // (0, 0, client width, client height), fixed at creation
+    D2D1_RECT_F m_rcClient;           // (0, 0, client width, client height)
     D2D1_SIZE_U m_szClientPixel;      // client size in pixels
     D2D1_SIZE_F m_szClient;           // the same size in device-independent pixels
     D2D1_SIZE_U m_szLayerPixel;       // four times the client's pixels in each direction
@@ -288,4 +317,8 @@ protected:
     int m_nDefectViewMode;  // GDM_DEFECTS_MARKS or GDM_DEFECTS_DENSITY
     BOOL m_bShowLegend;
     UINT m_nDensityPeak; // the largest count of the density layer last built
+    // The readable rulers.
+    int m_nRulerStyle;          // GDM_RULERS_CLASSIC or GDM_RULERS_READABLE
+    float m_fRulerFontSize;     // size of the readable labels in DIPs
+    ID2D1Bitmap* m_pLabelLayer; // cached readable labels, at the client's pixels
 };

@@ -111,6 +111,8 @@ bool MapHost::Create(const Options& options, std::string& error) {
     // first, so that an explicit zoom given with it wins.
     if (options.back)
         m_control->SetMapBackColor(*options.back);
+    if (options.rulers == RulerStyle::Readable)
+        m_control->SetRulerStyle(GDM_RULERS_READABLE);
     if (options.reset)
         m_control->SetMapDefaultValue();
     if (options.zoom)

@@ -136,6 +136,16 @@ const std::map<std::string, Handler>& ValueOptions() {
              o.back = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
              return {};
          }},
+        {"--rulers",
+         [](const std::string& value, Options& o) -> std::string {
+             if (value == "classic")
+                 o.rulers = RulerStyle::Classic;
+             else if (value == "readable")
+                 o.rulers = RulerStyle::Readable;
+             else
+                 return Quote("--rulers", value) + "expected classic or readable";
+             return {};
+         }},
         {"--frames",
          [](const std::string& value, Options& o) -> std::string {
              long n = 0;
@@ -223,6 +233,8 @@ std::string UsageText() {
            "  --plate W,H     plate width and height in glass units (default 1500,1300)\n"
            "  --pitch X,Y     ruler pitches in glass units (default 300,300)\n"
            "  --back RRGGBB   background colour, hexadecimal (default FFFFFF)\n"
+           "  --rulers STYLE  readable (default): upright labels of a fixed size, kept in view;\n"
+           "                  classic: the control's own default rulers\n"
            "  --view          show a live window instead of writing a file: the wheel zooms,\n"
            "                  Home or r resets, 0 to 3 set the origin corner, Esc quits\n"
            "  --frames N      with --view: quit after N frames\n"

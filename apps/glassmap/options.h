@@ -14,6 +14,10 @@ namespace glassmap {
 // it; the control itself lowers its layers' supersampling factor for clients above 4096.
 constexpr int kMaxClientSize = 16384;
 
+// The ruler styles glassmap offers: the control's classic rulers, or its readable ones
+// (glassmap's default).
+enum class RulerStyle { Classic, Readable };
+
 // Everything glassmap can set. An empty optional leaves the control's own value alone, so
 // that the default run shows the control exactly as it is constructed.
 struct Options {
@@ -27,6 +31,7 @@ struct Options {
     std::optional<float> plateWidth, plateHeight;
     std::optional<float> pitchX, pitchY;
     std::optional<uint32_t> back;
+    RulerStyle rulers = RulerStyle::Readable;
     bool view = false;
     std::optional<long> frames; // --view only: stop after this many frames
     bool outGiven = false;

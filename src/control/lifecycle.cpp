@@ -81,12 +81,17 @@ CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     cell.m_rcDraw = D2D1::RectF(100.0f, 100.0f, 400.0f, 400.0f);
     m_vecCell.push_back(cell);
 
+    m_nRulerStyle = GDM_RULERS_CLASSIC;
+    m_fRulerFontSize = 12.0f;
+    m_pLabelLayer = NULL;
+
     m_matTransform = D2D1::Matrix3x2F::Identity();
 }
 
 CGlassDefectMap::~CGlassDefectMap() {
     // Bitmaps before the render target that made them, the render target before the
     // factories, and COM last, once nothing of the control holds a COM object.
+    SafeRelease(&m_pLabelLayer); // the readable style's labels
     ReleaseDeviceResources(&m_pDefectLayer, &m_pCellLayer, &m_pGlassLayer, &m_pRenderTarget);
     SafeRelease(&m_pDWriteFactory);
     SafeRelease(&m_pD2DFactory);
@@ -145,12 +150,14 @@ void CGlassDefectMap::InitGlassDefectMap() {
 
     // A second creation replaces the render target; bitmaps made with the old one cannot
     // be drawn on the new one, so they go first.
+    SafeRelease(&m_pLabelLayer); // the readable style's labels
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
 
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
 }
 
 void CGlassDefectMap::ReleaseAllLayers() {
+    SafeRelease(&m_pLabelLayer); // the readable style's labels
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, NULL);
 
     // Every paint clears and redraws the whole client area, so nothing needs erasing.

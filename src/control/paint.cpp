@@ -30,6 +30,9 @@ void CGlassDefectMap::OnPaint() {
             DrawDefectLayer(m_pRenderTarget, &m_rcClient);
             DrawDefectHighlight(m_pRenderTarget);
         }
+        // The readable rulers' labels, over everything the plate carries; nothing at all
+        // in the classic style.
+        DrawLabelLayer(m_pRenderTarget, &m_rcClient);
         DrawDefectLegend(m_pRenderTarget);
 
         // The frame goes last, over the layers: a one-pixel dark grey line along the
@@ -51,6 +54,7 @@ void CGlassDefectMap::OnPaint() {
     // after the paint cycle, so that the new invalidation is not validated by it.
     // (The cast: some SDKs define the code as an unsigned literal.)
     if (hrPresent == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        SafeRelease(&m_pLabelLayer); // the readable style's labels
         ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
         CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
         ::InvalidateRect(m_hWnd, NULL, FALSE);

@@ -21,7 +21,10 @@ void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget) {
         // Plate first, rulers over it, the mark over both. The mark is drawn unmirrored so
         // that it lies in the named corner of the plate as shown, whatever the origin.
         UpdateDrawData(pLayerTarget, &m_drawGlass, m_szScale.width);
-        UpdateGlassRuler(pLayerTarget, &m_drawGlass, m_szScale);
+        if (m_nRulerStyle == GDM_RULERS_READABLE)
+            UpdateReadableRuler(pLayerTarget, &m_drawGlass, m_szScale);
+        else
+            UpdateGlassRuler(pLayerTarget, &m_drawGlass, m_szScale);
 
         D2D1_MATRIX_3X2_F matCorner;
         CalCornerTransformMatrix(m_szTranslate, m_szScale, m_ptScaleCenter, m_szClient,

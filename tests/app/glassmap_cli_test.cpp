@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/frames.h"
 #include "support/probes.h"
 #include "run_process.h"
 
@@ -199,6 +200,30 @@ TEST_F(GlassmapCommandLine, DefaultRunWritesTheDefaultMap) {
     EXPECT_NEAR(v.Bottom(1300), 380.0f, 0.01f);
 }
 
+// --rulers classic shows the control's own default picture, the one the render suite keeps
+// as its reference; glassmap's default, the readable style, differs from it in the labels.
+TEST_F(GlassmapCommandLine, RulersClassicShowsTheControlsDefaultPicture) {
+    // The render suite's tolerances for this reference: antialiasing and averaging within a
+    // channel difference of 16, glyph drift of the font library within 400 pixels.
+    const int kChannelTolerance = 16;
+    const long kGlyphDrift = 400;
+    platform::testing::Image reference;
+    ASSERT_TRUE(platform::testing::ReadPng(
+        (std::string(GDM_TEST_DATA_DIR) + "/../render/reference/default.png").c_str(), reference));
+    platform::testing::Image images[2];
+    const char* styles[2] = {"classic", "readable"};
+    for (int i = 0; i < 2; ++i) {
+        fs::path dir = Fresh(std::string("rulers-") + styles[i]);
+        ProcessResult run = Glassmap(dir, i == 0 ? std::vector<std::string>{"--rulers", "classic"}
+                                                 : std::vector<std::string>{});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), images[i]));
+    }
+    EXPECT_TRUE(
+        FramesMatch(images[0], reference, kChannelTolerance, "rulers-classic", kGlyphDrift));
+    EXPECT_GT(CompareFrames(images[1], reference, kChannelTolerance).count, 2 * kGlyphDrift);
+}
+
 // Each option, with the probes of the scene it should give and a probe or two of its own
 // where it changes something the scene probes do not see.
 TEST_F(GlassmapCommandLine, EachOptionChangesWhatItShould) {
@@ -320,13 +345,13 @@ TEST_F(GlassmapCommandLine, EachOptionChangesWhatItShould) {
     }
 }
 
-// The default map carries its ruler labels: each Y label lies in a box that ends 5 pixels
-// left of the plate's left edge and spans from 7.5 pixels above its grid line (the glyphs
-// reach about 1 pixel below it). Dark glyph pixels must be there for every label, the
-// long ones as well as "0".
+// The control's default map carries its ruler labels: each Y label lies in a box that ends
+// 5 pixels left of the plate's left edge and spans from 7.5 pixels above its grid line (the
+// glyphs reach about 1 pixel below it). Dark glyph pixels must be there for every label,
+// the long ones as well as "0". (glassmap's own default is the readable style.)
 TEST_F(GlassmapCommandLine, TheDefaultMapShowsItsRulerLabels) {
     fs::path dir = Fresh("labels");
-    ProcessResult run = Glassmap(dir, {});
+    ProcessResult run = Glassmap(dir, {"--rulers", "classic"});
     ASSERT_EQ(run.status, 0) << run.err;
     platform::testing::Image image;
     ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
@@ -501,6 +526,8 @@ TEST_F(GlassmapCommandLine, UsageErrorsNameTheOptionAndWriteNothing) {
         std::vector<std::string> mentions; // what the one line must contain
     } cases[] = {
         {{"--bogus"}, {"--bogus"}},
+        {{"--rulers", "bold"}, {"--rulers", "bold"}},
+        {{"--rulers"}, {"--rulers", "value"}},
         {{"-x"}, {"-x"}},
         {{"stray"}, {"stray"}},
         {{"--zoom"}, {"--zoom", "value"}},

@@ -53,6 +53,7 @@ public:
     using CGlassDefectMap::UpdateGlassCorner;
     using CGlassDefectMap::UpdateGlassLayer;
     using CGlassDefectMap::UpdateGlassRuler;
+    using CGlassDefectMap::UpdateReadableRuler;
 
     using CGlassDefectMap::m_bShowCellLayer;
     using CGlassDefectMap::m_bShowDefectLayer;
@@ -92,6 +93,8 @@ public:
     using CGlassDefectMap::m_vecDefectClass;
     using CGlassDefectMap::m_vecDefectClassCount;
     using CGlassDefectMap::ReleaseLayer;
+    using CGlassDefectMap::m_fRulerFontSize;
+    using CGlassDefectMap::m_nRulerStyle;
 };
 
 // Every message that a CHostWindow (or a window of RecordingWindowClass) received, oldest
