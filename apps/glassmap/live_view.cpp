@@ -4,31 +4,30 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace glassmap {
 namespace {
 
-// Whether a live window can be shown at all: a display server to talk to, or a video
-// driver named by SDL_VIDEODRIVER (dummy runs the window with no display).
+// The SDL video drivers of the displays the environment names (DISPLAY, WAYLAND_DISPLAY),
+// in SDL's own order; empty when it names none. Only these are tried: left to itself, SDL
+// falls back to a driver that shows nothing when no display can be reached, and the live
+// window would run unseen.
+std::string DisplayDrivers() {
+    std::string drivers;
+    for (const auto& [variable, driver] :
+         {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    }
+    return drivers;
+}
+
+// A driver named by SDL_VIDEODRIVER is the user's choice (dummy runs the window with no
+// display, as the tests do).
 bool VideoDriverNamed() {
     const char* value = std::getenv("SDL_VIDEODRIVER");
     return value && *value;
-}
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return VideoDriverNamed();
-}
-
-// SDL's drivers that put nothing on a screen. When no display can be reached SDL falls
-// back to one of them by itself, and the window would run unseen: that only when asked.
-bool ShowsNothing(const char* driver) {
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 // Between frames the loop waits for input at most this long, about one display refresh.
@@ -247,20 +246,19 @@ int LiveView::Run(std::optional<long> frames) {
 }
 
 int RunLiveWindow(const Options& options) {
-    if (!HasDisplay()) {
-        std::fprintf(stderr, "glassmap: --view: the live window could not be opened: no display "
-                             "(neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
-        return kExitNoLiveWindow;
+    if (!VideoDriverNamed()) {
+        const std::string drivers = DisplayDrivers();
+        if (drivers.empty()) {
+            std::fprintf(stderr, "glassmap: --view: the live window could not be opened: no "
+                                 "display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+            return kExitNoLiveWindow;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "glassmap: --view: the live window could not be opened: %s\n",
                      SDL_GetError());
-        return kExitNoLiveWindow;
-    }
-    if (!VideoDriverNamed() && ShowsNothing(SDL_GetCurrentVideoDriver())) {
-        SDL_Quit();
-        std::fprintf(stderr, "glassmap: --view: the live window could not be opened: the "
-                             "display named by DISPLAY or WAYLAND_DISPLAY cannot be reached\n");
+        SDL_Quit(); // what the failed start had set up
         return kExitNoLiveWindow;
     }
     int status = 1;
