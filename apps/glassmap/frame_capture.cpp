@@ -7,8 +7,12 @@
 namespace glassmap {
 
 Frame MapHost::Capture() const {
-    platform::capture::Image image = platform::capture::CaptureWindow(m_control->GetSafeHwnd());
+    platform::capture::Image image;
+    const platform::capture::CaptureResult result =
+        platform::capture::CaptureWindow(m_control->GetSafeHwnd(), image);
     Frame frame;
+    frame.presented = result == platform::capture::CaptureResult::Captured;
+    frame.outOfMemory = result == platform::capture::CaptureResult::NoMemory;
     frame.width = image.width;
     frame.height = image.height;
     frame.pixels = std::move(image.pixels);

@@ -115,7 +115,12 @@ int CGlassMapApp::WriteMap() {
     }
     m_host->Paint(true);
     glassmap::Frame frame = m_host->Capture();
-    if (frame.width != m_options.width || frame.height != m_options.height) {
+    if (frame.outOfMemory) {
+        std::fprintf(stderr, "glassmap: not enough memory for a %d x %d frame\n", m_options.width,
+                     m_options.height);
+        return kExitFailure;
+    }
+    if (!frame.presented || frame.width != m_options.width || frame.height != m_options.height) {
         std::fprintf(stderr, "glassmap: the control presented no %dx%d frame\n", m_options.width,
                      m_options.height);
         return kExitFailure;

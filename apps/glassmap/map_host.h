@@ -51,6 +51,8 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    bool presented = false;   // the control presented a frame (else it is transparent)
+    bool outOfMemory = false; // the frame, or its copy, did not fit in memory (it is empty)
 };
 
 // The host window and its control, set up from the command line.

@@ -407,6 +407,38 @@ TEST_F(GlassmapCommandLine, TheLargestSizeIsWritten) {
     ExpectProbe(image, {"background", 4000, 24, kWhite, kFlatTolerance});
 }
 
+// Memory that runs out while the frame is made: a client size whose frame (three quarters
+// of a GiB and more a copy) cannot fit under the address-space limit. One line naming the
+// size, status 1, no file, and no abort. Skipped under the sanitizers, which reserve far
+// more address space than any such limit leaves.
+TEST_F(GlassmapCommandLine, NotEnoughMemoryForTheFrameFailsWithStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitizer build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "sanitizer build";
+#endif
+#endif
+    static const struct {
+        const char* size;
+        const char* message;
+    } cases[] = {
+        {"16384x16384", "glassmap: not enough memory for a 16384 x 16384 frame\n"},
+        {"12288x16384", "glassmap: not enough memory for a 12288 x 16384 frame\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        fs::path dir = Fresh("memory");
+        ProcessSetup setup;
+        setup.addressSpaceLimit = rlim_t(640) << 20;
+        ProcessResult run = Glassmap(dir, {"--size", c.size}, setup);
+        EXPECT_EQ(run.status, 1) << "signal " << run.signal;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Listing(dir).empty());
+    }
+}
+
 TEST_F(GlassmapCommandLine, OutWritesTheNamedFileAndReplacesAnOldOne) {
     fs::path dir = Fresh("out");
     fs::create_directories(dir / "maps");

@@ -55,6 +55,10 @@ namespace {
         rlimit limit = {*setup.fileSizeLimit, *setup.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (setup.addressSpaceLimit) {
+        rlimit limit = {*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));

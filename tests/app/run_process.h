@@ -25,6 +25,7 @@ struct ProcessSetup {
     std::vector<std::string> unset; // names taken out of the environment
     std::optional<mode_t> umask;
     std::optional<rlim_t> fileSizeLimit;                              // RLIMIT_FSIZE in bytes
+    std::optional<rlim_t> addressSpaceLimit;                          // RLIMIT_AS in bytes
     enum class Stdout { Pipe, Closed, Full } stdoutTo = Stdout::Pipe; // Full: /dev/full
     // The child starts as from a shell: no signal blocked, every signal's default action,
     // except these, which it starts ignoring (as nohup starts a program).

@@ -8,14 +8,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace platform::capture {
 
 namespace {
 
 // Paints `p` with its client origin at (x, y). A child covers its parent where it lies,
-// as child windows do; one that never presented covers it with transparent black.
-void Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
+// as child windows do; one that never presented covers it with transparent black. False
+// when a frame's copy could not be made (no memory).
+bool Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
     cairo_save(cr);
     cairo_rectangle(cr, x, y, p.clientWidth, p.clientHeight);
     cairo_clip(cr);
@@ -26,6 +28,11 @@ void Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
     } else {
         cairo_surface_t* frame =
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.frameWidth, p.frameHeight);
+        if (cairo_surface_status(frame) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(frame);
+            cairo_restore(cr);
+            return false;
+        }
         cairo_surface_flush(frame);
         unsigned char* dst = cairo_image_surface_get_data(frame);
         int stride = cairo_image_surface_get_stride(frame);
@@ -53,9 +60,12 @@ void Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
         cairo_save(cr);
         cairo_rectangle(cr, x, y, p.clientWidth, p.clientHeight);
         cairo_clip(cr);
-        Compose(cr, c, x + c.x, y + c.y);
+        const bool composed = Compose(cr, c, x + c.x, y + c.y);
         cairo_restore(cr);
+        if (!composed)
+            return false;
     }
+    return true;
 }
 
 uint32_t Unpremultiply(uint32_t px) {
@@ -70,22 +80,41 @@ uint32_t Unpremultiply(uint32_t px) {
 
 } // namespace
 
-Image CaptureWindow(HWND hwnd) {
-    Image image;
+// Every allocation here is checked: a frame too large for the memory left gives an empty
+// image and NoMemory, never an exception or a copy into a surface that was not made.
+CaptureResult CaptureWindow(HWND hwnd, Image& image) {
+    image = Image{};
     win32::WindowPicture picture;
-    if (!win32::PictureOf(hwnd, picture) || picture.clientWidth <= 0 || picture.clientHeight <= 0)
-        return image;
+    if (!win32::PictureOf(hwnd, picture))
+        return CaptureResult::NoWindow;
+    if (picture.outOfMemory)
+        return CaptureResult::NoMemory;
+    if (picture.clientWidth <= 0 || picture.clientHeight <= 0)
+        return CaptureResult::NoWindow;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.clientWidth, picture.clientHeight);
+    bool composed = false;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* cr = cairo_create(surface);
+        composed = Compose(cr, picture, 0, 0) && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+    }
+    try {
+        if (composed)
+            image.pixels.resize(static_cast<size_t>(picture.clientWidth) * picture.clientHeight);
+    } catch (const std::bad_alloc&) {
+        composed = false;
+    }
+    if (!composed) {
+        cairo_surface_destroy(surface);
+        image = Image{};
+        return CaptureResult::NoMemory;
+    }
     image.width = picture.clientWidth;
     image.height = picture.clientHeight;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-    cairo_t* cr = cairo_create(surface);
-    Compose(cr, picture, 0, 0);
-    cairo_destroy(cr);
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     for (int y = 0; y < image.height; ++y) {
         const auto* row =
             reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
@@ -93,6 +122,12 @@ Image CaptureWindow(HWND hwnd) {
             image.pixels[static_cast<size_t>(y) * image.width + x] = Unpremultiply(row[x]);
     }
     cairo_surface_destroy(surface);
+    return picture.frame.empty() ? CaptureResult::NoFrame : CaptureResult::Captured;
+}
+
+Image CaptureWindow(HWND hwnd) {
+    Image image;
+    CaptureWindow(hwnd, image);
     return image;
 }
 

@@ -20,9 +20,18 @@ struct Image {
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// What a capture found.
+enum class CaptureResult {
+    Captured, // the window's frame
+    NoFrame,  // the window never presented one: the image shows it transparent black
+    NoWindow, // no such window, or one without a client area: the image is empty
+    NoMemory, // the window's last frame, or the image, did not fit in memory: it is empty
+};
+
 // The window's last presented frame at its current client size; a window with children
-// comes composed with its visible children at their positions. Empty (0 x 0) for a window
-// that does not exist or has no client area, and when there is no memory for the image.
+// comes composed with its visible children at their positions.
+CaptureResult CaptureWindow(HWND hwnd, Image& image);
+// The same, the image alone: empty (0 x 0) unless a frame could be shown.
 Image CaptureWindow(HWND hwnd);
 
 // What a PNG file holds of each pixel.

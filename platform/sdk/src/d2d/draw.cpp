@@ -398,10 +398,11 @@ void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
             cairo_clip(m_cr);
         }
     }
-    const bool drawn = platform::dwrite::DrawLayout(textLayout, m_cr, origin.x, origin.y);
+    HRESULT error = S_OK;
+    const bool drawn = platform::dwrite::DrawLayout(textLayout, m_cr, origin.x, origin.y, &error);
     cairo_restore(m_cr);
     if (!drawn)
-        Fail(E_INVALIDARG);
+        Fail(error);
     Check();
 }
 

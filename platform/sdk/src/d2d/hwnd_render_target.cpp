@@ -41,6 +41,8 @@ public:
             hr = static_cast<HRESULT>(injected);
         else if (SUCCEEDED(hr = MakeSurface(pixelSize->width, pixelSize->height, &surface)))
             canvas().ReplaceSurface(surface);
+        else if (hr == E_OUTOFMEMORY)
+            platform::win32::FrameOutOfMemory(m_hwnd);
         return entry.Return(hr);
     }
 
@@ -74,8 +76,11 @@ protected:
             cairo_surface_mark_dirty(c.surface());
             c.MarkOpaque();
         }
-        platform::win32::PresentFrame(m_hwnd, w, h, pixels, stride);
-        return hr;
+        // A frame that does not fit in the window's memory is not shown, and the frame
+        // fails as it would on a device out of memory.
+        bool outOfMemory = false;
+        platform::win32::PresentFrame(m_hwnd, w, h, pixels, stride, &outOfMemory);
+        return outOfMemory && SUCCEEDED(hr) ? E_OUTOFMEMORY : hr;
     }
 
 private:
@@ -108,6 +113,8 @@ HRESULT CreateHwndRenderTarget(ID2D1Factory* factory,
     cairo_surface_t* surface = nullptr;
     HRESULT hr =
         MakeSurface(hwndProperties.pixelSize.width, hwndProperties.pixelSize.height, &surface);
+    if (hr == E_OUTOFMEMORY)
+        platform::win32::FrameOutOfMemory(hwndProperties.hwnd);
     if (FAILED(hr))
         return hr;
     // The device's pool of released surfaces. Without one (no memory for it) every surface

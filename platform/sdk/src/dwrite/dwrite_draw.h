@@ -1,6 +1,8 @@
 // How the Direct2D layer draws a DirectWrite text layout. Internal to the platform layer.
 #pragma once
 
+#include <windows.h>
+
 #include <cairo.h>
 
 struct IDWriteTextLayout;
@@ -10,7 +12,9 @@ namespace platform::dwrite {
 // Draws `layout` with the top-left corner of its layout box at (x, y) in the current user
 // space of `cr`, filled with the current source of `cr`, unhinted so that the glyphs scale
 // and mirror with the transform. Returns false, drawing nothing, for a layout that this
-// layer did not make.
-bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y);
+// layer did not make (`*error` E_INVALIDARG, when given), and when the memory ran out while
+// drawing (E_OUTOFMEMORY).
+bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y,
+                HRESULT* error = nullptr);
 
 } // namespace platform::dwrite

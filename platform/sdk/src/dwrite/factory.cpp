@@ -3,6 +3,7 @@
 #include "dwrite/dwrite_private.h"
 
 #include <cmath>
+#include <new>
 
 namespace platform::dwrite {
 
@@ -117,17 +118,22 @@ HRESULT Factory::CreateTextFormat(WCHAR const* fontFamilyName,
                 !(fontSize > 0) || !std::isfinite(fontSize)))
         hr = E_INVALIDARG;
     if (!hr) {
-        FormatState state;
-        state.family = fontFamilyName;
-        state.locale = localeName;
-        state.weight = fontWeight;
-        state.style = fontStyle;
-        state.stretch = fontStretch;
-        state.size = fontSize;
-        state.collection = fontCollection;
-        if (fontCollection)
-            reinterpret_cast<IUnknown*>(fontCollection)->AddRef();
-        *textFormat = new TextFormat(state);
+        // Formats are made while painting: running out of memory fails the call.
+        try {
+            FormatState state;
+            state.family = fontFamilyName;
+            state.locale = localeName;
+            state.weight = fontWeight;
+            state.style = fontStyle;
+            state.stretch = fontStretch;
+            state.size = fontSize;
+            state.collection = fontCollection;
+            if (fontCollection)
+                reinterpret_cast<IUnknown*>(fontCollection)->AddRef();
+            *textFormat = new TextFormat(state);
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        }
     }
     return entry.Return(hr);
 }
@@ -148,9 +154,15 @@ HRESULT Factory::MakeLayout(WCHAR const* string, UINT32 stringLength, IDWriteTex
     auto* source = dynamic_cast<const FormatSource*>(textFormat);
     if (!source)
         return E_INVALIDARG;
-    Utf8Text text = ToUtf8(string, stringLength);
-    std::lock_guard<std::mutex> lock(PangoLock());
-    *textLayout = NewTextLayout(m_context, source->Format(), std::move(text), maxWidth, maxHeight);
+    // Layouts are made while painting: running out of memory fails the call.
+    try {
+        Utf8Text text = ToUtf8(string, stringLength);
+        std::lock_guard<std::mutex> lock(PangoLock());
+        *textLayout =
+            NewTextLayout(m_context, source->Format(), std::move(text), maxWidth, maxHeight);
+    } catch (const std::bad_alloc&) {
+        *textLayout = nullptr;
+    }
     return *textLayout ? S_OK : E_OUTOFMEMORY;
 }
 

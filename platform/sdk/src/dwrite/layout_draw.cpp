@@ -4,6 +4,7 @@
 #include "dwrite/text_layout.h"
 
 #include <cmath>
+#include <new>
 
 namespace platform::dwrite {
 
@@ -111,13 +112,21 @@ void TextLayout::FillOutlines(cairo_t* cr, double x, double y, double outlineSca
     cairo_path_destroy(path);
 }
 
-bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y) {
+bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y, HRESULT* error) {
     auto* ours = dynamic_cast<TextLayout*>(layout);
-    if (!ours || !cr)
-        return false;
-    std::lock_guard<std::mutex> lock(PangoLock());
-    ours->DrawOutlines(cr, x, y);
-    return true;
+    HRESULT hr = E_INVALIDARG;
+    if (ours && cr) {
+        std::lock_guard<std::mutex> lock(PangoLock());
+        try {
+            ours->DrawOutlines(cr, x, y);
+            return true;
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        }
+    }
+    if (error)
+        *error = hr;
+    return false;
 }
 
 } // namespace platform::dwrite

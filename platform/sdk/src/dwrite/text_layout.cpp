@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace platform::dwrite {
 
@@ -405,7 +406,12 @@ IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& forma
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     pango_layout_set_text(layout, text.bytes.data(), static_cast<int>(text.bytes.size()));
-    return new TextLayout(layout, format, std::move(text), maxWidth, maxHeight);
+    try {
+        return new TextLayout(layout, format, std::move(text), maxWidth, maxHeight);
+    } catch (const std::bad_alloc&) {
+        g_object_unref(layout);
+        return nullptr;
+    }
 }
 
 } // namespace platform::dwrite

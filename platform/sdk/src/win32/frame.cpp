@@ -3,10 +3,14 @@
 #include "win32/win32_private.h"
 
 #include <cstring>
+#include <new>
 
 namespace platform::win32 {
 
-bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int stride) {
+bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int stride,
+                  bool* outOfMemory) {
+    if (outOfMemory)
+        *outOfMemory = false;
     if (width < 0 || height < 0 || (width > 0 && height > 0 && (!pixels || stride < width * 4)))
         return false;
     // The copy goes straight into the window's frame, whose storage is reused from one
@@ -17,12 +21,27 @@ bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int s
     if (!w)
         return false;
     const size_t row = static_cast<size_t>(width) * 4;
-    w->frame.resize(row * height);
+    try {
+        w->frame.resize(row * height);
+    } catch (const std::bad_alloc&) {
+        // A vector that cannot grow stays as it was: the old frame is still shown.
+        w->frameOutOfMemory = true;
+        if (outOfMemory)
+            *outOfMemory = true;
+        return false;
+    }
+    w->frameOutOfMemory = false;
     for (int y = 0; y < height; ++y)
         std::memcpy(w->frame.data() + y * row, pixels + static_cast<ptrdiff_t>(y) * stride, row);
     w->frameWidth = width;
     w->frameHeight = height;
     return true;
+}
+
+void FrameOutOfMemory(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(Lock());
+    if (Window* w = Find(hwnd))
+        w->frameOutOfMemory = true;
 }
 
 namespace {
@@ -34,6 +53,7 @@ void PictureLocked(const Window* w, WindowPicture& p) {
     p.clientHeight = w->Height();
     p.frameWidth = w->frameWidth;
     p.frameHeight = w->frameHeight;
+    p.outOfMemory = w->frameOutOfMemory;
     p.frame = w->frame;
     for (HWND c : w->children) {
         const Window* cw = Find(c);
@@ -41,6 +61,7 @@ void PictureLocked(const Window* w, WindowPicture& p) {
             continue;
         p.children.emplace_back();
         PictureLocked(cw, p.children.back());
+        p.outOfMemory = p.outOfMemory || p.children.back().outOfMemory;
     }
 }
 
@@ -52,7 +73,12 @@ bool PictureOf(HWND hwnd, WindowPicture& picture) {
     if (!w)
         return false;
     picture = WindowPicture{};
-    PictureLocked(w, picture);
+    try {
+        PictureLocked(w, picture);
+    } catch (const std::bad_alloc&) {
+        picture = WindowPicture{};
+        picture.outOfMemory = true;
+    }
     return true;
 }
 

@@ -59,6 +59,8 @@ struct Window {
     int frameWidth = 0;
     int frameHeight = 0;
     std::vector<uint8_t> frame;
+    // The last frame made for the window did not fit in memory (frame.cpp).
+    bool frameOutOfMemory = false;
 
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }
@@ -166,7 +168,11 @@ struct WindowPicture {
     int frameHeight = 0;
     std::vector<uint8_t> frame; // premultiplied B8G8R8A8, rows packed; empty if never presented
     std::vector<WindowPicture> children;
+    // The window's last frame, or one of its children's, did not fit in memory, or the
+    // picture itself did not: it holds nothing then.
+    bool outOfMemory = false;
 };
+// False when `hwnd` names no live window.
 bool PictureOf(HWND hwnd, WindowPicture& picture);
 
 // Called by the entry glue of a module (glass_dllcrt) with the result of its entry point.

@@ -1,0 +1,138 @@
+// Allocation failure during a paint, under a real limit of the address space: a frame that
+// does not fit fails its EndDraw with E_OUTOFMEMORY, capture returns an empty image, and
+// the process goes on (no exception escapes, no copy goes into a surface that was not made).
+#include "d2d_test_support.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GDM_MEMORY_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GDM_MEMORY_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef GDM_MEMORY_TEST_SANITIZED
+#define GDM_MEMORY_TEST_SANITIZED 0
+#endif
+
+namespace d2dtest {
+namespace {
+
+namespace pc = platform::capture;
+
+// 4096 x 4096 pixels: each copy of the frame is 64 MiB, far over the headroom left below,
+// and over the size from which the C library always maps new memory for an allocation
+// (32 MiB at most), so that no copy can come from memory the process holds already.
+constexpr int kLarge = 4096;
+constexpr size_t kFrameBytes = size_t(kLarge) * kLarge * 4;
+constexpr int kSmall = 32;
+
+// The address space this process maps now.
+size_t MappedBytes() {
+    size_t pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%zu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Lets the process map `headroom` bytes more than it maps now (0: no limit).
+void LimitAddressSpace(size_t headroom) {
+    rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = headroom ? MappedBytes() + headroom : limit.rlim_max;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+HRESULT PaintOnce(ID2D1HwndRenderTarget* target) {
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0.2f, 0.4f, 0.6f, 1.0f));
+    return target->EndDraw();
+}
+
+// The checks made in the child, in order; the child exits with the number of the first
+// that failed (0: all held).
+const char* const kChecks[] = {
+    "",
+    "",
+    "a first large frame that cannot be copied fails EndDraw with E_OUTOFMEMORY",
+    "its capture says NoMemory",
+    "its capture is empty",
+    "a small frame still presents under the limit",
+    "the small frame is still captured under the limit",
+    "the large frame presents again once the limit is gone",
+    "with the frame presented, a capture whose copies do not fit says NoMemory and is empty",
+    "without the limit, the large frame is captured again",
+};
+
+int RunChecks(ID2D1HwndRenderTarget* large, HWND largeWindow, ID2D1HwndRenderTarget* small,
+              HWND smallWindow) {
+    pc::Image image;
+    // The window keeps its frame's storage from one present to the next, so it is the
+    // first large frame that needs the memory.
+    LimitAddressSpace(kFrameBytes / 4);
+    if (PaintOnce(large) != E_OUTOFMEMORY)
+        return 2;
+    if (pc::CaptureWindow(largeWindow, image) != pc::CaptureResult::NoMemory)
+        return 3;
+    if (image.width != 0 || image.height != 0 || !image.pixels.empty())
+        return 4;
+    if (PaintOnce(small) != S_OK)
+        return 5;
+    if (pc::CaptureWindow(smallWindow, image) != pc::CaptureResult::Captured ||
+        image.width != kSmall)
+        return 6;
+    LimitAddressSpace(0);
+    if (PaintOnce(large) != S_OK)
+        return 7;
+    // Capture copies the frame out of the window, then into the composed surface, then into
+    // a cairo surface of its own (released after composing) and last into the image: three
+    // copies at once at most. A headroom under one, two or three copies fails each of the
+    // first three in turn.
+    for (size_t copies : {0, 1, 2}) {
+        LimitAddressSpace(copies * kFrameBytes + kFrameBytes / 4);
+        const pc::CaptureResult result = pc::CaptureWindow(largeWindow, image);
+        LimitAddressSpace(0);
+        if (result != pc::CaptureResult::NoMemory || !image.pixels.empty())
+            return 8;
+    }
+    if (pc::CaptureWindow(largeWindow, image) != pc::CaptureResult::Captured ||
+        image.width != kLarge)
+        return 9;
+    return 0;
+}
+
+class MemoryTest : public D2DTest {};
+
+TEST_F(MemoryTest, AFrameThatDoesNotFitFailsItsPaintAndItsCapture) {
+    if (GDM_MEMORY_TEST_SANITIZED)
+        GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
+    HWND largeWindow = nullptr, smallWindow = nullptr;
+    ID2D1HwndRenderTarget* large = MakeTarget(kLarge, kLarge, &largeWindow);
+    ID2D1HwndRenderTarget* small = MakeTarget(kSmall, kSmall, &smallWindow);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    // The limit applies to a child of its own, so that the suite goes on unlimited.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(RunChecks(large, largeWindow, small, smallWindow));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    const int failed = WEXITSTATUS(status);
+    EXPECT_EQ(failed, 0) << "failed: "
+                         << (failed > 0 && failed < int(std::size(kChecks)) ? kChecks[failed]
+                                                                            : "?");
+}
+
+} // namespace
+} // namespace d2dtest
