@@ -533,8 +533,56 @@ private:
         }
     }
 
+    // Navigation and the ruler style, on the action bytes 240 to 254, which the older
+    // actions (chosen modulo 24) do not need: the seeds use 0 to 23, and the kept findings
+    // play as they did (byte 255 stays ClearFaults, as one of them needs).
+    void Navigate(uint8_t selector) {
+        switch (selector % 5) {
+        case 0: {
+            float x = m_in.Float();
+            float y = m_in.Float();
+            Log("SetMapViewCenter %g, %g", x, y);
+            m_map->SetMapViewCenter(D2D1::Point2F(x, y));
+            break;
+        }
+        case 1: {
+            float factor = m_in.Float();
+            int x = m_in.Int();
+            int y = m_in.Int();
+            Log("ZoomAt %g at %d, %d", factor, x, y);
+            m_map->ZoomAt(factor, CPoint(x, y));
+            break;
+        }
+        case 2: {
+            float l = m_in.Float();
+            float t = m_in.Float();
+            float r = m_in.Float();
+            float b = m_in.Float();
+            Log("ZoomToRect %g, %g, %g, %g", l, t, r, b);
+            m_map->ZoomToRect(D2D1::RectF(l, t, r, b));
+            break;
+        }
+        case 3: {
+            int style = m_in.Int();
+            Log("SetRulerStyle %d", style);
+            m_map->SetRulerStyle(style);
+            break;
+        }
+        default: {
+            float size = m_in.Float();
+            Log("SetRulerFontSize %g", size);
+            m_map->SetRulerFontSize(size);
+            break;
+        }
+        }
+    }
+
     void Step(uint8_t action) {
         HWND hwnd = MapWindow();
+        if (action >= 240 && action < 255) {
+            Navigate(static_cast<uint8_t>(action - 240));
+            return;
+        }
         switch (action % 24) {
         case 0: { // create the window: size pick, parent pick
             ClientSize size = kSizes[m_in.Byte() % kSizeCount];

@@ -15,6 +15,9 @@ CREATE, PAINT, ZOOM, CENTER, DEFAULT, BACK, GLASS, RELEASE, CALC, MOUSE_MSG, MOU
     RESIZE, DESTROY_WINDOW, FAULT, CLEAR_FAULTS, CELLS, DRAW, INIT, NEW_CONTROL, MESSAGE, SHOW, \
     JOURNAL, POST = range(24)
 
+# Navigation and the ruler style: action bytes 240 and up, the selector in the low bits.
+VIEW_CENTER, ZOOM_AT, ZOOM_RECT, RULER_STYLE, RULER_FONT = range(240, 245)
+
 # Special floats and ints, by their index in the driver's tables.
 F = dict(zero=0, negzero=1, one=2, minus_one=3, half=4, default_zoom=5, two=6, ten=7, p300=8,
          w1500=9, h1300=10, nan=11, inf=12, neginf=13, fmax=14, negfmax=15, fmin=16, denorm=17,
@@ -84,6 +87,16 @@ SEEDS = {
     "view_changes": create() + paint() + op(ZOOM, f("half")) + paint() +
     op(CENTER, i("five"), i("minus_one")) + paint(1) + op(DEFAULT) + paint(2) +
     op(BACK, u32(0xFF102030)) + paint(3) + glass("origin", i("three")) + op(RELEASE) + paint(4),
+    "navigation": create("ordinary") + paint() + op(RULER_STYLE, i("one")) + paint() +
+    op(VIEW_CENTER, f("zero"), f("p300")) + paint() + op(ZOOM_AT, f("two"), i("hundred"), i("five")) +
+    paint() + op(ZOOM_RECT, f("zero"), f("zero"), f("p300"), f("ten")) + paint() +
+    op(ZOOM_AT, f("nan"), i("one"), i("one")) + op(ZOOM_AT, f("huge"), i("int_max"), i("int_min")) +
+    op(VIEW_CENTER, f("inf"), f("nan")) + op(ZOOM_RECT, f("nan"), f("zero"), f("inf"), f("one")) +
+    op(RULER_FONT, f("huge")) + paint() + op(RULER_FONT, f("minuscule")) + paint() +
+    op(RULER_FONT, f("nan")) + op(RESIZE, bytes([SIZE["small"]])) + paint() +
+    op(ZOOM_AT, f("minuscule"), i("zero"), i("zero")) + paint() + op(DEFAULT) + paint() +
+    glass("origin", i("three")) + op(VIEW_CENTER, f("neghuge"), f("huge")) + paint() +
+    op(RULER_STYLE, i("int_min")) + op(RULER_STYLE, i("zero")) + paint(),
     "bad_zoom": create("ordinary") + paint() + b"".join(
         op(ZOOM, f(z)) + paint() for z in
         ["nan", "inf", "neginf", "zero", "negzero", "minus_one", "huge", "minuscule", "fmax",

@@ -262,6 +262,21 @@ protected:
     void DrawDefectLegend(ID2D1RenderTarget* pRenderTarget);
 
 public:
+    // Navigation. The view centre is the glass point shown at the centre of the client
+    // area; until it is set the view is the one the control has always shown (the plate
+    // centred), and GetMapViewCenter gives the plate's centre. ZoomAt multiplies the zoom
+    // level and keeps the glass point under the client pixel ptClient where it is;
+    // ZoomToRect shows the glass rectangle (in any corner order) as large as it fits,
+    // centred. Each refuses values that are not finite, a factor that is not positive, a
+    // rectangle without area and a view that could not be drawn, changing nothing; each
+    // drops the layers and repaints only when the view changes. SetMapDefaultValue also
+    // returns to the centred view. (For an origin corner outside 0 to 3 the view is not
+    // fitted, and a view centre does not move it.)
+    void SetMapViewCenter(const D2D1_POINT_2F& ptGlass);
+    D2D1_POINT_2F GetMapViewCenter() const;
+    void ZoomAt(float fFactor, const CPoint& ptClient);
+    void ZoomToRect(const D2D1_RECT_F& rcGlass);
+
     // The ruler style, GDM_RULERS_CLASSIC (the default) or GDM_RULERS_READABLE; any other
     // value is refused. The readable labels' size in DIPs (12 unless set); a size that is
     // not finite and positive is refused. Each drops the layers when it changes something.
@@ -321,4 +336,7 @@ protected:
     int m_nRulerStyle;          // GDM_RULERS_CLASSIC or GDM_RULERS_READABLE
     float m_fRulerFontSize;     // size of the readable labels in DIPs
     ID2D1Bitmap* m_pLabelLayer; // cached readable labels, at the client's pixels
+    // Navigation.
+    D2D1_POINT_2F m_ptViewCenter; // the glass point at the client's centre, once set
+    BOOL m_bViewCenter;           // whether m_ptViewCenter is set
 };

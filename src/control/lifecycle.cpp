@@ -84,6 +84,8 @@ CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     m_nRulerStyle = GDM_RULERS_CLASSIC;
     m_fRulerFontSize = 12.0f;
     m_pLabelLayer = NULL;
+    m_ptViewCenter = D2D1::Point2F(0.0f, 0.0f);
+    m_bViewCenter = FALSE;
 
     m_matTransform = D2D1::Matrix3x2F::Identity();
 }

@@ -29,6 +29,12 @@ void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget) {
         D2D1_MATRIX_3X2_F matCorner;
         CalCornerTransformMatrix(m_szTranslate, m_szScale, m_ptScaleCenter, m_szClient,
                                  &m_drawGlass, matCorner);
+        // A view centre moves the plate, and the mark with it.
+        if (m_bViewCenter) {
+            const D2D1_SIZE_F szPan = ComputePanOffset(m_szScale, m_drawGlass, m_ptViewCenter);
+            matCorner._31 = matCorner._31 + szPan.width;
+            matCorner._32 = matCorner._32 + szPan.height;
+        }
         pLayerTarget->SetTransform(matCorner);
         UpdateGlassCorner(pLayerTarget, &m_drawGlass, m_szScale);
     }

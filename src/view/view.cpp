@@ -109,6 +109,15 @@ ViewTransform ComputeView(const ViewInputs& in) {
         break;
     }
 
+    // A view centre moves the plate, and the unmirrored corner transform with it. Without
+    // one nothing is added, not even a zero.
+    D2D1_SIZE_F szPan = D2D1::SizeF(0.0f, 0.0f);
+    if (bFitted && in.pViewCenter != NULL) {
+        szPan = ComputePanOffset(D2D1::SizeF(sx, sy), glass, *in.pViewCenter);
+        tx = tx + szPan.width;
+        ty = ty + szPan.height;
+    }
+
     if (bFitted) {
         view.szTranslate = D2D1::SizeF(tx, ty);
         view.szScale = D2D1::SizeF(sx, sy);
@@ -116,7 +125,24 @@ ViewTransform ComputeView(const ViewInputs& in) {
     }
 
     view.matCorner = ComputeCornerTransform(view.szScale, in.ptScaleCenter, in.szClient, glass);
+    if (bFitted && in.pViewCenter != NULL) {
+        view.matCorner._31 = view.matCorner._31 + szPan.width;
+        view.matCorner._32 = view.matCorner._32 + szPan.height;
+    }
     return view;
+}
+
+D2D1_SIZE_F ComputePanOffset(const D2D1_SIZE_F& szScale, const CDrawData_Glass& glass,
+                             const D2D1_POINT_2F& ptViewCenter) {
+    if (glass.m_nOriginCorner < 0 || glass.m_nOriginCorner > 3)
+        return D2D1::SizeF(0.0f, 0.0f);
+    FLOAT plateCx = glass.m_fGlassWidth * 0.5f;
+    FLOAT plateCy = glass.m_fGlassHeight * 0.5f;
+    FLOAT dx = plateCx - ptViewCenter.x;
+    FLOAT dy = plateCy - ptViewCenter.y;
+    FLOAT panX = szScale.width * dx;
+    FLOAT panY = szScale.height * dy;
+    return D2D1::SizeF(panX, panY);
 }
 
 D2D1_MATRIX_3X2_F ComputeCornerTransform(const D2D1_SIZE_F& szScale,

@@ -17,6 +17,9 @@ struct ViewInputs {
     D2D1_SIZE_F szClient;          // the client area in DIPs
     D2D1_POINT_2F ptScaleCenter;   // the point the scale is taken about
     const CDrawData_Glass* pGlass; // plate size and origin corner; never null
+    // The glass point shown at the client's centre (SetMapViewCenter), or null for the
+    // view as it first was, which centres the plate.
+    const D2D1_POINT_2F* pViewCenter;
 };
 
 // The view from glass units to client DIPs.
@@ -31,6 +34,13 @@ struct ViewTransform {
 // divisions and products give (infinite or NaN values included); an origin corner outside
 // 0 to 3 leaves the identity matrix and a zero translation with the unmirrored scale.
 ViewTransform ComputeView(const ViewInputs& in);
+
+// How far a view centre moves the fitted plate on the client, in DIPs: the plate's centre
+// minus the view centre, at the view's signed scale szScale. Nothing for an origin corner
+// outside 0 to 3, whose view is not fitted. The offset of the plate's own centre is zero,
+// so that centring it gives the very view (and bits) of the plate centred by the fitting.
+D2D1_SIZE_F ComputePanOffset(const D2D1_SIZE_F& szScale, const CDrawData_Glass& glass,
+                             const D2D1_POINT_2F& ptViewCenter);
 
 // The corner transform under a view of scale szScale (signed, as the view stores it): the
 // plate scaled by the scale's magnitudes about the scale centre and centred in the client

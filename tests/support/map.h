@@ -95,6 +95,8 @@ public:
     using CGlassDefectMap::ReleaseLayer;
     using CGlassDefectMap::m_fRulerFontSize;
     using CGlassDefectMap::m_nRulerStyle;
+    using CGlassDefectMap::m_bViewCenter;
+    using CGlassDefectMap::m_ptViewCenter;
 };
 
 // Every message that a CHostWindow (or a window of RecordingWindowClass) received, oldest
