@@ -232,6 +232,46 @@ TEST_F(SeamsTest, InjectedEndDrawFailureKeepsTheLastFrame) {
     EXPECT_EQ(pt::CaptureWindow(hwnd).at(1, 1) & 0xFFFFFF, 0xFF0000u);
 }
 
+// The aliased start: window and compatible targets made while it is on start aliased and
+// draw that way (an edge halfway across a pixel covers it whole or not at all); targets made
+// before or after it start per-primitive and draw that edge at half coverage.
+TEST_F(SeamsTest, TargetsMadeWhileTheAliasedStartIsOnStartAliased) {
+    // cairo's coverage of half a pixel rounds to 127 or 128 of 255.
+    const int kHalfCoverageTolerance = 1;
+    static const struct {
+        bool aliased;
+        D2D1_ANTIALIAS_MODE mode;
+    } cases[] = {{false, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE},
+                 {true, D2D1_ANTIALIAS_MODE_ALIASED},
+                 {false, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aliased ? "aliased start" : "per-primitive start");
+        pt::StartTargetsAliased(c.aliased);
+        HWND hwnd;
+        ID2D1HwndRenderTarget* t = MakeTarget(8, 4, &hwnd);
+        ID2D1BitmapRenderTarget* layer = nullptr;
+        const HRESULT made = t->CreateCompatibleRenderTarget(&layer);
+        pt::StartTargetsAliased(false);
+        ASSERT_EQ(made, S_OK);
+        EXPECT_EQ(t->GetAntialiasMode(), c.mode);
+        EXPECT_EQ(layer->GetAntialiasMode(), c.mode);
+        layer->Release();
+        ID2D1SolidColorBrush* black = Brush(t, D2D1::ColorF(0, 0, 0));
+        t->BeginDraw();
+        t->Clear(D2D1::ColorF(1, 1, 1));
+        t->FillRectangle(D2D1::RectF(0, 0, 4.5f, 4), black);
+        ASSERT_EQ(t->EndDraw(), S_OK);
+        black->Release();
+        const pt::Image frame = pt::CaptureWindow(hwnd);
+        const int edge = Red(frame.at(4, 1));
+        if (c.aliased)
+            EXPECT_TRUE(edge == 0 || edge == 255) << "edge pixel " << edge;
+        else
+            EXPECT_NEAR(edge, GreyOfCoverage(0.5), kHalfCoverageTolerance)
+                << "edge pixel at half coverage";
+    }
+}
+
 TEST_F(SeamsTest, EveryObjectCountsItselfAndReleasesInAnyOrder) {
     ID2D1HwndRenderTarget* t = MakeTarget(8, 8);
     ID2D1BitmapRenderTarget* layer = nullptr;

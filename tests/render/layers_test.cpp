@@ -310,5 +310,101 @@ TEST_F(LayersTest, OriginOutsideTheCornersDrawsUnderTheIdentity) {
     EXPECT_NEAR(18.05556, layouts[0].values[2], 1e-4);
 }
 
+// The antialias branches of the window paint and of both layer builders, on targets that
+// start per-primitive (as Direct2D's do) and on targets the platform's seam starts aliased.
+// Each target's calls, in order: the window target's (the composition), the first layer
+// target's (the glass layer) and the second's (the cell layer). A per-primitive start only
+// asks; an aliased start keeps the window and the glass layer aliased and switches the cell
+// layer back to per-primitive, as the control's code says.
+class AntialiasStartTest : public MapTest {
+protected:
+    void TearDown() override {
+        pt::StartTargetsAliased(false);
+        MapTest::TearDown();
+    }
+};
+
+TEST_F(AntialiasStartTest, EachBuilderSetsTheModeItNeedsFromWhatTheTargetStartsWith) {
+    const double kAliased = D2D1_ANTIALIAS_MODE_ALIASED;
+    const double kPerPrimitive = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+    struct ModeCall {
+        std::string op;
+        double mode; // GetAntialiasMode: the mode returned; SetAntialiasMode: the mode set
+    };
+    static const struct {
+        bool startAliased;
+        std::vector<ModeCall> window, glassLayer, cellLayer;
+    } cases[] = {
+        {false,
+         {{"GetAntialiasMode", kPerPrimitive}},
+         {{"GetAntialiasMode", kPerPrimitive}},
+         {{"GetAntialiasMode", kPerPrimitive}}},
+        {true,
+         {{"GetAntialiasMode", kAliased}, {"SetAntialiasMode", kAliased}},
+         {{"GetAntialiasMode", kAliased}, {"SetAntialiasMode", kAliased}},
+         {{"GetAntialiasMode", kAliased}, {"SetAntialiasMode", kPerPrimitive}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startAliased ? "targets start aliased" : "targets start per-primitive");
+        const long liveAtStart = pt::LiveObjectCount();
+        pt::StartTargetsAliased(c.startAliased);
+        std::vector<pt::Call> calls;
+        {
+            CHostWindow host;
+            CTestMap map;
+            ASSERT_TRUE(CreateControl(map, host, 600, 400));
+            pt::StartJournal();
+            Paint(map);
+            calls = pt::Journal();
+            pt::StopJournal();
+            pt::StartTargetsAliased(false);
+
+            // A target's calls from its making (or the journal's start) to its last release:
+            // a layer target's memory may serve the next one, so its address alone does not
+            // tell them apart.
+            auto modeCalls = [&](const void* target, size_t from) {
+                std::vector<ModeCall> out;
+                for (size_t i = from; i < calls.size(); ++i) {
+                    const pt::Call& call = calls[i];
+                    if (call.object != target)
+                        continue;
+                    if (call.op == "Release" && call.result == 0)
+                        break;
+                    if (call.op == "GetAntialiasMode")
+                        out.push_back({call.op, double(call.result)});
+                    else if (call.op == "SetAntialiasMode" && !call.values.empty())
+                        out.push_back({call.op, call.values[0]});
+                }
+                return out;
+            };
+            // The layer targets, in the order of their making.
+            std::vector<size_t> layers;
+            for (size_t i = 0; i < calls.size(); ++i)
+                if (calls[i].op == "Create" && calls[i].text == "type=ID2D1BitmapRenderTarget")
+                    layers.push_back(i);
+            ASSERT_GE(layers.size(), 2u);
+            const struct {
+                const char* name;
+                const void* target;
+                size_t from;
+                const std::vector<ModeCall>& expected;
+            } targets[] = {{"window target", map.m_pRenderTarget, 0, c.window},
+                           {"glass layer", calls[layers[0]].object, layers[0], c.glassLayer},
+                           {"cell layer", calls[layers[1]].object, layers[1], c.cellLayer}};
+            for (const auto& t : targets) {
+                SCOPED_TRACE(t.name);
+                const std::vector<ModeCall> actual = modeCalls(t.target, t.from);
+                ASSERT_EQ(t.expected.size(), actual.size());
+                for (size_t i = 0; i < actual.size(); ++i) {
+                    EXPECT_EQ(t.expected[i].op, actual[i].op) << "call " << i;
+                    EXPECT_EQ(t.expected[i].mode, actual[i].mode) << "call " << i;
+                }
+            }
+            map.DestroyWindow();
+        }
+        EXPECT_EQ(liveAtStart, pt::LiveObjectCount());
+    }
+}
+
 } // namespace
 } // namespace gdm_test

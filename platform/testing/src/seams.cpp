@@ -15,6 +15,7 @@ namespace platform::seam {
 
 std::atomic<bool> g_journalOn{false};
 std::atomic<int> g_faultsArmed{0};
+std::atomic<bool> g_targetsStartAliased{false};
 
 namespace {
 
@@ -213,6 +214,10 @@ long LiveObjectCount(const char* interfaceName) {
 
 int ComInitCount() {
     return seam::ThreadComInitCount();
+}
+
+void StartTargetsAliased(bool aliased) {
+    seam::g_targetsStartAliased = aliased;
 }
 
 } // namespace platform::testing

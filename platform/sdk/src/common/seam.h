@@ -142,6 +142,9 @@ void ObjectDied(const char* interfaceName);
 // COM apartment depth of the calling thread, kept by the COM layer.
 int& ThreadComInitCount();
 
+// Whether new render targets start in the aliased antialias mode (StartTargetsAliased).
+extern std::atomic<bool> g_targetsStartAliased;
+
 // Holds one live-object count for as long as it exists; a member of every platform object.
 class LiveObject {
 public:

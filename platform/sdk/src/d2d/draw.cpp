@@ -85,7 +85,10 @@ Canvas::Canvas(const TargetSetup& setup)
       m_pixelHeight(cairo_image_surface_get_height(setup.surface)), m_dpiX(setup.dpiX),
       m_dpiY(setup.dpiY), m_defaultDpiX(setup.dpiX), m_defaultDpiY(setup.dpiY),
       m_alphaMode(setup.alphaMode), m_bitmap(setup.bitmap), m_damage(setup.bitmap),
-      m_transform(D2D1::IdentityMatrix()), m_antialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE) {
+      m_transform(D2D1::IdentityMatrix()),
+      m_antialiasMode(seam::g_targetsStartAliased.load(std::memory_order_relaxed)
+                          ? D2D1_ANTIALIAS_MODE_ALIASED
+                          : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE) {
     if (m_pool)
         m_pool->AddRef();
     m_cr = cairo_create(m_surface);

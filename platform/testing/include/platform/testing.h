@@ -50,6 +50,11 @@ long LiveObjectCount(const char* interfaceName);
 // succeeded are not yet balanced by CoUninitialize.
 int ComInitCount();
 
+// Render targets made from now on (window and compatible targets) start in the aliased
+// antialias mode instead of Direct2D's per-primitive one, until called with false: for the
+// branches of code that sets the mode it needs whatever a target starts with.
+void StartTargetsAliased(bool aliased);
+
 // Frame capture and PNG files, from the platform's capture part (<platform/capture.h>),
 // under the names tests have always used.
 using capture::CaptureWindow;
