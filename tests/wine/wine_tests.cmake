@@ -49,3 +49,4 @@ foreach(name IN LISTS scene_names)
   set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wine DEPENDS wine.render
                        TIMEOUT 60)
 endforeach()
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/unit ${PROJECT_BINARY_DIR}/wine-unit)

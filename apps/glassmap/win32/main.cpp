@@ -35,9 +35,12 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// How long a painted frame is given to reach the screen before it is read back: the
-// presentation of a Direct2D window target may finish after EndDraw has returned.
-constexpr DWORD kPresentSettleMs = 50;
+// A painted frame may reach the screen some time after EndDraw has returned (under Wine
+// the presentation goes through GL to the X server), so it is read back until it stays
+// the same for kStableReads reads kSettleStepMs apart, for at most kSettleSteps steps.
+constexpr DWORD kSettleStepMs = 40;
+constexpr int kStableReads = 3;
+constexpr int kSettleSteps = 75;
 
 struct Scene {
     std::string line; // as given, for messages
@@ -124,6 +127,20 @@ int ReadScenes(const std::vector<std::string>& args, std::vector<Scene>& scenes)
     return 0;
 }
 
+// The frame on the screen once it has stopped changing (or after the last step).
+glassmap::Frame SettledFrame(const glassmap::MapHost& host) {
+    glassmap::Frame frame;
+    int same = 0;
+    for (int step = 0; step < kSettleSteps && same + 1 < kStableReads; ++step) {
+        PumpMessages();
+        ::Sleep(kSettleStepMs);
+        glassmap::Frame next = host.Capture();
+        same = next.width > 0 && next.pixels == frame.pixels ? same + 1 : 0;
+        frame = std::move(next);
+    }
+    return frame;
+}
+
 int PaintScene(const Scene& scene) {
     glassmap::MapHost host;
     host.UseTopLevelControl();
@@ -134,10 +151,7 @@ int PaintScene(const Scene& scene) {
     }
     PumpMessages();
     host.Paint(true);
-    PumpMessages();
-    ::Sleep(kPresentSettleMs);
-    PumpMessages();
-    glassmap::Frame frame = host.Capture();
+    glassmap::Frame frame = SettledFrame(host);
     if (frame.width != scene.options.width || frame.height != scene.options.height) {
         std::fprintf(stderr, "glassmap: no %dx%d frame could be read back\n", scene.options.width,
                      scene.options.height);

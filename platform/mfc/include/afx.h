@@ -345,6 +345,14 @@ private:
     PXSTR m_pszData;
 };
 
+// The concatenations again, as the library's exports (a class's export does not cover
+// its friends).
+GLASSMFC_API CString operator+(const CString& str1, const CString& str2);
+GLASSMFC_API CString operator+(const CString& str1, LPCSTR psz2);
+GLASSMFC_API CString operator+(LPCSTR psz1, const CString& str2);
+GLASSMFC_API CString operator+(const CString& str1, char ch2);
+GLASSMFC_API CString operator+(char ch1, const CString& str2);
+
 inline bool operator==(const CString& a, const CString& b) {
     return a.Compare(b) == 0;
 }

@@ -1,4 +1,5 @@
-// Internal state of the MFC subset, shared by its source files: the per-thread state
+// Internal state of the MFC subset, shared by its source files and its tests (hence
+// exported): the per-thread state
 // (window-creation hook, the message being handled, temporary window objects, the
 // current thread object) and the process-wide permanent window map.
 #pragma once
@@ -25,18 +26,18 @@ struct ThreadState {
     std::unordered_map<HWND, CWnd*> tempMap; // FromHandle's temporary objects
 };
 
-ThreadState& GetThreadState();
+GLASSMFC_API ThreadState& GetThreadState();
 
 // The value of AFX_MODULE_STATE::m_pClassInit while no extension library is between its
 // raw entry hook and AfxInitExtensionModule (the hook sets both set-aside lists at once,
 // so this one value tells for the factory list too).
-extern CRuntimeClass g_noClassInit;
-bool ClassInitPending(const AFX_MODULE_STATE* pState);
+extern GLASSMFC_API CRuntimeClass g_noClassInit;
+GLASSMFC_API bool ClassInitPending(const AFX_MODULE_STATE* pState);
 // Gives the module state back the lists that a raw entry hook set aside, if one did.
-void RestorePendingLists(AFX_MODULE_STATE* pState);
+GLASSMFC_API void RestorePendingLists(AFX_MODULE_STATE* pState);
 
 // Permanent map entries, and this thread's temporary objects; for leak checks.
-size_t PermanentMapSize();
-size_t TempMapSize();
+GLASSMFC_API size_t PermanentMapSize();
+GLASSMFC_API size_t TempMapSize();
 
 } // namespace mfc
