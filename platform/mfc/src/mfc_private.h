@@ -1,7 +1,7 @@
 // Internal state of the MFC subset, shared by its source files and its tests (hence
-// exported): the per-thread state
-// (window-creation hook, the message being handled, temporary window objects, the
-// current thread object) and the process-wide permanent window map.
+// exported): the per-thread state (window-creation hook, the message being handled,
+// temporary window objects, the current thread object) and the process-wide permanent
+// window map.
 #pragma once
 
 #include <afxwin.h>
