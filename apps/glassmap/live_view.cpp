@@ -54,6 +54,13 @@ Uint32 ButtonsNow() {
     return SDL_GetMouseState(nullptr, nullptr);
 }
 
+// A right-button drag shorter than this either way is a click, not a rectangle to zoom to.
+constexpr int kLeastZoomBox = 3;
+// Double-clicking zooms in by this factor at the pointer.
+constexpr float kDoubleClickZoom = 2.0f;
+// The colour of the rectangle a right-button drag draws over the map.
+constexpr Uint8 kZoomBoxRgb[3] = {0x00, 0x78, 0xD7};
+
 } // namespace
 
 LiveView::LiveView(MapHost& host) : m_host(host) {
@@ -121,18 +128,41 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
         break;
     }
     case SDL_MOUSEMOTION:
+        m_pointer = SDL_Point{event.motion.x, event.motion.y};
+        if (m_pan && (event.motion.state & SDL_BUTTON_LMASK))
+            MovePan(event.motion.x, event.motion.y);
+        if (m_boxStart && (event.motion.state & SDL_BUTTON_RMASK)) {
+            m_boxEnd = SDL_Point{event.motion.x, event.motion.y};
+            m_needsBlit = true;
+        }
         SendMouse(WM_MOUSEMOVE, event.motion.x, event.motion.y, event.motion.state);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT)
+        m_pointer = SDL_Point{event.button.x, event.button.y};
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            if (event.button.clicks >= 2)
+                ZoomAtPointer(kDoubleClickZoom, event.button.x, event.button.y);
+            else
+                StartPan(event.button.x, event.button.y);
             // As on Windows, a press counts its own button as down and a release does not.
             SendMouse(WM_LBUTTONDOWN, event.button.x, event.button.y,
                       ButtonsNow() | SDL_BUTTON_LMASK);
+        } else if (event.button.button == SDL_BUTTON_RIGHT) {
+            m_boxStart = m_boxEnd = SDL_Point{event.button.x, event.button.y};
+            m_needsBlit = true;
+        }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT)
+        m_pointer = SDL_Point{event.button.x, event.button.y};
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            if (m_pan)
+                MovePan(event.button.x, event.button.y);
+            m_pan.reset();
             SendMouse(WM_LBUTTONUP, event.button.x, event.button.y,
                       ButtonsNow() & ~SDL_BUTTON_LMASK);
+        } else if (event.button.button == SDL_BUTTON_RIGHT && m_boxStart) {
+            FinishZoomBox(event.button.x, event.button.y);
+        }
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -174,8 +204,70 @@ void LiveView::OnForwardedMouse(UINT message, UINT, CPoint client) {
 void LiveView::Zoom(int steps) {
     if (steps == 0)
         return;
-    float zoom = m_host.Control().ZoomLevel() * std::pow(kZoomStep, static_cast<float>(steps));
-    m_host.Control().SetMapZoomLevel(zoom);
+    // At the pointer; before the pointer was seen, at the client's centre.
+    const int x = m_pointer ? m_pointer->x : m_host.Width() / 2;
+    const int y = m_pointer ? m_pointer->y : m_host.Height() / 2;
+    ZoomAtPointer(std::pow(kZoomStep, static_cast<float>(steps)), x, y);
+}
+
+void LiveView::ZoomAtPointer(float factor, int x, int y) {
+    m_host.Control().ZoomAt(factor, CPoint(x, y));
+    m_pan.reset();
+    UpdateTitle();
+}
+
+void LiveView::StartPan(int x, int y) {
+    // The signed scale of the view the next paint draws, from two glass points a unit
+    // apart: a drag moves the centre by the pointer's travel over it.
+    CGlassDefectMap& map = m_host.Control();
+    const D2D1_POINT_2F centre = map.GetMapViewCenter();
+    D2D1_POINT_2F a, b;
+    m_pan.reset();
+    if (!map.GlassToClient(centre, a) ||
+        !map.GlassToClient(D2D1::Point2F(centre.x + 1.0f, centre.y + 1.0f), b) || a.x == b.x ||
+        a.y == b.y)
+        return;
+    m_pan = Pan{x, y, centre, D2D1::SizeF(b.x - a.x, b.y - a.y)};
+}
+
+void LiveView::MovePan(int x, int y) {
+    // Always from the drag's start, so that the glass point under the press stays under
+    // the pointer exactly, with no error piling up over the motions.
+    const Pan& pan = *m_pan;
+    const double dx = static_cast<double>(x - pan.x) / pan.scale.width;
+    const double dy = static_cast<double>(y - pan.y) / pan.scale.height;
+    m_host.Control().SetMapViewCenter(D2D1::Point2F(static_cast<FLOAT>(pan.centre.x - dx),
+                                                    static_cast<FLOAT>(pan.centre.y - dy)));
+    UpdateTitle();
+}
+
+std::optional<SDL_Rect> LiveView::ZoomBox() const {
+    if (!m_boxStart || !m_boxEnd)
+        return std::nullopt;
+    SDL_Rect box;
+    box.x = std::min(m_boxStart->x, m_boxEnd->x);
+    box.y = std::min(m_boxStart->y, m_boxEnd->y);
+    box.w = std::abs(m_boxEnd->x - m_boxStart->x) + 1;
+    box.h = std::abs(m_boxEnd->y - m_boxStart->y) + 1;
+    return box;
+}
+
+void LiveView::FinishZoomBox(int x, int y) {
+    m_boxEnd = SDL_Point{x, y};
+    const SDL_Rect box = *ZoomBox();
+    m_boxStart.reset();
+    m_boxEnd.reset();
+    m_needsBlit = true;
+    if (box.w < kLeastZoomBox || box.h < kLeastZoomBox)
+        return;
+    // The glass rectangle between the centres of the box's corner pixels.
+    CGlassDefectMap& map = m_host.Control();
+    D2D1_POINT_2F a, b;
+    if (!map.CGlassDefectMap::ClientToGlass(CPoint(box.x, box.y), a) ||
+        !map.CGlassDefectMap::ClientToGlass(CPoint(box.x + box.w - 1, box.y + box.h - 1), b))
+        return;
+    map.ZoomToRect(D2D1::RectF(a.x, a.y, b.x, b.y));
+    m_pan.reset();
     UpdateTitle();
 }
 
@@ -190,8 +282,10 @@ void LiveView::SetOrigin(int corner) {
 
 void LiveView::UpdateTitle() {
     char text[96];
-    std::snprintf(text, sizeof text, "glassmap  zoom %.3g  origin %d", m_host.Control().ZoomLevel(),
-                  m_host.Control().Glass().m_nOriginCorner);
+    const D2D1_POINT_2F centre = m_host.Control().GetMapViewCenter();
+    std::snprintf(text, sizeof text, "glassmap  zoom %.3g  origin %d  centre (%.1f, %.1f)",
+                  m_host.Control().ZoomLevel(), m_host.Control().Glass().m_nOriginCorner, centre.x,
+                  centre.y);
     m_title = text;
     if (!m_mouseText.empty())
         m_title += "  |  " + m_mouseText;
@@ -224,6 +318,16 @@ void LiveView::Present() {
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_FreeSurface(source);
+    if (std::optional<SDL_Rect> box = ZoomBox()) {
+        // The rectangle's one-pixel outline over the map.
+        const Uint32 colour =
+            SDL_MapRGB(target->format, kZoomBoxRgb[0], kZoomBoxRgb[1], kZoomBoxRgb[2]);
+        const SDL_Rect edges[4] = {{box->x, box->y, box->w, 1},
+                                   {box->x, box->y + box->h - 1, box->w, 1},
+                                   {box->x, box->y, 1, box->h},
+                                   {box->x + box->w - 1, box->y, 1, box->h}};
+        SDL_FillRects(target, edges, 4, colour);
+    }
     SDL_UpdateWindowSurface(m_window);
     m_needsBlit = false;
     ++m_presented;

@@ -35,8 +35,24 @@ public:
     // The window title: the zoom, the origin corner, and the last forwarded mouse position.
     const std::string& Title() const { return m_title; }
     long PresentedFrames() const { return m_presented; }
+    SDL_Window* Window() const { return m_window; }
+
+    // While the right button is held: the rectangle being drawn, in client pixels (the
+    // press and the pointer), that its release zooms to.
+    std::optional<SDL_Rect> ZoomBox() const;
 
 private:
+    // A left-button drag: where it began, the view centre then, and the view's signed scale
+    // (DIPs per glass unit), so that the glass point under the press follows the pointer.
+    struct Pan {
+        int x, y;
+        D2D1_POINT_2F centre;
+        D2D1_SIZE_F scale;
+    };
+    void StartPan(int x, int y);
+    void MovePan(int x, int y);
+    void ZoomAtPointer(float factor, int x, int y);
+    void FinishZoomBox(int x, int y);
     void OnForwardedMouse(UINT message, UINT flags, CPoint client);
     void SendMouse(UINT message, int x, int y, Uint32 buttons);
     void Zoom(int steps);
@@ -50,6 +66,9 @@ private:
     std::string m_mouseText;
     std::string m_title;
     std::string m_error;
+    std::optional<Pan> m_pan;
+    std::optional<SDL_Point> m_boxStart, m_boxEnd; // the right-button drag
+    std::optional<SDL_Point> m_pointer;            // where the pointer was last seen
 };
 
 // glassmap's exit status when the live window could not be opened: no display (neither

@@ -16,10 +16,6 @@ void CMapControl::ApplyGlass(const CDrawData_Glass& glass) {
     ReleaseAllLayers();
 }
 
-void CMapControl::DropLayers() {
-    ReleaseAllLayers();
-}
-
 D2D1_POINT_2F CMapControl::ClientToGlass(const CPoint& client) const {
     // The view transform maps a glass point p to p x M (row vector); invert the 2 x 2 part
     // and undo the translation.
@@ -117,6 +113,12 @@ bool MapHost::Create(const Options& options, std::string& error) {
         m_control->SetMapDefaultValue();
     if (options.zoom)
         m_control->SetMapZoomLevel(*options.zoom);
+    if (options.centerX)
+        m_control->SetMapViewCenter(D2D1::Point2F(*options.centerX, *options.centerY));
+    if (options.zoomRect) {
+        const std::array<float, 4>& r = *options.zoomRect;
+        m_control->ZoomToRect(D2D1::RectF(r[0], r[1], r[2], r[3]));
+    }
     return true;
 }
 
@@ -138,15 +140,15 @@ bool MapHost::CreateControl(std::string& error) {
 bool MapHost::Resize(int width, int height, std::string& error) {
     if (width == m_width && height == m_height)
         return true;
+    if (!m_control->GetSafeHwnd()) {
+        error = "the map control has no window to resize";
+        return false;
+    }
     m_width = width;
     m_height = height;
     m_host->MoveWindow(0, 0, width, height, FALSE);
-    if (m_control->GetSafeHwnd())
-        m_control->DestroyWindow();
-    if (!CreateControl(error))
-        return false;
-    // The layers were built for the old size; a new window alone does not drop them.
-    m_control->DropLayers();
+    // The control follows its window's size (WM_SIZE): the same control, refitted.
+    m_control->MoveWindow(0, 0, width, height, FALSE);
     return true;
 }
 

@@ -19,8 +19,6 @@ class CMapControl : public CGlassDefectMap {
 public:
     // Replaces the glass record and drops the layers, so that the next paint shows it.
     void ApplyGlass(const CDrawData_Glass& glass);
-    // Drops the cached layers (after the window was made again at a new size).
-    void DropLayers();
     const CDrawData_Glass& Glass() const { return m_drawGlass; }
     float ZoomLevel() const { return m_fZoomLevel; }
     // The glass position shown at a client position, by the transform of the last paint.
@@ -66,8 +64,8 @@ public:
     // Creates the host window and the control at the options' client size and applies the
     // options to the control. On failure returns false with a one-line reason.
     bool Create(const Options& options, std::string& error);
-    // Makes the control's window again at a new client size (and the host's to match), so
-    // that the map refits: the control measures its client area only when it is created.
+    // Gives the host's window and the control's a new client size; the control follows it
+    // and refits the map (the same control, its view kept).
     bool Resize(int width, int height, std::string& error);
     // Lets the control paint if anything is invalid, or in any case when `force` is set;
     // returns whether it painted.

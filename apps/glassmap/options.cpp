@@ -136,6 +136,27 @@ const std::map<std::string, Handler>& ValueOptions() {
              o.back = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
              return {};
          }},
+        {"--center",
+         [](const std::string& value, Options& o) {
+             return ParseFloatPair("--center", value, o.centerX, o.centerY);
+         }},
+        {"--zoom-rect",
+         [](const std::string& value, Options& o) -> std::string {
+             std::array<float, 4> rect{};
+             size_t start = 0;
+             for (size_t k = 0; k < rect.size(); ++k) {
+                 const size_t end = k + 1 < rect.size() ? value.find(',', start) : value.size();
+                 if (end == std::string::npos ||
+                     !ParseFloat(value.substr(start, end - start), rect[k]))
+                     return Quote("--zoom-rect", value) +
+                            "expected four finite numbers LEFT,TOP,RIGHT,BOTTOM";
+                 start = end + 1;
+             }
+             if (rect[0] == rect[2] || rect[1] == rect[3])
+                 return Quote("--zoom-rect", value) + "the rectangle has no area";
+             o.zoomRect = rect;
+             return {};
+         }},
         {"--rulers",
          [](const std::string& value, Options& o) -> std::string {
              if (value == "classic")
@@ -210,7 +231,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return result;
     }
 
-    if (o.frames && !o.view)
+    if (o.zoomRect && (o.zoom || o.centerX))
+        result.error = "glassmap: --zoom-rect sets the zoom and the centre itself; it cannot "
+                       "go with --zoom or --center";
+    else if (o.frames && !o.view)
         result.error = Quote("--frames", std::to_string(*o.frames)) + "only valid with --view";
     else if (o.view && o.outGiven)
         result.error = Quote("--out", o.out) + "--view shows a live window and writes no file";
@@ -233,10 +257,14 @@ std::string UsageText() {
            "  --plate W,H     plate width and height in glass units (default 1500,1300)\n"
            "  --pitch X,Y     ruler pitches in glass units (default 300,300)\n"
            "  --back RRGGBB   background colour, hexadecimal (default FFFFFF)\n"
+           "  --center X,Y    the glass point shown at the centre of the view\n"
+           "  --zoom-rect L,T,R,B  show this glass rectangle as large as it fits, centred\n"
            "  --rulers STYLE  readable (default): upright labels of a fixed size, kept in view;\n"
            "                  classic: the control's own default rulers\n"
-           "  --view          show a live window instead of writing a file: the wheel zooms,\n"
-           "                  Home or r resets, 0 to 3 set the origin corner, Esc quits\n"
+           "  --view          show a live window instead of writing a file: a left drag pans,\n"
+           "                  the wheel zooms at the pointer, a double click zooms in, a right\n"
+           "                  drag zooms to its rectangle, Home or r resets, 0 to 3 set the\n"
+           "                  origin corner, Esc quits\n"
            "  --frames N      with --view: quit after N frames\n"
            "  --help          print this text\n"
            "  --version       print the version\n"

@@ -2,6 +2,7 @@
 // command line cannot be used.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct Options {
     std::optional<float> pitchX, pitchY;
     std::optional<uint32_t> back;
     RulerStyle rulers = RulerStyle::Readable;
+    std::optional<float> centerX, centerY;        // the view centre, in glass units
+    std::optional<std::array<float, 4>> zoomRect; // left, top, right, bottom, in glass units
     bool view = false;
     std::optional<long> frames; // --view only: stop after this many frames
     bool outGiven = false;

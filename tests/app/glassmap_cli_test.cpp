@@ -372,6 +372,42 @@ TEST_F(GlassmapCommandLine, TheDefaultMapShowsItsRulerLabels) {
 
 // A zoom that makes the plate overflow the client: the plate fills every probe that the
 // default shows as background, and the cell moves out with the zoom about the centre.
+// --center puts a glass point at the client's centre; --zoom-rect shows a glass rectangle as
+// large as it fits, centred.
+TEST_F(GlassmapCommandLine, CenterAndZoomRectMoveTheView) {
+    static const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"the plate's corner at the centre",
+         {"--center", "0,0"},
+         {{"plate right of and below the centre", 304, 204, kPlate, kFlatTolerance},
+          {"background left of and above it", 295, 195, kWhite, kFlatTolerance},
+          {"background right of and above it", 304, 195, kWhite, kFlatTolerance}}},
+        {"the default cell, as large as it fits",
+         {"--zoom-rect", "100,100,400,400"},
+         {{"cell at the centre", 300, 200, kCellFill, kFlatTolerance},
+          {"cell at the top", 300, 4, kCellFill, kFlatTolerance},
+          {"cell at the bottom", 300, 395, kCellFill, kFlatTolerance},
+          {"plate left of the cell", 60, 200, kPlate, kFlatTolerance},
+          {"plate right of the cell", 540, 200, kPlate, kFlatTolerance}}},
+        {"corners in the other order",
+         {"--zoom-rect=400,400,100,100"},
+         {{"cell at the top", 300, 4, kCellFill, kFlatTolerance},
+          {"plate left of the cell", 60, 200, kPlate, kFlatTolerance}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path dir = Fresh("view-" + FileSafe(c.what));
+        ProcessResult run = Glassmap(dir, c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        platform::testing::Image image;
+        ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+        ExpectProbes(image, c.probes);
+    }
+}
+
 TEST_F(GlassmapCommandLine, ZoomBeyondTheClientFillsItWithThePlate) {
     fs::path dir = Fresh("zoom");
     ProcessResult run = Glassmap(dir, {"--zoom", "1.8"});
@@ -559,6 +595,14 @@ TEST_F(GlassmapCommandLine, UsageErrorsNameTheOptionAndWriteNothing) {
     } cases[] = {
         {{"--bogus"}, {"--bogus"}},
         {{"--rulers", "bold"}, {"--rulers", "bold"}},
+        {{"--center", "1"}, {"--center", "1"}},
+        {{"--center", "nan,0"}, {"--center", "nan,0"}},
+        {{"--zoom-rect", "1,2,3"}, {"--zoom-rect", "1,2,3"}},
+        {{"--zoom-rect", "1,2,3,4,5"}, {"--zoom-rect", "1,2,3,4,5"}},
+        {{"--zoom-rect", "0,0,inf,5"}, {"--zoom-rect", "0,0,inf,5"}},
+        {{"--zoom-rect", "0,0,0,5"}, {"--zoom-rect", "0,0,0,5", "area"}},
+        {{"--zoom-rect", "0,0,5,5", "--zoom", "2"}, {"--zoom-rect", "--zoom"}},
+        {{"--center", "1,1", "--zoom-rect", "0,0,5,5"}, {"--zoom-rect", "--center"}},
         {{"--rulers"}, {"--rulers", "value"}},
         {{"-x"}, {"-x"}},
         {{"stray"}, {"stray"}},

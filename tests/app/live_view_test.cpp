@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <platform/testing.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "live_view.h"
 #include "map_host.h"
@@ -57,6 +59,25 @@ protected:
         e.button.y = y;
         return e;
     }
+    static SDL_Event Press(Uint8 button, int x, int y, Uint8 clicks = 1) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = button;
+        e.button.clicks = clicks;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    }
+    static SDL_Event Release(Uint8 button, int x, int y) {
+        SDL_Event e = Press(button, x, y);
+        e.type = SDL_MOUSEBUTTONUP;
+        return e;
+    }
+    static SDL_Event Drag(Uint32 buttons, int x, int y) {
+        SDL_Event e = Motion(x, y);
+        e.motion.state = buttons;
+        return e;
+    }
     static SDL_Event Resized(int width, int height) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -64,6 +85,19 @@ protected:
         e.window.data1 = width;
         e.window.data2 = height;
         return e;
+    }
+
+    // Where the view the next paint draws puts a glass point on the client.
+    D2D1_POINT_2F Shown(const D2D1_POINT_2F& glass) {
+        D2D1_POINT_2F client = {NAN, NAN};
+        EXPECT_TRUE(m_host.Control().GlassToClient(glass, client));
+        return client;
+    }
+    // The glass point at the centre of a client pixel.
+    D2D1_POINT_2F Under(int x, int y) {
+        D2D1_POINT_2F glass = {NAN, NAN};
+        EXPECT_TRUE(m_host.Control().CGlassDefectMap::ClientToGlass(CPoint(x, y), glass));
+        return glass;
     }
 
     platform::testing::Image Frame() {
@@ -167,10 +201,12 @@ TEST_F(LiveWindow, ForwardedMouseMessagesShowTheirPositionInTheTitle) {
     }
 }
 
-// The control measures its client area only when it is created; a resize makes its window
-// again, so the next frame has the new size and a refitted plate.
-TEST_F(LiveWindow, ResizingRecreatesTheControlAtTheNewSize) {
+// The control follows its window's size: a resize keeps the same control and window, and
+// the next frame has the new size and a refitted plate.
+TEST_F(LiveWindow, ResizingRefitsTheSameControl) {
+    const HWND before = m_host.Control().GetSafeHwnd();
     EXPECT_TRUE(m_view.HandleEvent(Resized(300, 500)));
+    EXPECT_EQ(before, m_host.Control().GetSafeHwnd()) << "the control was made again";
     m_view.Present();
     RECT rc{};
     ::GetClientRect(m_host.Control().GetSafeHwnd(), &rc);
@@ -189,6 +225,115 @@ TEST_F(LiveWindow, ResizingRecreatesTheControlAtTheNewSize) {
     // The forwarded mouse still reaches the host after the window was made again.
     m_view.HandleEvent(Motion(10, 20));
     EXPECT_NE(m_view.Title().find("client (10, 20)"), std::string::npos) << m_view.Title();
+}
+
+// A left-button drag pans: the glass point under the press stays under the pointer at
+// every motion and at the release, and the frame shows the plate moved with it.
+TEST_F(LiveWindow, LeftDragPansWithThePointerExactly) {
+    // Within a hundredth of a pixel: the pan is computed from the drag's start each time.
+    const double kExact = 0.01;
+    const D2D1_POINT_2F grabbed = Under(200, 150);
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, 200, 150)));
+    static const SDL_Point path[] = {{210, 150}, {250, 190}, {120, 60}, {431, 377}, {37, 299}};
+    for (const SDL_Point& p : path) {
+        SCOPED_TRACE(testing::Message() << "pointer at " << p.x << ", " << p.y);
+        EXPECT_TRUE(m_view.HandleEvent(Drag(SDL_BUTTON_LMASK, p.x, p.y)));
+        const D2D1_POINT_2F shown = Shown(grabbed);
+        EXPECT_NEAR(p.x + 0.5, shown.x, kExact);
+        EXPECT_NEAR(p.y + 0.5, shown.y, kExact);
+        m_view.Present();
+    }
+    EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, 300, 200)));
+    EXPECT_NEAR(300.5, Shown(grabbed).x, kExact);
+    EXPECT_NEAR(200.5, Shown(grabbed).y, kExact);
+    // A motion without the button held moves nothing.
+    EXPECT_TRUE(m_view.HandleEvent(Motion(10, 10)));
+    EXPECT_NEAR(300.5, Shown(grabbed).x, kExact);
+    m_view.Present();
+
+    // The plate moved by (100, 50): its left edge and the cell with it.
+    const View v = FitView(600, 400, 1500, 1300, 0.9f, 0);
+    ExpectProbes(Frame(), {{"cell, moved", static_cast<int>(v.X(250)) + 100,
+                            static_cast<int>(v.Y(250)) + 50, kCellFill, kFlatTolerance},
+                           {"background where the plate's edge was",
+                            static_cast<int>(v.Left(1500)) + 50, 300, kWhite, kFlatTolerance}});
+}
+
+// The wheel and a double click zoom at the pointer: the glass point under it stays there.
+TEST_F(LiveWindow, WheelAndDoubleClickZoomAtThePointer) {
+    static const struct {
+        const char* what;
+        int x, y;
+        bool doubleClick;
+        int wheel;
+        float factor;
+    } cases[] = {
+        {"wheel up", 100, 80, false, 1, 1.25f},
+        {"wheel down twice", 500, 350, false, -2, 1.0f / (1.25f * 1.25f)},
+        {"double click", 420, 120, true, 0, 2.0f},
+        {"wheel up three", 10, 390, false, 3, 1.25f * 1.25f * 1.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float zoom = m_host.Control().ZoomLevel();
+        const D2D1_POINT_2F under = Under(c.x, c.y);
+        EXPECT_TRUE(m_view.HandleEvent(Motion(c.x, c.y)));
+        if (c.doubleClick) {
+            EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, c.x, c.y, 1)));
+            EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, c.x, c.y)));
+            EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, c.x, c.y, 2)));
+            EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, c.x, c.y)));
+        } else {
+            EXPECT_TRUE(m_view.HandleEvent(Wheel(c.wheel)));
+        }
+        EXPECT_NEAR(zoom * c.factor, m_host.Control().ZoomLevel(), 1e-4f * zoom);
+        const D2D1_POINT_2F shown = Shown(under);
+        EXPECT_NEAR(c.x + 0.5, shown.x, 0.5);
+        EXPECT_NEAR(c.y + 0.5, shown.y, 0.5);
+        m_view.Present();
+    }
+}
+
+// A right-button drag draws its rectangle over the map while it lasts, and its release
+// zooms to the rectangle: the glass between its corners then fills the client's height.
+TEST_F(LiveWindow, RightDragDrawsARectangleAndZoomsToIt) {
+    const D2D1_POINT_2F a = Under(150, 100), b = Under(270, 180);
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_RIGHT, 150, 100)));
+    EXPECT_TRUE(m_view.HandleEvent(Drag(SDL_BUTTON_RMASK, 270, 180)));
+    m_view.Present();
+    ASSERT_TRUE(m_view.ZoomBox().has_value());
+    EXPECT_EQ(150, m_view.ZoomBox()->x);
+    EXPECT_EQ(121, m_view.ZoomBox()->w);
+    // The outline is on the window's surface, over the map's frame.
+    SDL_Surface* surface = SDL_GetWindowSurface(m_view.Window());
+    ASSERT_NE(nullptr, surface) << SDL_GetError();
+    auto pixelAt = [&](int x, int y) {
+        Uint32 pixel = 0;
+        std::memcpy(&pixel,
+                    static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                        x * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        return pixel;
+    };
+    const Uint32 blue = SDL_MapRGB(surface->format, 0x00, 0x78, 0xD7);
+    EXPECT_EQ(blue, pixelAt(200, 100)) << "no rectangle on the top edge";
+    EXPECT_EQ(blue, pixelAt(270, 140)) << "no rectangle on the right edge";
+    EXPECT_NE(blue, pixelAt(200, 140)) << "the rectangle is filled";
+    const float zoom = m_host.Control().ZoomLevel();
+    EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_RIGHT, 270, 180)));
+    EXPECT_FALSE(m_view.ZoomBox().has_value());
+    // From pixel centre to pixel centre 120 x 80 of a 600 x 400 client: the height fills
+    // (the corners' glass lands on the client's top and bottom edges), 5 times the zoom.
+    EXPECT_NEAR(zoom * 5.0f, m_host.Control().ZoomLevel(), zoom * 1e-4f);
+    EXPECT_NEAR(0.0, Shown(a).y, 0.01);
+    EXPECT_NEAR(400.0, Shown(b).y, 0.01);
+    EXPECT_NEAR(300.0, (Shown(a).x + Shown(b).x) * 0.5, 0.01);
+
+    // A right click without a drag zooms nothing.
+    const float after = m_host.Control().ZoomLevel();
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_RIGHT, 40, 40)));
+    EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_RIGHT, 41, 41)));
+    EXPECT_EQ(after, m_host.Control().ZoomLevel());
 }
 
 TEST_F(LiveWindow, EscapeOrClosingQuits) {
