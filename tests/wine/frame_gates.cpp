@@ -268,8 +268,9 @@ void MeasureGroups(Analysis& a, Report& report) {
         report.labelInkRatioMin = std::min(report.labelInkRatioMin, ratio);
         report.labelInkRatioMax = std::max(report.labelInkRatioMax, ratio);
         if (dCentre > kLabelCentreTolerance)
-            report.failures.push_back(where +
-                                      Format(": Wine's ink centre is %.2f px away", dCentre));
+            report.failures.push_back(
+                where + Format(": Wine's ink centre is %.2f px away (%+.2f, %+.2f)", dCentre,
+                               mxW / inkW - mxO / inkO, myW / inkW - myO / inkO));
         if (ratio < kLabelInkRatioMin || ratio > kLabelInkRatioMax)
             report.failures.push_back(where + Format(": Wine has %.2f of our ink", ratio));
     }
