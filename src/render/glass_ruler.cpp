@@ -3,11 +3,13 @@
 //
 // All arithmetic is single precision, one operation per statement in the order given, so
 // that positions and sizes are the same float values on every compiler (the library is
-// built without floating-point contraction).
+// built without floating-point contraction). Only the tests of what the target can show,
+// which decide what is drawn and never change a drawn value, are in double precision.
 #include "render/render_private.h"
 
-#include <cmath>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -70,6 +72,111 @@ void CreateLabelLayout(IDWriteFactory* pFactory, IDWriteTextFormat* pFormat, FLO
     }
 }
 
+// How far the ink of a label can reach beyond its layout box, in font sizes. A label has
+// at most eleven characters; each advances less than one font size, and wrapped one to a
+// line they stack less than 1.5 font sizes each. Centred text wider than its box overhangs
+// both sides equally, and no glyph of a digit or minus sign reaches more than half a font
+// size beyond its cell.
+const double kLabelReachAcross = 12.0;
+const double kLabelReachAbove = 1.0;
+const double kLabelReachBelow = 17.0;
+
+// Device-independent pixels around the target within which an element still counts as
+// meeting it: antialiasing spreads an edge by at most half a pixel.
+const double kEdgeMargin = 1.0;
+
+// A label whose font size on the target exceeds this many times the target's larger side
+// is left out: no glyph of it can be read there, since the target shows at most a small
+// piece of a single glyph, and filling such outlines is what made those paints slow.
+const double kMaxGlyphToTarget = 4.0;
+
+// What the target of one ruler call can show: its surface in DIPs, seen through its
+// current transform. Elements whose box misses that surface are left out, so that the cost
+// of a build follows what the target shows, not how many positions the rulers have. When
+// the transform or the size is not finite, or the size is empty, nothing is left out.
+class RulerReach {
+public:
+    explicit RulerReach(ID2D1RenderTarget* pRenderTarget) {
+        D2D1_MATRIX_3X2_F mat;
+        pRenderTarget->GetTransform(&mat);
+        const D2D1_SIZE_F szTarget = pRenderTarget->GetSize();
+        // Kept in double precision, where products of any two floats are finite.
+        m_11 = mat._11;
+        m_12 = mat._12;
+        m_21 = mat._21;
+        m_22 = mat._22;
+        m_31 = mat._31;
+        m_32 = mat._32;
+        m_width = szTarget.width;
+        m_height = szTarget.height;
+        const double values[] = {m_11, m_12, m_21, m_22, m_31, m_32, m_width, m_height};
+        m_bKnown = m_width > 0.0 && m_height > 0.0;
+        for (double value : values)
+            m_bKnown = m_bKnown && std::isfinite(value);
+    }
+
+    // Whether the box (x0, y0) to (x1, y1) in user units, in either order, can put ink on
+    // the target. A box with a coordinate that is not a number counts as meeting it.
+    bool Meets(double x0, double y0, double x1, double y1) const {
+        if (!m_bKnown)
+            return true;
+        const double xs[] = {x0, x1};
+        const double ys[] = {y0, y1};
+        double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+        for (double x : xs) {
+            for (double y : ys) {
+                const double dx = x * m_11 + y * m_21 + m_31;
+                const double dy = x * m_12 + y * m_22 + m_32;
+                if (std::isnan(dx) || std::isnan(dy))
+                    return true;
+                left = std::min(left, dx);
+                right = std::max(right, dx);
+                top = std::min(top, dy);
+                bottom = std::max(bottom, dy);
+            }
+        }
+        return right >= -kEdgeMargin && left <= m_width + kEdgeMargin && bottom >= -kEdgeMargin &&
+               top <= m_height + kEdgeMargin;
+    }
+
+    // Whether text of the given font size, in user units, is far larger than the target
+    // in every direction (the transform's smaller stretch, taken from below).
+    bool GlyphsFarLarger(double fFontSize) const {
+        if (!m_bKnown)
+            return false;
+        const double det = m_11 * m_22 - m_12 * m_21;
+        const double norm = std::sqrt(m_11 * m_11 + m_12 * m_12 + m_21 * m_21 + m_22 * m_22);
+        if (!(norm > 0.0) || !std::isfinite(det / norm))
+            return false;
+        const double fSmallerStretch = std::fabs(det) / norm;
+        return fFontSize * fSmallerStretch > kMaxGlyphToTarget * std::max(m_width, m_height);
+    }
+
+private:
+    double m_11, m_12, m_21, m_22, m_31, m_32; // the transform
+    double m_width;
+    double m_height;
+    bool m_bKnown;
+};
+
+// Whether a line from (x0, y0) to (x1, y1) of the given stroke width can put ink on the
+// target: its box, widened by half the stroke on every side (flat or square caps alike).
+bool LineMeets(const RulerReach& reach, FLOAT x0, FLOAT y0, FLOAT x1, FLOAT y1, FLOAT fWidth) {
+    const double d = std::fabs(static_cast<double>(fWidth)) / 2.0;
+    return reach.Meets(std::min<double>(x0, x1) - d, std::min<double>(y0, y1) - d,
+                       std::max<double>(x0, x1) + d, std::max<double>(y0, y1) + d);
+}
+
+// Whether a label laid out in a box of the given size at the given origin can put ink on
+// the target.
+bool LabelMeets(const RulerReach& reach, FLOAT originX, FLOAT originY, FLOAT fBoxWidth,
+                FLOAT fBoxHeight) {
+    const double across = kLabelReachAcross * kLabelFontSize;
+    return reach.Meets(originX - across, originY - kLabelReachAbove * kLabelFontSize,
+                       originX + fBoxWidth + across,
+                       originY + fBoxHeight + kLabelReachBelow * kLabelFontSize);
+}
+
 } // namespace
 
 void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
@@ -117,19 +224,23 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
     const FLOAT yLabelLeft = -tickX - boxW;
     const FLOAT labelTickY = tickY * 1.5f;
 
-    // Every line and label of both rulers uses these values, so when one of them is not
-    // finite (a huge or NaN line width, or a scale too small for the lengths) no part of
-    // the rulers can be drawn as it should: nothing is drawn, and the brushes are released
-    // as when the text format cannot be made. The positions themselves are finite (they
-    // lie within the plate and have an integer label), and so are the lines and label
-    // origins made of them and these values.
-    const FLOAT lengths[] = {half, boxW, tickX, tickY, sw, xLabelTop, yLabelLeft, labelTickY};
-    for (FLOAT fLength : lengths) {
-        if (!std::isfinite(fLength)) {
-            SafeRelease(&pBlackBrush);
-            SafeRelease(&pGridBrush);
-            return;
-        }
+    // A length that is not finite (a huge or NaN line width, or a scale too small for the
+    // lengths) leaves out what depends on it and nothing else, as the other builders do:
+    // the lines of both rulers when their width is not finite, the ticks of a ruler when
+    // their length is not, the labels when their box or origin offsets are not. The
+    // positions themselves are finite (they lie within the plate and have an integer
+    // label), and so are the lines and label origins made of them and these values.
+    const bool bLines = std::isfinite(sw);
+    const bool bTicksX = bLines && std::isfinite(tickY);
+    const bool bTicksY = bLines && std::isfinite(tickX);
+    const FLOAT labelLengths[] = {half, boxW, tickX, tickY, xLabelTop, yLabelLeft, labelTickY};
+    bool bLabels = true;
+    for (FLOAT fLength : labelLengths)
+        bLabels = bLabels && std::isfinite(fLength);
+    if (!bLines && !bLabels) {
+        SafeRelease(&pBlackBrush);
+        SafeRelease(&pGridBrush);
+        return;
     }
 
     // Without a text format nothing of either ruler is drawn, lines included; a missing
@@ -145,6 +256,11 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
         return;
     }
 
+    // What the target shows: lines and labels that cannot put ink on it are left out, and
+    // so are labels whose glyphs are far larger than it.
+    const RulerReach reach(pRenderTarget);
+    const bool bLabelsSeen = bLabels && !reach.GlyphsFarLarger(kLabelFontSize);
+
     // X ruler: vertical grid lines of length H, ticks pointing to negative y, labels in a
     // box centred on the tick, 25 pixels above the edge (origin y = -tickY - tickY * 4).
     for (int i = 0; i < nXDrawn; ++i) {
@@ -152,17 +268,25 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
         if (x > W || !HasIntegerLabel(x))
             continue;
 
-        pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, H),
-                                i == 0 ? pBlackBrush : pGridBrush, sw, NULL);
-        pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, -tickY), pBlackBrush, sw,
-                                NULL);
+        if (bLines && LineMeets(reach, x, 0.0f, x, H, sw)) {
+            pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, H),
+                                    i == 0 ? pBlackBrush : pGridBrush, sw, NULL);
+        }
+        if (bTicksX && LineMeets(reach, x, 0.0f, x, -tickY, sw)) {
+            pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, -tickY), pBlackBrush,
+                                    sw, NULL);
+        }
 
+        if (!bLabelsSeen)
+            continue;
+        const FLOAT originX = x - half;
+        if (!LabelMeets(reach, originX, xLabelTop, boxW, tickY))
+            continue;
         IDWriteTextLayout* pLayout = NULL;
         CreateLabelLayout(m_pDWriteFactory, pTextFormat, x, boxW, tickY, &pLayout);
         if (pLayout == NULL)
             continue;
         pLayout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        const FLOAT originX = x - half;
         pRenderTarget->DrawTextLayout(D2D1::Point2F(originX, xLabelTop), pLayout, pBlackBrush,
                                       D2D1_DRAW_TEXT_OPTIONS_NONE);
         SafeRelease(&pLayout);
@@ -175,17 +299,25 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
         if (y > H || !HasIntegerLabel(y))
             continue;
 
-        pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(W, y),
-                                j == 0 ? pBlackBrush : pGridBrush, sw, NULL);
-        pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(-tickX, y), pBlackBrush, sw,
-                                NULL);
+        if (bLines && LineMeets(reach, 0.0f, y, W, y, sw)) {
+            pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(W, y),
+                                    j == 0 ? pBlackBrush : pGridBrush, sw, NULL);
+        }
+        if (bTicksY && LineMeets(reach, 0.0f, y, -tickX, y, sw)) {
+            pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(-tickX, y), pBlackBrush,
+                                    sw, NULL);
+        }
 
+        if (!bLabelsSeen)
+            continue;
+        const FLOAT originY = y - labelTickY;
+        if (!LabelMeets(reach, yLabelLeft, originY, boxW, tickY))
+            continue;
         IDWriteTextLayout* pLayout = NULL;
         CreateLabelLayout(m_pDWriteFactory, pTextFormat, y, boxW, tickY, &pLayout);
         if (pLayout == NULL)
             continue;
         pLayout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        const FLOAT originY = y - labelTickY;
         pRenderTarget->DrawTextLayout(D2D1::Point2F(yLabelLeft, originY), pLayout, pBlackBrush,
                                       D2D1_DRAW_TEXT_OPTIONS_NONE);
         SafeRelease(&pLayout);

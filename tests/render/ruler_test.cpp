@@ -27,16 +27,32 @@ struct Position {
 
 class RulerTest : public RenderMapTest {
 protected:
-    // Draws the rulers of `glass` into the window's target and returns the journal.
+    // Draws the rulers of `glass` into the window's target and returns the journal. The
+    // target shows the whole plate with room for its ticks and labels (the rulers leave
+    // out what their target cannot show), whatever the scale argument.
     std::vector<pt::Call> DrawRuler(const CDrawData_Glass& glass, D2D1_SIZE_F scale) {
         ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
         pTarget->BeginDraw();
+        pTarget->SetTransform(ShowingTheRulers(glass, pTarget->GetSize()));
         pt::StartJournal();
         m_map->UpdateGlassRuler(pTarget, &glass, scale);
         std::vector<pt::Call> calls = pt::Journal();
         pt::StopJournal();
+        pTarget->SetTransform(D2D1::Matrix3x2F::Identity());
         pTarget->EndDraw();
         return calls;
+    }
+
+    // Fits the plate, with a margin beyond every label box these tests give, into the
+    // target: a uniform scale of at most 1 and a translation.
+    static D2D1_MATRIX_3X2_F ShowingTheRulers(const CDrawData_Glass& glass, D2D1_SIZE_F target) {
+        const double kMargin = 400.0;
+        auto extent = [](float size) { return std::isfinite(size) && size > 0 ? size : 0.0; };
+        const double w = extent(glass.m_fGlassWidth) + 2 * kMargin;
+        const double h = extent(glass.m_fGlassHeight) + 2 * kMargin;
+        const double k = std::min(1.0, std::min(target.width / w, target.height / h));
+        return D2D1::Matrix3x2F(static_cast<float>(k), 0, 0, static_cast<float>(k),
+                                static_cast<float>(kMargin * k), static_cast<float>(kMargin * k));
     }
 
     // Checks the calls of one full ruler run against the positions of both rulers, and the
@@ -289,6 +305,134 @@ TEST_F(RulerTest, TextFormatAndLabelsAreMadeWithTheirArguments) {
         EXPECT_EQ(length + 1, widened[i].result) << "code units written, the zero included";
         ASSERT_FALSE(layouts[i].values.empty());
         EXPECT_EQ(length, layouts[i].values[0]) << "layout length without the zero";
+    }
+}
+
+// A line width that is not finite in glass units leaves out the lines of both rulers, grid
+// lines and ticks, and nothing else: every label keeps its layout and its origin, and the
+// objects of the call are released.
+TEST_F(RulerTest, NonFiniteLineWidthLeavesOutOnlyTheLines) {
+    static const struct {
+        const char* name;
+        float width;
+        float scale;
+    } cases[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 1.0f},
+        {"infinity", std::numeric_limits<float>::infinity(), 1.0f},
+        {"-infinity", -std::numeric_limits<float>::infinity(), 1.0f},
+        {"largest float at half scale", std::numeric_limits<float>::max(), 0.5f},
+    };
+    CDrawData_Glass sane;
+    const std::vector<pt::Call> reference = DrawRuler(sane, D2D1::SizeF(0.5f, 0.5f));
+    const std::vector<pt::Call> referenceLabels = CallsOf(reference, "DrawTextLayout");
+    ASSERT_EQ(11u, referenceLabels.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long nLive = pt::LiveObjectCount();
+        CDrawData_Glass glass;
+        glass.m_fRulerLineWidth = c.width;
+        const std::vector<pt::Call> calls = DrawRuler(glass, D2D1::SizeF(c.scale, c.scale));
+        EXPECT_TRUE(CallsOf(calls, "DrawLine").empty());
+        EXPECT_EQ(1u, CallsOf(calls, "CreateTextFormat").size());
+        const std::vector<pt::Call> labels = CallsOf(calls, "DrawTextLayout");
+        ASSERT_EQ(11u, labels.size()) << "every label is drawn";
+        if (c.scale == 0.5f) {
+            for (size_t i = 0; i < labels.size(); ++i)
+                EXPECT_EQ(Prefix(referenceLabels[i].values, 2), Prefix(labels[i].values, 2))
+                    << "label " << i;
+        }
+        ExpectFiniteDrawing(calls);
+        EXPECT_EQ(nLive, pt::LiveObjectCount());
+    }
+}
+
+// Draws the rulers of the default record at unit scale onto a control's window under the
+// given transform, over white; returns the calls of the ruler and the presented frame.
+std::vector<pt::Call> DrawRulerOnto(CTestMap& map, const D2D1_MATRIX_3X2_F& transform,
+                                    pt::Image& frame) {
+    ID2D1HwndRenderTarget* pTarget = map.m_pRenderTarget;
+    pTarget->BeginDraw();
+    pTarget->Clear(D2D1::ColorF(1, 1, 1, 1));
+    pTarget->SetTransform(transform);
+    CDrawData_Glass glass;
+    pt::StartJournal();
+    map.UpdateGlassRuler(pTarget, &glass, D2D1::SizeF(1, 1));
+    std::vector<pt::Call> calls = pt::Journal();
+    pt::StopJournal();
+    pTarget->EndDraw();
+    frame = pt::CaptureWindow(map.GetSafeHwnd());
+    return calls;
+}
+
+bool IsDrawingCall(const pt::Call& call) {
+    return call.op == "DrawLine" || call.op == "CreateTextLayout" ||
+           call.op == "SetTextAlignment" || call.op == "DrawTextLayout";
+}
+
+// A target that shows only a middle part of the rulers gets a part of the calls that a
+// target showing them whole gets, in the same order and with the same values, and the same
+// pixels where the two overlap: what it leaves out could not have put ink on it.
+TEST_F(RulerTest, WhatTheTargetCannotShowIsLeftOutWithoutChangingItsPixels) {
+    // The whole rulers at unit scale, moved 100 DIPs right and down, on 1800 x 1500.
+    CHostWindow bigHost(1800, 1500);
+    CTestMap whole;
+    ASSERT_TRUE(CreateControl(whole, bigHost, 1800, 1500));
+    const D2D1_MATRIX_3X2_F wholeView = D2D1::Matrix3x2F(1, 0, 0, 1, 100, 100);
+    pt::Image wholeFrame;
+    const std::vector<pt::Call> all = DrawRulerOnto(whole, wholeView, wholeFrame);
+
+    // The 600 x 400 window shows the whole frame's region from (kLeft, kTop) on.
+    static const struct { int left, top; } parts[] = {{700, 500}, {0, 0}, {1200, 1100}, {450, 20}};
+    for (const auto& part : parts) {
+        SCOPED_TRACE(::testing::Message() << "part at (" << part.left << ", " << part.top << ")");
+        pt::Image frame;
+        const std::vector<pt::Call> some = DrawRulerOnto(
+            *m_map, D2D1::Matrix3x2F(1, 0, 0, 1, 100.0f - part.left, 100.0f - part.top), frame);
+
+        // The kept calls, in order, are calls of the whole run.
+        size_t next = 0, kept = 0, total = 0;
+        for (const pt::Call& call : all)
+            total += IsDrawingCall(call) ? 1 : 0;
+        for (const pt::Call& call : some) {
+            if (!IsDrawingCall(call))
+                continue;
+            ++kept;
+            while (next < all.size() &&
+                   !(all[next].op == call.op && all[next].values == call.values &&
+                     all[next].text == call.text))
+                ++next;
+            ASSERT_LT(next, all.size()) << call.op << " is not a call of the whole rulers";
+            ++next;
+        }
+        EXPECT_LT(kept, total) << "nothing was left out";
+
+        // Exactly the whole frame's pixels in that region.
+        long differing = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x)
+                differing += frame.at(x, y) != wholeFrame.at(x + part.left, y + part.top) ? 1 : 0;
+        }
+        EXPECT_EQ(0, differing) << "pixels differ from the whole rulers' frame";
+    }
+}
+
+// Labels whose glyphs are far larger than the target are not laid out at all; the lines
+// that cross it are still drawn.
+TEST_F(RulerTest, LabelsFarLargerThanTheTargetAreLeftOut) {
+    static const struct {
+        float zoom;
+        bool labels;
+    } cases[] = {{1.0f, true}, {2.0f, true}, {1000.0f, false}, {1e20f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "transform scale " << c.zoom);
+        // Glass (0, 0) at the middle of the target, so that the first lines of both rulers
+        // cross it and the labels of position 0 lie around it.
+        pt::Image frame;
+        const std::vector<pt::Call> calls =
+            DrawRulerOnto(*m_map, D2D1::Matrix3x2F(c.zoom, 0, 0, c.zoom, 300, 200), frame);
+        EXPECT_EQ(c.labels, !CallsOf(calls, "CreateTextLayout").empty());
+        EXPECT_GE(CallsOf(calls, "DrawLine").size(), 4u) << "the lines at position 0";
+        ExpectFiniteDrawing(calls);
     }
 }
 

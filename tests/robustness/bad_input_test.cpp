@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace gdm_robust {
@@ -196,8 +197,8 @@ TEST_F(BadInput, TinyFiniteZoomGivesFiniteDrawing) {
 // Huge line widths and mark sizes under a small but usable zoom: the length divided by the
 // scale overflows although every number the host gave is finite. Each element whose divided
 // length is not finite is left out by itself and the rest of the map is still drawn: the
-// plate's outline (its fill stays), both rulers whole, the corner mark. Whatever was made
-// for a left-out element is released.
+// plate's outline (its fill stays), the ruler lines (their labels stay), the corner mark.
+// Whatever was made for a left-out element is released.
 TEST_F(BadInput, HugeLengthsAtSmallZoomGiveFiniteDrawing) {
     const float kHuge = 1e30f;
     static const struct {
@@ -257,13 +258,60 @@ TEST_F(BadInput, HugeLengthsAtSmallZoomGiveFiniteDrawing) {
         EXPECT_EQ(1, cellOutlines) << "the cell's outline has a width of its own";
         // The default rulers: six X and five Y positions, two lines and a label at each.
         EXPECT_EQ(c.hugeRulerLineWidth ? 0 : 22, lines);
-        EXPECT_EQ(c.hugeRulerLineWidth ? 0 : 11, labels);
-        EXPECT_EQ(c.hugeRulerLineWidth ? 0 : 1, formats) << "nothing of the rulers is made";
+        EXPECT_EQ(11, labels) << "the labels do not depend on the line width";
+        EXPECT_EQ(1, formats);
         EXPECT_EQ(c.hugeMarkSize ? 0 : 1, marks);
 
         m_map->SetDrawData_Glass(CDrawData_Glass());
         m_map->SetMapZoomLevel(0.9f);
         ExpectRecovered(std::string("huge-lengths-small-zoom-") + FileSafe(c.name));
+    }
+}
+
+// Views that once stalled a paint for seconds or minutes: pitches tiny against the plate,
+// zooms that put the labels' glyphs far beyond the layer, plates of extreme sizes. Each
+// paint builds both layers; its time is printed (release builds should stay well under a
+// second a paint), and it must finish under the hang guard, give finite numbers to the
+// drawing calls and leave nothing behind.
+TEST_F(BadInput, CostOfARulerPaintFollowsWhatIsOnScreen) {
+    static const struct {
+        const char* name;
+        float width, height, pitch, zoom;
+        int origin;
+    } cases[] = {
+        {"default plate, pitch 0.001", 1500, 1300, 0.001f, 0.9f, 0},
+        {"default plate, pitch 0.001, zoom 1e30", 1500, 1300, 0.001f, 1e30f, 0},
+        {"default plate, pitch 0.001, zoom 1e30, origin 3", 1500, 1300, 0.001f, 1e30f, 3},
+        {"default plate, pitch 0.001, zoom 1e6", 1500, 1300, 0.001f, 1e6f, 0},
+        {"default plate, pitch 0.01, zoom 1000", 1500, 1300, 0.01f, 1000.0f, 0},
+        {"default plate, pitch 0.1, zoom 100", 1500, 1300, 0.1f, 100.0f, 1},
+        {"default plate, pitch 1, zoom 30", 1500, 1300, 1.0f, 30.0f, 2},
+        {"plate 1e-30, pitch 1e-35", 1e-30f, 1e-30f, 1e-35f, 0.9f, 0},
+        {"plate 1e7, pitch 1", 1e7f, 1e7f, 1.0f, 0.9f, 0},
+        {"plate 1e7, pitch 1, zoom 1e4", 1e7f, 1e7f, 1.0f, 1e4f, 0},
+        {"plate 1e30, pitch 1e25", 1e30f, 1e30f, 1e25f, 0.9f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrawData_Glass glass;
+        glass.m_fGlassWidth = c.width;
+        glass.m_fGlassHeight = c.height;
+        glass.m_fRulerPitchX = glass.m_fRulerPitchY = c.pitch;
+        glass.m_nOriginCorner = c.origin;
+        m_map->SetDrawData_Glass(glass);
+        m_map->SetMapZoomLevel(c.zoom);
+        m_map->ReleaseAllLayers();
+        pt::ResetCallCounts();
+        const auto start = std::chrono::steady_clock::now();
+        GuardedPaint(c.name);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("[ paint    ] %-50s %8.3f s, %7ld labels\n", c.name, took.count(),
+                    pt::CallCount("CreateTextLayout"));
+
+        m_map->SetDrawData_Glass(CDrawData_Glass());
+        m_map->SetMapZoomLevel(0.9f);
+        m_map->ReleaseAllLayers();
+        ExpectRecovered(std::string("ruler-cost-") + FileSafe(c.name));
     }
 }
 
