@@ -32,10 +32,8 @@ void CompareWithFloor();
 // Child-process modes. Each draws one scene once (first paint, then a zoom step and its
 // paint) and prints "peak_kb=N" with the peak resident set size of its own address space.
 int RunMapMemoryScene(const ClientSize& size, int cells);
-int RunCairoMemoryScene(const ClientSize& size, int cells);
-// The host application's default run done directly with cairo: the default scene at
-// 600 x 400, composed and written as glassmap.png into the current folder.
-int RunCairoHostRun();
+// The same in a floor's design: the 1x picture (`picture`) or the fair 4x layers.
+int RunFloorMemoryScene(const ClientSize& size, int cells, bool picture);
 
 // The peak resident set of the calling process's current address space, in kilobytes.
 long PeakResidentKb();

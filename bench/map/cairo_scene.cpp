@@ -4,20 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gdm_bench {
 namespace {
-
-constexpr int kLayerDensity = 4;
 
 void SetColor(cairo_t* cr, uint32_t color, double alpha) {
     cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
                           (color & 0xFF) / 255.0, alpha);
 }
 
-// A layer's context: user space in client DIPs under the view, four pixels per DIP.
-cairo_t* LayerContext(cairo_surface_t* layer, const View& view) {
+// A layer's context: user space in client DIPs under the view, `density` pixels per DIP.
+cairo_t* LayerContext(cairo_surface_t* layer, int density, const View& view) {
     cairo_t* cr = cairo_create(layer);
-    cairo_scale(cr, kLayerDensity, kLayerDensity);
+    cairo_scale(cr, density, density);
     cairo_matrix_t m;
     cairo_matrix_init(&m, view.sx, 0.0, 0.0, view.sy, view.tx, view.ty);
     cairo_transform(cr, &m);
@@ -176,81 +178,109 @@ cairo_surface_t* NewSurface(int width, int height) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
 }
 
-cairo_surface_t* BuildGlassLayer(const ClientSize& client, const Glass& glass, float zoom,
-                                 CairoText& text) {
+void ClearSurface(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    std::memset(cairo_image_surface_get_data(surface), 0,
+                static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                    cairo_image_surface_get_height(surface));
+    cairo_surface_mark_dirty(surface);
+}
+
+void DrawGlass(cairo_surface_t* target, int density, const ClientSize& client, const Glass& glass,
+               float zoom, CairoText& text) {
     const float W = static_cast<float>(client.width);
     const float H = static_cast<float>(client.height);
     const View view = FitView(W, H, zoom, glass);
-    cairo_surface_t* layer =
-        NewSurface(client.width * kLayerDensity, client.height * kLayerDensity);
-    cairo_t* cr = LayerContext(layer, view);
+    cairo_t* cr = LayerContext(target, density, view);
     DrawRecord(cr, glass.rc, glass.lineColor, glass.lineOpacity, glass.fillColor, glass.fillOpacity,
                glass.lineWidth, view.sx);
     DrawRulers(cr, glass, view, text);
     cairo_identity_matrix(cr);
-    cairo_scale(cr, kLayerDensity, kLayerDensity);
+    cairo_scale(cr, density, density);
     const View corner = CornerView(W, H, view, glass);
     cairo_matrix_t m;
     cairo_matrix_init(&m, corner.sx, 0.0, 0.0, corner.sy, corner.tx, corner.ty);
     cairo_transform(cr, &m);
     DrawCorner(cr, glass, view);
     cairo_destroy(cr);
-    cairo_surface_flush(layer);
-    return layer;
+    cairo_surface_flush(target);
 }
 
-cairo_surface_t* BuildCellLayer(const ClientSize& client, const Glass& glass,
-                                const std::vector<Cell>& cells, float zoom) {
+void DrawCells(cairo_surface_t* target, int density, const ClientSize& client, const Glass& glass,
+               const std::vector<Cell>& cells, float zoom) {
     const View view =
         FitView(static_cast<float>(client.width), static_cast<float>(client.height), zoom, glass);
-    cairo_surface_t* layer =
-        NewSurface(client.width * kLayerDensity, client.height * kLayerDensity);
-    cairo_t* cr = LayerContext(layer, view);
+    cairo_t* cr = LayerContext(target, density, view);
     for (const Cell& c : cells)
         DrawRecord(cr, c.rc, c.lineColor, c.lineOpacity, c.fillColor, c.fillOpacity, c.lineWidth,
                    view.sx);
     cairo_destroy(cr);
-    cairo_surface_flush(layer);
-    return layer;
+    cairo_surface_flush(target);
 }
 
-void DrawRulersInto(cairo_surface_t* layer, const ClientSize& client, const Glass& glass,
-                    float zoom, CairoText& text) {
+void DrawRulersInto(cairo_surface_t* target, int density, const ClientSize& client,
+                    const Glass& glass, float zoom, CairoText& text) {
     const View view =
         FitView(static_cast<float>(client.width), static_cast<float>(client.height), zoom, glass);
-    cairo_t* cr = LayerContext(layer, view);
+    cairo_t* cr = LayerContext(target, density, view);
     DrawRulers(cr, glass, view, text);
     cairo_destroy(cr);
-    cairo_surface_flush(layer);
+    cairo_surface_flush(target);
 }
 
-cairo_surface_t* DownscaleLayer(cairo_surface_t* layer, const ClientSize& client) {
-    cairo_surface_t* src = layer;
-    cairo_surface_t* half = nullptr;
-    for (int step = 0; step < 2; ++step) {
-        const int w = (step == 0) ? client.width * 2 : client.width;
-        const int h = (step == 0) ? client.height * 2 : client.height;
-        cairo_surface_t* dst = NewSurface(w, h);
-        cairo_t* cr = cairo_create(dst);
-        cairo_scale(cr, 0.5, 0.5);
-        cairo_set_source_surface(cr, src, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(dst);
-        if (half)
-            cairo_surface_destroy(half);
-        half = dst;
-        src = dst;
+void Average4x4(cairo_surface_t* layer, cairo_surface_t* copy) {
+    cairo_surface_flush(layer);
+    cairo_surface_flush(copy);
+    const uint8_t* src = cairo_image_surface_get_data(layer);
+    const size_t srcStride = static_cast<size_t>(cairo_image_surface_get_stride(layer));
+    uint8_t* dst = cairo_image_surface_get_data(copy);
+    const size_t dstStride = static_cast<size_t>(cairo_image_surface_get_stride(copy));
+    const int width = cairo_image_surface_get_width(copy);
+    const int height = cairo_image_surface_get_height(copy);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* r0 = src + static_cast<size_t>(y) * 4 * srcStride;
+        uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(8);
+        // One output pixel from the 16 bytes of its block in each of the four rows: the
+        // 16-bit sums of its pixels 0 + 2 and 1 + 3, whose halves add up to the block.
+        for (; x + 2 <= width; x += 2) {
+            __m128i sums[2];
+            for (int k = 0; k < 2; ++k) {
+                const size_t at = static_cast<size_t>(x + k) * 16;
+                __m128i lo = zero, hi = zero;
+                for (int j = 0; j < 4; ++j) {
+                    const __m128i p =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + j * srcStride + at));
+                    lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(p, zero));
+                    hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(p, zero));
+                }
+                sums[k] = _mm_add_epi16(lo, hi);
+            }
+            const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(sums[0], sums[1]),
+                                              _mm_unpackhi_epi64(sums[0], sums[1]));
+            const __m128i avg = _mm_srli_epi16(_mm_add_epi16(sum, half), 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(avg, zero));
+        }
+#endif
+        for (; x < width; ++x) {
+            uint32_t c[4] = {0, 0, 0, 0};
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    for (int ch = 0; ch < 4; ++ch)
+                        c[ch] += r0[j * srcStride + static_cast<size_t>(x * 4 + i) * 4 + ch];
+            uint8_t* o = reinterpret_cast<uint8_t*>(out + x);
+            for (int ch = 0; ch < 4; ++ch)
+                o[ch] = static_cast<uint8_t>((c[ch] + 8) >> 4);
+        }
     }
-    return half;
+    cairo_surface_mark_dirty(copy);
 }
 
 void ComposeFrame(cairo_surface_t* frame, cairo_surface_t* glass1x, cairo_surface_t* cell1x,
                   uint32_t backColor) {
-    const int w = cairo_image_surface_get_width(frame);
-    const int h = cairo_image_surface_get_height(frame);
     cairo_t* cr = cairo_create(frame);
     SetColor(cr, backColor, 1.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -260,9 +290,16 @@ void ComposeFrame(cairo_surface_t* frame, cairo_surface_t* glass1x, cairo_surfac
     cairo_paint(cr);
     cairo_set_source_surface(cr, cell1x, 0, 0);
     cairo_paint(cr);
+    cairo_destroy(cr);
+    DrawFrameLine(frame);
+}
+
+void DrawFrameLine(cairo_surface_t* frame) {
+    cairo_t* cr = cairo_create(frame);
     cairo_set_source_rgba(cr, 60 / 255.0, 60 / 255.0, 60 / 255.0, 1.0);
     cairo_set_line_width(cr, 1.0);
-    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(frame),
+                    cairo_image_surface_get_height(frame));
     cairo_stroke(cr);
     cairo_destroy(cr);
     cairo_surface_flush(frame);
@@ -273,6 +310,76 @@ void CopyFramePixels(cairo_surface_t* frame, std::vector<uint8_t>& presented) {
     const int h = cairo_image_surface_get_height(frame);
     presented.resize(static_cast<size_t>(stride) * h);
     std::memcpy(presented.data(), cairo_image_surface_get_data(frame), presented.size());
+}
+
+// ---------------------------------------------------------------------------------------
+// The two floors
+
+Picture1x::Picture1x(const ClientSize& size, int cells)
+    : m_size(size), m_cells(MakeCells(cells, m_glass)),
+      m_frame(NewSurface(size.width, size.height)), m_scratch(NewSurface(size.width, size.height)) {
+}
+
+Picture1x::~Picture1x() {
+    cairo_surface_destroy(m_frame);
+    cairo_surface_destroy(m_scratch);
+}
+
+void Picture1x::Step(float zoom, CairoText& text) {
+    cairo_t* cr = cairo_create(m_frame);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    DrawGlass(m_frame, 1, m_size, m_glass, zoom, text);
+    DrawCells(m_frame, 1, m_size, m_glass, m_cells, zoom);
+    DrawFrameLine(m_frame);
+    CopyFramePixels(m_frame, m_presented);
+}
+
+void Picture1x::GlassAlone(float zoom, CairoText& text) {
+    ClearSurface(m_scratch);
+    DrawGlass(m_scratch, 1, m_size, m_glass, zoom, text);
+}
+
+void Picture1x::CellsAlone(float zoom) {
+    ClearSurface(m_scratch);
+    DrawCells(m_scratch, 1, m_size, m_glass, m_cells, zoom);
+}
+
+Fair4x::Fair4x(const ClientSize& size, int cells)
+    : m_size(size), m_cells(MakeCells(cells, m_glass)),
+      m_glass4x(NewSurface(size.width * kLayerDensity, size.height * kLayerDensity)),
+      m_cell4x(NewSurface(size.width * kLayerDensity, size.height * kLayerDensity)),
+      m_glass1x(NewSurface(size.width, size.height)), m_cell1x(NewSurface(size.width, size.height)),
+      m_frame(NewSurface(size.width, size.height)) {}
+
+Fair4x::~Fair4x() {
+    for (cairo_surface_t* s : {m_glass4x, m_cell4x, m_glass1x, m_cell1x, m_frame})
+        cairo_surface_destroy(s);
+}
+
+void Fair4x::Step(float zoom, CairoText& text) {
+    GlassAlone(zoom, text);
+    CellsAlone(zoom);
+    Average4x4(m_glass4x, m_glass1x);
+    Average4x4(m_cell4x, m_cell1x);
+    Paint();
+}
+
+void Fair4x::Paint() {
+    ComposeFrame(m_frame, m_glass1x, m_cell1x, 0xFFFFFF);
+    CopyFramePixels(m_frame, m_presented);
+}
+
+void Fair4x::GlassAlone(float zoom, CairoText& text) {
+    ClearSurface(m_glass4x);
+    DrawGlass(m_glass4x, kLayerDensity, m_size, m_glass, zoom, text);
+}
+
+void Fair4x::CellsAlone(float zoom) {
+    ClearSurface(m_cell4x);
+    DrawCells(m_cell4x, kLayerDensity, m_size, m_glass, m_cells, zoom);
 }
 
 } // namespace gdm_bench

@@ -1,6 +1,7 @@
 // The floors every figure of the control is compared with, measured in the same program and
 // run: raw copies of the memory a paint and a rebuild must at least touch, and the same
-// scenes drawn directly with cairo and Pango.
+// scenes drawn directly with cairo and Pango, as the picture alone at 1x (pic1x) and as the
+// layer design done plainly at 4x (fair4x).
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,13 +26,12 @@ struct CopyBuffers {
     explicit CopyBuffers(size_t bytes) : from(bytes, 0x5A), to(bytes, 0) {}
 };
 
-// One cached cairo scene at a time: the largest holds four 530 MB surfaces.
-struct CairoScene {
+// One cached pair of floor scenes at a time: the largest holds two 530 MB layers.
+struct FloorScenes {
     ClientSize size{0, 0};
     int cells = -1;
-    std::vector<Cell> cellList;
-    Surface glass4x, cell4x, glass1x, cell1x, frame;
-    std::vector<uint8_t> presented;
+    std::unique_ptr<Picture1x> picture;
+    std::unique_ptr<Fair4x> fair;
     float zoom = kZoomA;
 };
 
@@ -40,8 +40,8 @@ CairoText& Text() {
     return text;
 }
 
-std::unique_ptr<CairoScene>& CurrentScene() {
-    static std::unique_ptr<CairoScene> scene;
+std::unique_ptr<FloorScenes>& CurrentScene() {
+    static std::unique_ptr<FloorScenes> scene;
     return scene;
 }
 
@@ -50,35 +50,33 @@ std::unique_ptr<CopyBuffers>& CurrentBuffers() {
     return buffers;
 }
 
-void Rebuild(CairoScene& s) {
-    // Release first, as a view change drops the layers before the next paint builds them.
-    s.glass1x.reset();
-    s.cell1x.reset();
-    s.glass4x.reset();
-    s.cell4x.reset();
-    Glass glass;
-    s.glass4x.reset(BuildGlassLayer(s.size, glass, s.zoom, Text()));
-    s.cell4x.reset(BuildCellLayer(s.size, glass, s.cellList, s.zoom));
-    s.glass1x.reset(DownscaleLayer(s.glass4x.get(), s.size));
-    s.cell1x.reset(DownscaleLayer(s.cell4x.get(), s.size));
-    ComposeFrame(s.frame.get(), s.glass1x.get(), s.cell1x.get(), 0xFFFFFF);
-    CopyFramePixels(s.frame.get(), s.presented);
-}
-
-CairoScene& SceneFor(const ClientSize& size, int cells) {
+// Both floors of `size` and `cells`, made and drawn once, so that no timed step pays for
+// the first touch of its surfaces.
+FloorScenes& SceneFor(const ClientSize& size, int cells) {
     EnterSize(size);
-    std::unique_ptr<CairoScene>& scene = CurrentScene();
+    std::unique_ptr<FloorScenes>& scene = CurrentScene();
     if (scene && scene->size.width == size.width && scene->size.height == size.height &&
         scene->cells == cells)
         return *scene;
     scene.reset();
-    scene = std::make_unique<CairoScene>();
+    scene = std::make_unique<FloorScenes>();
     scene->size = size;
     scene->cells = cells;
-    scene->cellList = MakeCells(cells, Glass());
-    scene->frame.reset(NewSurface(size.width, size.height));
-    Rebuild(*scene);
+    scene->picture = std::make_unique<Picture1x>(size, cells);
+    scene->fair = std::make_unique<Fair4x>(size, cells);
+    scene->picture->Step(scene->zoom, Text());
+    scene->fair->Step(scene->zoom, Text());
     return *scene;
+}
+
+// Times `body` once per iteration.
+template <class Body> void Timed(benchmark::State& state, const Body& body) {
+    Stopwatch clock;
+    for (auto _ : state) {
+        clock.Start();
+        body();
+        state.SetIterationTime(clock.Seconds());
+    }
 }
 
 CopyBuffers& BuffersFor(const ClientSize& size, size_t bytes) {
@@ -93,14 +91,11 @@ CopyBuffers& BuffersFor(const ClientSize& size, size_t bytes) {
 
 void CopyBench(benchmark::State& state, const ClientSize& size, size_t bytes) {
     CopyBuffers& b = BuffersFor(size, bytes);
-    Stopwatch clock;
-    for (auto _ : state) {
-        clock.Start();
+    Timed(state, [&] {
         std::memcpy(b.to.data(), b.from.data(), bytes);
         benchmark::DoNotOptimize(b.to.data());
         benchmark::ClobberMemory();
-        state.SetIterationTime(clock.Seconds());
-    }
+    });
 }
 
 } // namespace
@@ -128,71 +123,75 @@ void RegisterFloor(const ClientSize& size, Measure measure, int cells) {
     const Weight build = cells >= 10000 ? Weight::DenseBuild : Weight::Build;
     switch (measure) {
     case Measure::CachedPaint:
-        Register(Name("cairo", "cached_paint", size), size, Weight::Frame,
+        // The picture has no cached paint of its own: presenting it is the frame's memcpy.
+        Register(Name("fair4x", "cached_paint", size), size, Weight::Frame,
                  [size](benchmark::State& st) {
-                     CairoScene& s = SceneFor(size, 1);
-                     Stopwatch clock;
-                     for (auto _ : st) {
-                         clock.Start();
-                         ComposeFrame(s.frame.get(), s.glass1x.get(), s.cell1x.get(), 0xFFFFFF);
-                         CopyFramePixels(s.frame.get(), s.presented);
-                         st.SetIterationTime(clock.Seconds());
-                     }
+                     FloorScenes& s = SceneFor(size, 1);
+                     Timed(st, [&] { s.fair->Paint(); });
                  });
         break;
     case Measure::ZoomStep:
-        Register(Name("cairo", "zoom_step", size, cells), size, build,
-                 [size, cells](benchmark::State& st) {
-                     CairoScene& s = SceneFor(size, cells);
-                     Stopwatch clock;
-                     for (auto _ : st) {
-                         clock.Start();
-                         s.zoom = (s.zoom == kZoomA) ? kZoomB : kZoomA;
-                         Rebuild(s);
-                         st.SetIterationTime(clock.Seconds());
-                     }
-                 });
+        for (const char* who : {"pic1x", "fair4x"}) {
+            const bool picture = who[0] == 'p';
+            Register(Name(who, "zoom_step", size, cells), size, build,
+                     [size, cells, picture](benchmark::State& st) {
+                         FloorScenes& s = SceneFor(size, cells);
+                         Timed(st, [&] {
+                             s.zoom = (s.zoom == kZoomA) ? kZoomB : kZoomA;
+                             if (picture)
+                                 s.picture->Step(s.zoom, Text());
+                             else
+                                 s.fair->Step(s.zoom, Text());
+                         });
+                     });
+        }
         break;
     case Measure::GlassLayer:
-        // The layers alone are made on fresh surfaces, as every build makes its own.
-        Register(Name("cairo", "glass_layer", size), size, Weight::Build,
-                 [size](benchmark::State& st) {
-                     EnterSize(size);
-                     Stopwatch clock;
-                     for (auto _ : st) {
-                         clock.Start();
-                         Surface layer(BuildGlassLayer(size, Glass(), kZoomA, Text()));
-                         st.SetIterationTime(clock.Seconds());
-                     }
-                 });
+        for (const char* who : {"pic1x", "fair4x"}) {
+            const bool picture = who[0] == 'p';
+            Register(Name(who, "glass_layer", size), size, Weight::Build,
+                     [size, picture](benchmark::State& st) {
+                         FloorScenes& s = SceneFor(size, 1);
+                         Timed(st, [&] {
+                             if (picture)
+                                 s.picture->GlassAlone(kZoomA, Text());
+                             else
+                                 s.fair->GlassAlone(kZoomA, Text());
+                         });
+                     });
+        }
         break;
     case Measure::CellLayer:
-        Register(Name("cairo", "cell_layer", size, cells), size, build,
-                 [size, cells](benchmark::State& st) {
-                     EnterSize(size);
-                     const std::vector<Cell> list = MakeCells(cells, Glass());
-                     Stopwatch clock;
-                     for (auto _ : st) {
-                         clock.Start();
-                         Surface layer(BuildCellLayer(size, Glass(), list, kZoomA));
-                         st.SetIterationTime(clock.Seconds());
-                     }
-                 });
+        for (const char* who : {"pic1x", "fair4x"}) {
+            const bool picture = who[0] == 'p';
+            Register(Name(who, "cell_layer", size, cells), size, build,
+                     [size, cells, picture](benchmark::State& st) {
+                         FloorScenes& s = SceneFor(size, cells);
+                         Timed(st, [&] {
+                             if (picture)
+                                 s.picture->CellsAlone(kZoomA);
+                             else
+                                 s.fair->CellsAlone(kZoomA);
+                         });
+                     });
+        }
         break;
     case Measure::Rulers:
-        // The rulers alone, drawn again and again into one layer-sized surface.
-        Register(Name("cairo", "rulers_1000", size), size, Weight::Build,
-                 [size](benchmark::State& st) {
-                     EnterSize(size);
-                     Surface layer(NewSurface(size.width * 4, size.height * 4));
-                     const Glass glass = DenseRulerGlass();
-                     Stopwatch clock;
-                     for (auto _ : st) {
-                         clock.Start();
-                         DrawRulersInto(layer.get(), size, glass, kZoomA, Text());
-                         st.SetIterationTime(clock.Seconds());
-                     }
-                 });
+        // The rulers alone, drawn again and again into one surface, as the control's are
+        // into one reused bitmap target.
+        for (const char* who : {"pic1x", "fair4x"}) {
+            const int density = who[0] == 'p' ? 1 : kLayerDensity;
+            Register(Name(who, "rulers_1000", size), size, Weight::Build,
+                     [size, density](benchmark::State& st) {
+                         EnterSize(size);
+                         Surface layer(NewSurface(size.width * density, size.height * density));
+                         const Glass glass = DenseRulerGlass();
+                         DrawRulersInto(layer.get(), density, size, glass, kZoomA, Text());
+                         Timed(st, [&] {
+                             DrawRulersInto(layer.get(), density, size, glass, kZoomA, Text());
+                         });
+                     });
+        }
         break;
     }
 }

@@ -62,10 +62,12 @@ std::vector<MemoryScene> MeasureMemory(const std::vector<ClientSize>& sizes, boo
                 m.mapKb = MemoryChild("map", size, cells);
                 m.mapBaselineKb = MemoryChild("map", kBaselineSize, cells);
             }
-            m.cairoKb = MemoryChild("cairo", size, cells);
-            m.cairoBaselineKb = MemoryChild("cairo", kBaselineSize, cells);
-            std::fprintf(stderr, "memory %s cells %d: map %ld kB (baseline %ld), cairo %ld kB\n",
-                         SizeName(size).c_str(), cells, m.mapKb, m.mapBaselineKb, m.cairoKb);
+            m.pictureKb = MemoryChild("pic1x", size, cells);
+            m.fairKb = MemoryChild("fair4x", size, cells);
+            std::fprintf(
+                stderr,
+                "memory %s cells %d: map %ld kB (baseline %ld), 1x %ld kB, fair 4x %ld kB\n",
+                SizeName(size).c_str(), cells, m.mapKb, m.mapBaselineKb, m.pictureKb, m.fairKb);
             scenes.push_back(m);
         }
     }
@@ -111,12 +113,23 @@ HostRuns MeasureHost(const std::string& glassmap) {
     } else {
         host.error = "no glassmap binary";
     }
-    host.cairo = TimeProcess({SelfPath(), "--cairo-host-run"}, folder, &host.cairoPeakKb, nullptr);
+    // The C program is built next to this one.
+    const std::string self = SelfPath();
+    const std::string floor = self.substr(0, self.rfind('/') + 1) + "gdm_host_floor";
+    host.floor = TimeProcess({floor}, folder, &host.floorPeakKb, nullptr);
     host.empty = TimeProcess({"/bin/true"}, folder, nullptr, nullptr);
+    // matplotlib only when it is installed already: it is no dependency of the project.
+    const ProcessRun probe = RunProcess({"/usr/bin/python3", "-c", "import matplotlib"}, folder);
+    if (probe.started && probe.status == 0)
+        host.matplotlib = TimeProcess({"/usr/bin/python3", GDM_BENCH_MATPLOTLIB_SCRIPT}, folder,
+                                      nullptr, nullptr);
+    else
+        host.matplotlibNote = "not measured: python3-matplotlib is not installed (it pulls in "
+                              "SciPy, SymPy and the Boost headers from Debian)";
     std::remove((std::string(folder) + "/glassmap.png").c_str());
     rmdir(folder);
-    std::fprintf(stderr, "host run: ours %.1f ms, cairo %.1f ms, empty %.2f ms\n", host.ours.median,
-                 host.cairo.median, host.empty.median);
+    std::fprintf(stderr, "host run: ours %.1f ms, C program %.1f ms, empty %.2f ms\n",
+                 host.ours.median, host.floor.median, host.empty.median);
     return host;
 }
 
@@ -155,10 +168,8 @@ int ChildMode(int argc, char** argv) {
         const int cells = std::atoi(argv[5]);
         if (std::strcmp(argv[2], "map") == 0)
             return RunMapMemoryScene(size, cells);
-        return RunCairoMemoryScene(size, cells);
+        return RunFloorMemoryScene(size, cells, std::strcmp(argv[2], "pic1x") == 0);
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--cairo-host-run") == 0)
-        return RunCairoHostRun();
     return -1;
 }
 

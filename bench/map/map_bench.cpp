@@ -298,6 +298,50 @@ void RegisterMap(const ClientSize& size, Measure measure, int cells) {
     }
 }
 
+namespace {
+
+// How far a floor's frame is from the control's: antialiased edges and glyphs may differ by
+// rounding (and the 1x picture antialiases each edge once at 1x); anything larger would mean
+// the floor draws another scene.
+void NoteDifference(const platform::testing::Image& ours, cairo_surface_t* frame,
+                    const char* floorName, const ClientSize& size) {
+    constexpr int kVisibleDifference = 32;
+    const std::string key =
+        std::string(floorName) + "'s frame against the control's at " + SizeName(size);
+    if (ours.width != size.width || ours.height != size.height) {
+        Notes()[key] = "no frame captured";
+        return;
+    }
+    const uint8_t* data = cairo_image_surface_get_data(frame);
+    const int stride = cairo_image_surface_get_stride(frame);
+    int worst = 0;
+    long visible = 0;
+    for (int y = 0; y < size.height; ++y) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < size.width; ++x) {
+            const uint32_t a = ours.at(x, y);
+            const uint32_t b = row[x];
+            int d = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int da = static_cast<int>((a >> shift) & 0xFF);
+                const int db = static_cast<int>((b >> shift) & 0xFF);
+                d = std::max(d, std::abs(da - db));
+            }
+            worst = std::max(worst, d);
+            if (d > kVisibleDifference)
+                ++visible;
+        }
+    }
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "largest channel difference %d of 255; %ld of %d pixels differ by more than %d",
+                  worst, visible, size.width * size.height, kVisibleDifference);
+    Notes()[key] = note;
+}
+
+} // namespace
+
 void CompareWithFloor() {
     const ClientSize size = SceneSizes().front();
     DropAllScenes();
@@ -309,53 +353,12 @@ void CompareWithFloor() {
     const platform::testing::Image ours = platform::testing::CaptureWindow(scene.map->m_hWnd);
 
     CairoText text;
-    cairo_surface_t* glass4x = BuildGlassLayer(size, Glass(), kZoomA, text);
-    cairo_surface_t* cell4x = BuildCellLayer(size, Glass(), MakeCells(1, Glass()), kZoomA);
-    cairo_surface_t* glass1x = DownscaleLayer(glass4x, size);
-    cairo_surface_t* cell1x = DownscaleLayer(cell4x, size);
-    cairo_surface_t* frame = NewSurface(size.width, size.height);
-    ComposeFrame(frame, glass1x, cell1x, 0xFFFFFF);
-    const uint8_t* data = cairo_image_surface_get_data(frame);
-    const int stride = cairo_image_surface_get_stride(frame);
-
-    // How far the floor's frame is from the control's: antialiased edges and glyphs may
-    // differ by rounding; anything larger would mean the floor draws another scene.
-    constexpr int kVisibleDifference = 32;
-    int worst = 0;
-    long visible = 0;
-    if (ours.width == size.width && ours.height == size.height) {
-        for (int y = 0; y < size.height; ++y) {
-            const uint32_t* row =
-                reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-            for (int x = 0; x < size.width; ++x) {
-                const uint32_t a = ours.at(x, y);
-                const uint32_t b = row[x];
-                int d = 0;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    const int da = static_cast<int>((a >> shift) & 0xFF);
-                    const int db = static_cast<int>((b >> shift) & 0xFF);
-                    d = std::max(d, std::abs(da - db));
-                }
-                worst = std::max(worst, d);
-                if (d > kVisibleDifference)
-                    ++visible;
-            }
-        }
-        char note[200];
-        std::snprintf(note, sizeof note,
-                      "largest channel difference %d of 255; %ld of %d pixels differ by more "
-                      "than %d",
-                      worst, visible, size.width * size.height, kVisibleDifference);
-        Notes()["cairo floor's frame against the control's at " + SizeName(size)] = note;
-    } else {
-        Notes()["cairo floor's frame against the control's at " + SizeName(size)] =
-            "no frame captured";
-    }
-    cairo_surface_destroy(frame);
-    cairo_surface_destroy(glass1x);
-    cairo_surface_destroy(cell1x);
-    cairo_surface_destroy(glass4x);
-    cairo_surface_destroy(cell4x);
+    Fair4x fair(size, 1);
+    fair.Step(kZoomA, text);
+    NoteDifference(ours, fair.frame(), "fair 4x", size);
+    Picture1x picture(size, 1);
+    picture.Step(kZoomA, text);
+    NoteDifference(ours, picture.frame(), "1x picture", size);
 }
 
 int RunMapMemoryScene(const ClientSize& size, int cells) {

@@ -16,17 +16,19 @@ struct MemoryScene {
     int cells;
     long mapKb = -1;
     long mapBaselineKb = -1;
-    long cairoKb = -1;
-    long cairoBaselineKb = -1;
+    long pictureKb = -1; // the 1x picture's child
+    long fairKb = -1;    // the fair 4x design's child
 };
 
 // The host application's default run and its floors as whole processes.
 struct HostRuns {
     std::string program;
     std::string error;
-    Figure ours, cairo, empty; // milliseconds of wall time
+    Figure ours, floor, empty;  // milliseconds of wall time; floor: the C program at 1x
+    Figure matplotlib;          // the same picture drawn and saved by matplotlib
+    std::string matplotlibNote; // why matplotlib was not measured
     long oursPeakKb = -1;
-    long cairoPeakKb = -1;
+    long floorPeakKb = -1;
 };
 
 struct ReportInput {
