@@ -23,6 +23,7 @@
 
 #include "bench_util.h"
 #include "benches.h"
+#include "defects_bench.h"
 #include "process.h"
 #include "report.h"
 
@@ -176,6 +177,8 @@ int ChildMode(int argc, char** argv) {
 } // namespace
 
 void DropAllScenes() {
+    DropDefectMapScene();
+    DropDefectRecords();
     DropCopyBuffers();
     DropCairoScene();
     DropMapScene();
@@ -253,12 +256,15 @@ int main(int argc, char** argv) {
                 RegisterMap(size, figure.first, figure.second);
         }
     }
+    RegisterDefectFloors(options.quick);
+    if (input.haveControl)
+        RegisterDefectMap(options.quick);
     CollectingReporter reporter(input.results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     DropAllScenes();
     benchmark::Shutdown();
 
-    const std::string report = BuildReport(input);
+    const std::string report = BuildReport(input) + BuildDefectReport(input.results);
     std::cout << "\n" << report << std::flush;
     if (!options.report.empty()) {
         std::ofstream file(options.report);

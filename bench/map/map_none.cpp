@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "benches.h"
+#include "defects_bench.h"
 
 namespace gdm_bench {
 
@@ -14,6 +15,14 @@ void RegisterMap(const ClientSize&, Measure, int) {}
 void DropMapScene() {}
 
 void CompareWithFloor() {}
+
+void RegisterDefectMap(bool) {}
+
+void DropDefectMapScene() {}
+
+double DefectBytesPerDefect() {
+    return -1;
+}
 
 int RunMapMemoryScene(const ClientSize&, int) {
     std::fprintf(stderr, "gdm_bench: built without the control\n");

@@ -12,6 +12,11 @@
 void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLayer,
                             ID2D1Bitmap** ppThirdLayer, ID2D1HwndRenderTarget** ppRenderTarget);
 
+// The glass point under the centre of a client pixel, by the view m of scale szScale; false
+// when the view cannot be inverted or the point is not finite.
+bool ClientPixelToGlass(const D2D1_MATRIX_3X2_F& m, const D2D1_SIZE_F& szScale,
+                        const CPoint& ptClient, D2D1_POINT_2F& ptGlass);
+
 // Whether two floats are the same value bit for bit: what a setter compares records by, so
 // that handing the same record again (NaN fields included) changes nothing.
 inline bool SameFloatBits(FLOAT a, FLOAT b) {

@@ -11,25 +11,30 @@ bool IsFinitePoint(double x, double y) {
 
 } // namespace
 
-BOOL CGlassDefectMap::ClientToGlass(const CPoint& ptClient, D2D1_POINT_2F& ptGlass) const {
-    D2D1_MATRIX_3X2_F m;
-    D2D1_SIZE_F szScale, szTranslate;
-    CalViewTransform(m, szScale, szTranslate);
+bool ClientPixelToGlass(const D2D1_MATRIX_3X2_F& m, const D2D1_SIZE_F& szScale,
+                        const CPoint& ptClient, D2D1_POINT_2F& ptGlass) {
     if (!IsDrawableView(szScale, m))
-        return FALSE;
+        return false;
     // The view maps a glass point p to p x M (row vector): undo the translation, then
     // invert the 2 x 2 part. Double precision keeps a round trip to the same pixel.
     const double det = static_cast<double>(m._11) * m._22 - static_cast<double>(m._12) * m._21;
     if (det == 0.0 || !std::isfinite(det))
-        return FALSE;
+        return false;
     const double x = static_cast<double>(ptClient.x) + 0.5 - m._31;
     const double y = static_cast<double>(ptClient.y) + 0.5 - m._32;
     const double gx = (x * m._22 - y * m._21) / det;
     const double gy = (y * m._11 - x * m._12) / det;
     if (!IsFinitePoint(gx, gy))
-        return FALSE;
+        return false;
     ptGlass = D2D1::Point2F(static_cast<FLOAT>(gx), static_cast<FLOAT>(gy));
-    return TRUE;
+    return true;
+}
+
+BOOL CGlassDefectMap::ClientToGlass(const CPoint& ptClient, D2D1_POINT_2F& ptGlass) const {
+    D2D1_MATRIX_3X2_F m;
+    D2D1_SIZE_F szScale, szTranslate;
+    CalViewTransform(m, szScale, szTranslate);
+    return ClientPixelToGlass(m, szScale, ptClient, ptGlass) ? TRUE : FALSE;
 }
 
 BOOL CGlassDefectMap::GlassToClient(const D2D1_POINT_2F& ptGlass, D2D1_POINT_2F& ptClient) const {

@@ -17,27 +17,37 @@ const UINT kDenseClasses = 65536;
 
 void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
                               std::vector<std::pair<UINT, size_t>>& vecClassCount) {
-    // The box of the usable centres, and the largest class number.
-    double fMinX = 0, fMinY = 0, fMaxX = 0, fMaxY = 0;
-    UINT nMaxClass = 0;
+    // The box of the usable centres, and the counts of the classes below kDenseClasses
+    // (any class beyond them is counted by sorting, below).
+    float fMinXf = 0, fMinYf = 0, fMaxXf = 0, fMaxYf = 0;
+    bool bSparseClasses = false;
+    std::vector<size_t> vecDenseCount;
     size_t nUsable = 0;
     for (size_t i = 0; i < nCount; ++i) {
         const CDrawData_Defect& d = pDefects[i];
         if (!IsUsableDefect(d))
             continue;
-        const double x = d.m_ptPos.x, y = d.m_ptPos.y;
+        const float x = d.m_ptPos.x, y = d.m_ptPos.y;
         if (nUsable == 0) {
-            fMinX = fMaxX = x;
-            fMinY = fMaxY = y;
+            fMinXf = fMaxXf = x;
+            fMinYf = fMaxYf = y;
         } else {
-            fMinX = std::min(fMinX, x);
-            fMaxX = std::max(fMaxX, x);
-            fMinY = std::min(fMinY, y);
-            fMaxY = std::max(fMaxY, y);
+            fMinXf = std::min(fMinXf, x);
+            fMaxXf = std::max(fMaxXf, x);
+            fMinYf = std::min(fMinYf, y);
+            fMaxYf = std::max(fMaxYf, y);
         }
-        nMaxClass = std::max(nMaxClass, d.m_nClass);
+        const UINT c = d.m_nClass;
+        if (c < kDenseClasses) {
+            if (c >= vecDenseCount.size())
+                vecDenseCount.resize(static_cast<size_t>(c) + 1, 0);
+            ++vecDenseCount[c];
+        } else {
+            bSparseClasses = true;
+        }
         ++nUsable;
     }
+    const double fMinX = fMinXf, fMinY = fMinYf, fMaxX = fMaxXf, fMaxY = fMaxYf;
     m_nUsable = nUsable;
     if (nUsable == 0)
         return;
@@ -60,28 +70,38 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
     m_fMinY = fMinY;
     m_fCellW = fSpanX > 0 ? fSpanX / fColumns : 1.0;
     m_fCellH = fSpanY > 0 ? fSpanY / fRows : 1.0;
+    m_fPerCellW = 1.0 / m_fCellW;
+    m_fPerCellH = 1.0 / m_fCellH;
 
     // Counting sort by cell: counts, their running sums as each cell's start, then the
     // defects placed in ascending order. A defect larger than a cell goes to its own list,
-    // so that every gridded defect reaches at most one cell beyond its own.
+    // so that every gridded defect reaches at most one cell beyond its own. Each defect's
+    // cell is kept from the counting pass for the placing one (four bytes a defect, for the
+    // length of the build).
     const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
+    const uint32_t kUnusable = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu;
+    std::vector<uint32_t> vecCell(nCount);
     m_vecCellStart.assign(nCells + 1, 0);
     size_t nLarge = 0;
     double fHalfW = 0, fHalfH = 0;
     for (size_t i = 0; i < nCount; ++i) {
         const CDrawData_Defect& d = pDefects[i];
-        if (!IsUsableDefect(d))
+        if (!IsUsableDefect(d)) {
+            vecCell[i] = kUnusable;
             continue;
+        }
         const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
         const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
         if (hw > m_fCellW || hh > m_fCellH) {
+            vecCell[i] = kLarge;
             ++nLarge;
             continue;
         }
         fHalfW = std::max(fHalfW, hw);
         fHalfH = std::max(fHalfH, hh);
-        ++m_vecCellStart[static_cast<size_t>(Row(d.m_ptPos.y)) * m_nColumns + Column(d.m_ptPos.x) +
-                         1];
+        const uint32_t k = Row(d.m_ptPos.y) * m_nColumns + Column(d.m_ptPos.x);
+        vecCell[i] = k;
+        ++m_vecCellStart[static_cast<size_t>(k) + 1];
     }
     m_fHalfW = fHalfW;
     m_fHalfH = fHalfH;
@@ -93,39 +113,28 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
     m_vecLarge.reserve(nLarge);
     // Each placement advances its cell's entry, which ends at the cell's end...
     uint32_t* pNext = m_vecCellStart.data();
+    uint32_t* pOrder = m_vecOrder.data();
     for (size_t i = 0; i < nCount; ++i) {
-        const CDrawData_Defect& d = pDefects[i];
-        if (!IsUsableDefect(d))
-            continue;
-        const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
-        const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
-        if (hw > m_fCellW || hh > m_fCellH) {
+        const uint32_t k = vecCell[i];
+        if (k < kLarge)
+            pOrder[pNext[k]++] = static_cast<uint32_t>(i);
+        else if (k == kLarge)
             m_vecLarge.push_back(static_cast<uint32_t>(i));
-            continue;
-        }
-        const size_t k = static_cast<size_t>(Row(d.m_ptPos.y)) * m_nColumns + Column(d.m_ptPos.x);
-        m_vecOrder[pNext[k]++] = static_cast<uint32_t>(i);
     }
     // ...the start of the next cell: shifting the entries up by one restores the starts.
     for (size_t k = nCells; k > 0; --k)
         m_vecCellStart[k] = m_vecCellStart[k - 1];
     m_vecCellStart[0] = 0;
 
-    // Counts by class, for the legend.
+    // Counts by class, for the legend: the table, then any classes beyond it by sorting.
     vecClassCount.clear();
-    if (nMaxClass < kDenseClasses) {
-        std::vector<size_t> vecCount(static_cast<size_t>(nMaxClass) + 1, 0);
-        for (size_t i = 0; i < nCount; ++i)
-            if (IsUsableDefect(pDefects[i]))
-                ++vecCount[pDefects[i].m_nClass];
-        for (UINT c = 0; c <= nMaxClass; ++c)
-            if (vecCount[c] != 0)
-                vecClassCount.push_back(std::make_pair(c, vecCount[c]));
-    } else {
+    for (size_t c = 0; c < vecDenseCount.size(); ++c)
+        if (vecDenseCount[c] != 0)
+            vecClassCount.push_back(std::make_pair(static_cast<UINT>(c), vecDenseCount[c]));
+    if (bSparseClasses) {
         std::vector<UINT> vecClass;
-        vecClass.reserve(nUsable);
         for (size_t i = 0; i < nCount; ++i)
-            if (IsUsableDefect(pDefects[i]))
+            if (IsUsableDefect(pDefects[i]) && pDefects[i].m_nClass >= kDenseClasses)
                 vecClass.push_back(pDefects[i].m_nClass);
         std::sort(vecClass.begin(), vecClass.end());
         for (size_t i = 0; i < vecClass.size();) {
@@ -136,24 +145,6 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
             i = j;
         }
     }
-}
-
-uint32_t CGlassDefectIndex::Column(double x) const {
-    const double t = std::floor((x - m_fMinX) / m_fCellW);
-    if (!(t > 0))
-        return 0;
-    if (t >= m_nColumns)
-        return m_nColumns - 1;
-    return static_cast<uint32_t>(t);
-}
-
-uint32_t CGlassDefectIndex::Row(double y) const {
-    const double t = std::floor((y - m_fMinY) / m_fCellH);
-    if (!(t > 0))
-        return 0;
-    if (t >= m_nRows)
-        return m_nRows - 1;
-    return static_cast<uint32_t>(t);
 }
 
 bool CGlassDefectIndex::CellsNear(const GlassBox& box, double fGrowX, double fGrowY,

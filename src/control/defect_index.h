@@ -46,13 +46,14 @@ private:
     uint32_t Column(double x) const;
     uint32_t Row(double y) const;
 
-    double m_fMinX = 0, m_fMinY = 0;      // the box of the grid
-    double m_fCellW = 1, m_fCellH = 1;    // size of one cell
-    uint32_t m_nColumns = 0, m_nRows = 0; // grid size; 0 when nothing is indexed
-    double m_fHalfW = 0, m_fHalfH = 0;    // largest half extent of a gridded defect
-    std::vector<uint32_t> m_vecCellStart; // cell k holds m_vecOrder[start[k], start[k + 1])
-    std::vector<uint32_t> m_vecOrder;     // gridded defects, by cell, ascending in each
-    std::vector<uint32_t> m_vecLarge;     // defects larger than a cell, ascending
+    double m_fMinX = 0, m_fMinY = 0;         // the box of the grid
+    double m_fCellW = 1, m_fCellH = 1;       // size of one cell
+    double m_fPerCellW = 1, m_fPerCellH = 1; // their inverses
+    uint32_t m_nColumns = 0, m_nRows = 0;    // grid size; 0 when nothing is indexed
+    double m_fHalfW = 0, m_fHalfH = 0;       // largest half extent of a gridded defect
+    std::vector<uint32_t> m_vecCellStart;    // cell k holds m_vecOrder[start[k], start[k + 1])
+    std::vector<uint32_t> m_vecOrder;        // gridded defects, by cell, ascending in each
+    std::vector<uint32_t> m_vecLarge;        // defects larger than a cell, ascending
     size_t m_nUsable = 0;
 };
 
@@ -73,4 +74,23 @@ void CGlassDefectIndex::VisitNear(const GlassBox& box, double fGrowX, double fGr
     }
     if (!m_vecLarge.empty())
         visit(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
+}
+
+inline uint32_t CGlassDefectIndex::Column(double x) const {
+    // Truncation is flooring here: a smaller t gives cell 0 in any case.
+    const double t = (x - m_fMinX) * m_fPerCellW;
+    if (!(t > 0))
+        return 0;
+    if (t >= m_nColumns)
+        return m_nColumns - 1;
+    return static_cast<uint32_t>(t);
+}
+
+inline uint32_t CGlassDefectIndex::Row(double y) const {
+    const double t = (y - m_fMinY) * m_fPerCellH;
+    if (!(t > 0))
+        return 0;
+    if (t >= m_nRows)
+        return m_nRows - 1;
+    return static_cast<uint32_t>(t);
 }

@@ -141,14 +141,15 @@ int CGlassDefectMap::HitTestDefect(const CPoint& ptClient, int nTolerance) const
     D2D1_SIZE_F szScale, szTranslate;
     CalViewTransform(m, szScale, szTranslate);
     D2D1_POINT_2F ptGlass;
-    if (!ClientToGlass(ptClient, ptGlass))
+    if (!ClientPixelToGlass(m, szScale, ptClient, ptGlass))
         return -1;
     const float fTolerance = static_cast<float>(std::min(kMaxTolerance, std::max(0, nTolerance)));
     const float px = static_cast<float>(ptClient.x) + 0.5f;
     const float py = static_cast<float>(ptClient.y) + 0.5f;
 
-    // How far from the point, in pixels, a mark that contains it can be centred: half the
-    // largest mark, the tolerance, and the pixel that a sized defect is grown to.
+    // How far from the point, in pixels, a point mark that contains it can be centred: half
+    // the largest mark and the tolerance. A sized defect reaches at least half a pixel
+    // beyond its centre, and the index adds its extent.
     float fLargestMark = static_cast<float>(GDM_MAX_MARK_SIZE);
     if (m_vecDefectClassCount.size() <= kClassesMeasured) {
         fLargestMark = 1.0f;
@@ -157,7 +158,8 @@ int CGlassDefectMap::HitTestDefect(const CPoint& ptClient, int nTolerance) const
                 fLargestMark,
                 ResolveDefectStyle(m_vecDefectClass, m_vecDefectClassCount[k].first).fMarkSize);
     }
-    const double fReach = fLargestMark * 0.5 + fTolerance + 1.0;
+    const float fPointReach = fLargestMark * 0.5f + fTolerance;
+    const double fReach = std::max(fPointReach, 0.5f + fTolerance);
     const GlassBox box = {ptGlass.x, ptGlass.y, ptGlass.x, ptGlass.y};
 
     const CDrawData_Defect* pDefects = m_vecDefect.data();
@@ -173,17 +175,28 @@ int CGlassDefectMap::HitTestDefect(const CPoint& ptClient, int nTolerance) const
                 if (static_cast<long>(*p) <= nBest)
                     break;
                 const CDrawData_Defect& d = pDefects[*p];
+                // The geometry first: nearly every candidate is too far for any mark, and
+                // is left before its style is looked up.
+                float fDistance;
+                D2D1_POINT_2F c = {0.0f, 0.0f};
+                ClientBox rc = {0.0f, 0.0f, 0.0f, 0.0f};
+                const bool bPoint = IsPointDefect(d);
+                if (bPoint) {
+                    c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
+                    if (std::fabs(px - c.x) > fPointReach || std::fabs(py - c.y) > fPointReach)
+                        continue;
+                } else {
+                    rc = SizedDefectBox(d, m);
+                    if (BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py) > fTolerance)
+                        continue;
+                }
                 const DefectStyle style = ResolveDefectStyle(classes, d.m_nClass);
                 if (!style.bVisible || style.fOpacity <= 0.0f)
                     continue;
-                float fDistance;
-                if (IsPointDefect(d)) {
-                    const D2D1_POINT_2F c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
+                if (bPoint)
                     fDistance = MarkDistance(style.nShape, style.fMarkSize, px - c.x, py - c.y);
-                } else {
-                    const ClientBox rc = SizedDefectBox(d, m);
+                else
                     fDistance = BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py);
-                }
                 if (fDistance <= fTolerance) {
                     nBest = static_cast<long>(*p);
                     break;

@@ -5,7 +5,9 @@
 #include "render/defect_marks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <new>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -34,17 +36,22 @@ inline uint32_t ScalePixel(uint32_t p, unsigned a) {
     return rb | ag;
 }
 
-// Premultiplied source over destination. With premultiplied bytes no sum exceeds 255.
-inline void BlendOver(uint32_t& dst, uint32_t src, unsigned srcAlpha) {
-    dst = src + ScalePixel(dst, 255u - srcAlpha);
-}
-
 // One shape at one size: a coverage square per phase pair, kPhases x kPhases of them.
+// Columns of a sprite row taken at a time: bit masks of up to this many pixels are read
+// from any bit position of the canvas's opaque mask with one 64-bit word.
+const int kChunk = 56;
+
 struct SpriteSet {
-    int nSide; // pixels per sprite side
+    int nSide;   // pixels per sprite side
+    int nChunks; // kChunk-column pieces of a row
     std::vector<uint8_t> vecCoverage;
+    // Per phase pair and row, one bit per pixel of each chunk that the mark touches.
+    std::vector<uint64_t> vecRowMask;
     const uint8_t* Sprite(int px, int py) const {
         return vecCoverage.data() + static_cast<size_t>(py * kPhases + px) * nSide * nSide;
+    }
+    const uint64_t* RowMasks(int px, int py) const {
+        return vecRowMask.data() + static_cast<size_t>(py * kPhases + px) * nSide * nChunks;
     }
 };
 
@@ -82,15 +89,59 @@ void BuildSpriteSet(int nShape, float fSize, SpriteSet& set) {
                 for (int i = 0; i < set.nSide; ++i)
                     pCov[j * set.nSide + i] = PixelCoverage(nShape, fSize, cx, cy, i, j);
         }
+    set.nChunks = (set.nSide + kChunk - 1) / kChunk;
+    set.vecRowMask.assign(static_cast<size_t>(kPhases * kPhases) * set.nSide * set.nChunks, 0);
+    for (int py = 0; py < kPhases; ++py)
+        for (int px = 0; px < kPhases; ++px) {
+            const uint8_t* pCov = set.Sprite(px, py);
+            uint64_t* pMask = const_cast<uint64_t*>(set.RowMasks(px, py));
+            for (int j = 0; j < set.nSide; ++j)
+                for (int i = 0; i < set.nSide; ++i)
+                    if (pCov[j * set.nSide + i] != 0)
+                        pMask[j * set.nChunks + i / kChunk] |= uint64_t(1) << (i % kChunk);
+        }
+}
+
+// Whether the first byte of a word in memory is its lowest (a constant the compiler folds).
+inline bool IsLittleEndian() {
+    const uint16_t nProbe = 1;
+    uint8_t nFirst;
+    std::memcpy(&nFirst, &nProbe, 1);
+    return nFirst == 1;
+}
+
+// The index of the lowest set bit of a non-zero word, by de Bruijn multiplication.
+struct LowestBitTable {
+    static const uint64_t kDeBruijn = 0x03F79D71B4CB0A89ull;
+    int index[64];
+    constexpr LowestBitTable() : index() {
+        for (int i = 0; i < 64; ++i)
+            index[((uint64_t(1) << i) * kDeBruijn) >> 58] = i;
+    }
+};
+constexpr LowestBitTable kLowestBit;
+
+inline int LowestBit(uint64_t v) {
+    return kLowestBit.index[((v & (~v + 1)) * LowestBitTable::kDeBruijn) >> 58];
+}
+
+// Quarter pixels added to every mark's edge, so that the edges of a mark that can reach
+// the client are positive and the conversions and divisions below round down.
+const int kQuarterBias = kPhases * (GDM_MAX_MARK_SIZE + 2);
+
+// The offset from a mark's centre, in quarter pixels, to its left or top edge, rounded to
+// the nearest quarter and biased.
+float QuarterOffset(float fSize) {
+    return 0.5f + static_cast<float>(kQuarterBias) - fSize * 0.5f * kPhases;
 }
 
 // How one class is drawn in this build.
 struct ClassSlot {
     bool bVisible;
-    int nShape;
     float fSize;
-    uint32_t nOpaque;  // the colour at full alpha, premultiplied
-    unsigned nOpacity; // 0 to 255
+    float fQuarterOffset; // what PlaceMark adds to a centre in quarter pixels
+    uint32_t nOpaque;     // the colour at full alpha, premultiplied
+    unsigned nOpacity;    // 0 to 255
     const SpriteSet* pSprites;
 };
 
@@ -105,8 +156,8 @@ public:
             const DefectStyle style = ResolveDefectStyle(*scene.pClasses, counts[k].first);
             ClassSlot slot;
             slot.bVisible = style.bVisible && style.fOpacity > 0.0f;
-            slot.nShape = style.nShape;
             slot.fSize = style.fMarkSize;
+            slot.fQuarterOffset = QuarterOffset(style.fMarkSize);
             slot.nOpaque = PremultipliedPixel(style.nColor, 255);
             slot.nOpacity = static_cast<unsigned>(style.fOpacity * 255.0f + 0.5f);
             slot.pSprites = bWithSprites && slot.bVisible ? Sprites(style) : NULL;
@@ -120,14 +171,16 @@ public:
         }
     }
 
-    // The slot of a class that the index counted (every usable defect's class).
+    // The slot of a class that the index counted (every usable defect's class). Beyond the
+    // table, the class of the last defect is tried first: neighbours in a list often share
+    // one.
     const ClassSlot& Slot(UINT nClass) {
         if (!m_vecDense.empty())
             return m_vecSlot[m_vecDense[nClass]];
-        if (m_nLast < m_vecClass.size() && m_vecClass[m_nLast] == nClass)
-            return m_vecSlot[m_nLast];
-        m_nLast = static_cast<size_t>(
-            std::lower_bound(m_vecClass.begin(), m_vecClass.end(), nClass) - m_vecClass.begin());
+        if (m_nLast >= m_vecClass.size() || m_vecClass[m_nLast] != nClass)
+            m_nLast =
+                static_cast<size_t>(std::lower_bound(m_vecClass.begin(), m_vecClass.end(), nClass) -
+                                    m_vecClass.begin());
         return m_vecSlot[m_nLast];
     }
 
@@ -150,41 +203,202 @@ private:
     std::map<std::pair<int, float>, std::unique_ptr<SpriteSet>> m_mapSprites;
 };
 
-inline void PutPixel(uint32_t& dst, const ClassSlot& slot, unsigned nCoverage) {
-    const unsigned a = (nCoverage * slot.nOpacity + 127u) / 255u;
-    if (a == 255u)
-        dst = slot.nOpaque;
-    else if (a != 0u)
-        BlendOver(dst, ScalePixel(slot.nOpaque, a), a);
+// The layer's pixels, one bit per pixel that says whether it is opaque yet, and one bit
+// per block of 8 x 8 pixels that says whether all of them are.
+//
+// The defects are drawn front to back, the last first, each under what is already there:
+// premultiplied "under" gives the same picture as drawing them in order, each over the
+// ones before, but an opaque pixel needs no more work. The masks, an eighth of a byte per
+// pixel and less, stay in the cache, so that a mark hidden by later ones costs a test of
+// its blocks and no pixel is read for it at all: on a plate where marks pile up most of
+// them are.
+class Canvas {
+public:
+    Canvas(uint32_t* pPixels, UINT nWidth, UINT nHeight)
+        : m_pPixels(pPixels), m_nWidth(static_cast<int>(nWidth)),
+          m_nHeight(static_cast<int>(nHeight)), m_nMaskStride(MaskBytes(m_nWidth)),
+          m_nBlockColumns((m_nWidth + kBlock - 1) / kBlock),
+          m_nBlockRows((m_nHeight + kBlock - 1) / kBlock),
+          m_nBlockStride(MaskBytes(m_nBlockColumns)),
+          m_vecOpaque(static_cast<size_t>(m_nMaskStride) * m_nHeight, 0),
+          m_vecBlockCount(static_cast<size_t>(m_nBlockColumns) * m_nBlockRows, 0),
+          m_vecBlockFull(static_cast<size_t>(m_nBlockStride) * m_nBlockRows, 0) {
+        // Pixels of the last blocks that lie beyond the client count as opaque from the start.
+        for (int by = 0; by < m_nBlockRows; ++by)
+            for (int bx = 0; bx < m_nBlockColumns; ++bx) {
+                const int w = std::min(kBlock, m_nWidth - bx * kBlock);
+                const int h = std::min(kBlock, m_nHeight - by * kBlock);
+                m_vecBlockCount[static_cast<size_t>(by) * m_nBlockColumns + bx] =
+                    static_cast<uint8_t>(kBlock * kBlock - w * h);
+            }
+    }
+
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+
+    uint32_t* Row(int y) const { return m_pPixels + static_cast<size_t>(y) * m_nWidth; }
+    // The mask row of pixel row y, and its bytes per row.
+    const uint8_t* MaskRow(int y) const {
+        return m_vecOpaque.data() + static_cast<size_t>(y) * m_nMaskStride;
+    }
+    int MaskStride() const { return m_nMaskStride; }
+
+    // Whether every pixel of columns [x0, x1) and rows [y0, y1) (within the client, at most
+    // kChunk blocks wide) is opaque, as far as whole blocks tell: a mark hidden by later ones
+    // costs this test alone.
+    bool Hidden(int x0, int y0, int x1, int y1) const {
+        // Unsigned: the shifts below are then plain shifts.
+        const unsigned bx0 = static_cast<unsigned>(x0) / kBlock;
+        const unsigned bx1 = static_cast<unsigned>(x1 - 1) / kBlock;
+        const unsigned by1 = static_cast<unsigned>(y1 - 1) / kBlock;
+        const uint64_t need = (uint64_t(2) << (bx1 - bx0)) - 1;
+        const uint8_t* p = m_vecBlockFull.data() + bx0 / 8;
+        for (unsigned by = static_cast<unsigned>(y0) / kBlock; by <= by1; ++by)
+            if (((MaskWord(p + static_cast<size_t>(by) * m_nBlockStride) >> (bx0 % 8)) & need) !=
+                need)
+                return false;
+        return true;
+    }
+
+    // The 64 bits of a mask from byte p on: bit k is the pixel (or block) k columns on from
+    // the first of that byte.
+    static uint64_t MaskWord(const uint8_t* p) {
+        uint64_t v;
+        if (IsLittleEndian()) {
+            std::memcpy(&v, p, sizeof(v));
+        } else {
+            v = 0;
+            for (int k = 0; k < 8; ++k)
+                v |= static_cast<uint64_t>(p[k]) << (8 * k);
+        }
+        return v;
+    }
+
+    // One pixel of row pRow (row y) of the class at the given coverage, under what the pixel
+    // holds.
+    void Put(uint32_t* pRow, int x, int y, const ClassSlot& slot, unsigned nCoverage) {
+        uint32_t& dst = pRow[x];
+        const unsigned nDstAlpha = Alpha(dst);
+        if (nDstAlpha == 255u)
+            return;
+        const unsigned a =
+            slot.nOpacity == 255u ? nCoverage : (nCoverage * slot.nOpacity + 127u) / 255u;
+        if (a == 255u) {
+            // Covered whole by an opaque class: the commonest case, the pixel's final value.
+            dst = nDstAlpha == 0u ? slot.nOpaque : dst + ScalePixel(slot.nOpaque, 255u - nDstAlpha);
+        } else {
+            if (a == 0u)
+                return;
+            const uint32_t src = ScalePixel(slot.nOpaque, a);
+            dst = nDstAlpha == 0u ? src : dst + ScalePixel(src, 255u - nDstAlpha);
+        }
+        if (Alpha(dst) == 255u)
+            BecameOpaque(x, y);
+    }
+
+private:
+    // Blocks of kBlock x kBlock pixels: a 5-pixel mark meets one to four of them.
+    static constexpr int kBlock = 8;
+
+    // Bytes per mask row of n bits, with room for a word read from its last byte.
+    static int MaskBytes(int n) { return (n + 7) / 8 + 8; }
+
+    // The alpha byte is the fourth in memory, whatever the machine's byte order.
+    static unsigned Alpha(const uint32_t& pixel) {
+        return reinterpret_cast<const uint8_t*>(&pixel)[3];
+    }
+
+    // A pixel became opaque: its bit, and its block's count (and bit, when it is full).
+    // Rare beside the tests, and kept out of line so that Put stays small.
+    void BecameOpaque(int x, int y);
+
+    uint32_t* m_pPixels;
+    int m_nWidth, m_nHeight;
+    int m_nMaskStride;
+    int m_nBlockColumns, m_nBlockRows, m_nBlockStride;
+    std::vector<uint8_t> m_vecOpaque;     // one bit per pixel
+    std::vector<uint8_t> m_vecBlockCount; // opaque pixels per block
+    std::vector<uint8_t> m_vecBlockFull;  // one bit per block whose pixels are all opaque
+};
+
+void Canvas::BecameOpaque(int x, int y) {
+    m_vecOpaque[static_cast<size_t>(y) * m_nMaskStride + x / 8] |=
+        static_cast<uint8_t>(1u << (x % 8));
+    const int bx = x / kBlock, by = y / kBlock;
+    if (++m_vecBlockCount[static_cast<size_t>(by) * m_nBlockColumns + bx] == kBlock * kBlock)
+        m_vecBlockFull[static_cast<size_t>(by) * m_nBlockStride + bx / 8] |=
+            static_cast<uint8_t>(1u << (bx % 8));
 }
 
-void StampMark(const ClassSlot& slot, D2D1_POINT_2F ptCentre, UINT nWidth, UINT nHeight,
-               uint32_t* pPixels) {
-    const SpriteSet& set = *slot.pSprites;
-    const float fSide = static_cast<float>(set.nSide);
-    const float fLeft = ptCentre.x - slot.fSize * 0.5f;
-    const float fTop = ptCentre.y - slot.fSize * 0.5f;
-    // Also false for NaN: a mark wholly outside the client is not drawn.
-    if (!(fLeft > -fSide && fLeft < static_cast<float>(nWidth) && fTop > -fSide &&
-          fTop < static_cast<float>(nHeight)))
-        return;
-    // The edges to the nearest quarter pixel. The offset keeps the division's operand
-    // positive, so that it rounds down.
-    const int nBias = 4 * (GDM_MAX_MARK_SIZE + 2);
-    const int qx = static_cast<int>(std::floor(fLeft * kPhases + 0.5f)) + nBias;
-    const int qy = static_cast<int>(std::floor(fTop * kPhases + 0.5f)) + nBias;
-    const int x0 = qx / kPhases - nBias / kPhases, y0 = qy / kPhases - nBias / kPhases;
-    const uint8_t* pSprite = set.Sprite(qx % kPhases, qy % kPhases);
+// Where a point defect's sprite goes: its top-left pixel and its phases.
+struct MarkPlace {
+    int x0, y0;
+    int px, py;
+};
 
+// False when the mark lies outside the client (or its position is not a number); a mark
+// just beside it may still be placed, and then draws nothing.
+bool PlaceMark(const ClassSlot& slot, D2D1_POINT_2F ptCentre, int nWidth, int nHeight,
+               MarkPlace& place) {
+    const float fx = ptCentre.x * kPhases + slot.fQuarterOffset;
+    const float fy = ptCentre.y * kPhases + slot.fQuarterOffset;
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(kPhases * nWidth + kQuarterBias) &&
+          fy < static_cast<float>(kPhases * nHeight + kQuarterBias)))
+        return false;
+    const unsigned qx = static_cast<unsigned>(fx), qy = static_cast<unsigned>(fy);
+    place.x0 = static_cast<int>(qx / kPhases) - kQuarterBias / kPhases;
+    place.y0 = static_cast<int>(qy / kPhases) - kQuarterBias / kPhases;
+    place.px = static_cast<int>(qx % kPhases);
+    place.py = static_cast<int>(qy % kPhases);
+    return true;
+}
+
+// Stamps the sprite, clipped to the client. A mark wholly inside the client's width finds
+// the pixels it still has to draw from the masks; one across its left or right edge (rare)
+// goes pixel by pixel.
+void StampMark(Canvas& canvas, const ClassSlot& slot, const MarkPlace& place) {
+    const SpriteSet& set = *slot.pSprites;
     const int n = set.nSide;
-    const int i0 = std::max(0, -x0), i1 = std::min(n, static_cast<int>(nWidth) - x0);
-    const int j0 = std::max(0, -y0), j1 = std::min(n, static_cast<int>(nHeight) - y0);
+    const int x0 = place.x0, y0 = place.y0;
+    if (x0 >= 0 && y0 >= 0 && x0 + n <= canvas.Width() && y0 + n <= canvas.Height()) {
+        // Wholly inside the client, nearly every mark: a hidden one ends at the block test.
+        if (canvas.Hidden(x0, y0, x0 + n, y0 + n))
+            return;
+        // Mask bits from the mark's first column on: the word at its byte, shifted. Every
+        // value the loop needs is a local: the pixel and mask writes could alias members.
+        const uint8_t* pSprite = set.Sprite(place.px, place.py);
+        const int nShift = x0 % 8;
+        const int nStride = canvas.MaskStride();
+        const int nChunks = set.nChunks;
+        const uint64_t* pMasks = set.RowMasks(place.px, place.py);
+        const uint8_t* pMaskRow = canvas.MaskRow(y0) + x0 / 8;
+        for (int j = 0; j < n; ++j, pMaskRow += nStride, pMasks += nChunks) {
+            for (int c = 0; c < nChunks; ++c) {
+                uint64_t bits =
+                    pMasks[c] & ~(Canvas::MaskWord(pMaskRow + c * (kChunk / 8)) >> nShift);
+                if (bits == 0)
+                    continue;
+                uint32_t* pRow = canvas.Row(y0 + j);
+                const uint8_t* pCov = pSprite + j * n;
+                do {
+                    const int i = c * kChunk + LowestBit(bits);
+                    canvas.Put(pRow, x0 + i, y0 + j, slot, pCov[i]);
+                    bits &= bits - 1;
+                } while (bits != 0);
+            }
+        }
+        return;
+    }
+    // Across an edge of the client: pixel by pixel, clipped.
+    const uint8_t* pSprite = set.Sprite(place.px, place.py);
+    const int i0 = std::max(0, -x0), i1 = std::min(n, canvas.Width() - x0);
+    const int j0 = std::max(0, -y0), j1 = std::min(n, canvas.Height() - y0);
     for (int j = j0; j < j1; ++j) {
-        uint32_t* pRow = pPixels + static_cast<size_t>(y0 + j) * nWidth + x0;
+        uint32_t* pRow = canvas.Row(y0 + j);
         const uint8_t* pCov = pSprite + j * n;
         for (int i = i0; i < i1; ++i)
             if (pCov[i] != 0)
-                PutPixel(pRow[i], slot, pCov[i]);
+                canvas.Put(pRow, x0 + i, y0 + j, slot, pCov[i]);
     }
 }
 
@@ -193,10 +407,12 @@ inline float Overlap(float a, float b, int p) {
     return std::min(b, static_cast<float>(p + 1)) - std::max(a, static_cast<float>(p));
 }
 
-void FillBox(const ClassSlot& slot, const ClientBox& box, UINT nWidth, UINT nHeight,
-             uint32_t* pPixels) {
-    const float x0 = std::max(box.x0, 0.0f), x1 = std::min(box.x1, static_cast<float>(nWidth));
-    const float y0 = std::max(box.y0, 0.0f), y1 = std::min(box.y1, static_cast<float>(nHeight));
+// A sized defect: its rectangle, with the exact coverage of the pixels its edges cross.
+void FillBox(Canvas& canvas, const ClassSlot& slot, const ClientBox& box) {
+    const float x0 = std::max(box.x0, 0.0f),
+                x1 = std::min(box.x1, static_cast<float>(canvas.Width()));
+    const float y0 = std::max(box.y0, 0.0f),
+                y1 = std::min(box.y1, static_cast<float>(canvas.Height()));
     if (!(x0 < x1 && y0 < y1))
         return;
     const int ix0 = static_cast<int>(std::floor(x0)), ix1 = static_cast<int>(std::ceil(x1));
@@ -204,13 +420,13 @@ void FillBox(const ClassSlot& slot, const ClientBox& box, UINT nWidth, UINT nHei
     const float fFirst = Overlap(x0, x1, ix0), fLast = Overlap(x0, x1, ix1 - 1);
     for (int y = iy0; y < iy1; ++y) {
         const float fRow = Overlap(y0, y1, y);
-        uint32_t* pRow = pPixels + static_cast<size_t>(y) * nWidth;
         const unsigned nInner = static_cast<unsigned>(fRow * 255.0f + 0.5f);
-        PutPixel(pRow[ix0], slot, static_cast<unsigned>(fFirst * fRow * 255.0f + 0.5f));
+        uint32_t* pRow = canvas.Row(y);
+        canvas.Put(pRow, ix0, y, slot, static_cast<unsigned>(fFirst * fRow * 255.0f + 0.5f));
         for (int x = ix0 + 1; x < ix1 - 1; ++x)
-            PutPixel(pRow[x], slot, nInner);
+            canvas.Put(pRow, x, y, slot, nInner);
         if (ix1 - 1 > ix0)
-            PutPixel(pRow[ix1 - 1], slot, static_cast<unsigned>(fLast * fRow * 255.0f + 0.5f));
+            canvas.Put(pRow, ix1 - 1, y, slot, static_cast<unsigned>(fLast * fRow * 255.0f + 0.5f));
     }
 }
 
@@ -229,18 +445,25 @@ uint32_t PremultipliedPixel(UINT nColor, unsigned nAlpha) {
 
 void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
     ClassTable table(scene, true);
-    for (size_t i = 0; i < scene.nCount; ++i) {
-        const CDrawData_Defect& d = scene.pDefects[i];
-        if (!IsUsableDefect(d))
+    Canvas canvas(pPixels, scene.nWidth, scene.nHeight);
+    for (size_t n = scene.nCount; n-- > 0;) {
+        const CDrawData_Defect& d = scene.pDefects[n];
+        // Point defects first: their size is finite, so only the position needs testing.
+        const bool bPoint = IsPointDefect(d);
+        if (bPoint ? !(std::isfinite(d.m_ptPos.x) && std::isfinite(d.m_ptPos.y))
+                   : !IsUsableDefect(d))
             continue;
         const ClassSlot& slot = table.Slot(d.m_nClass);
         if (!slot.bVisible)
             continue;
-        if (IsPointDefect(d))
-            StampMark(slot, ViewPoint(scene.matView, d.m_ptPos.x, d.m_ptPos.y), scene.nWidth,
-                      scene.nHeight, pPixels);
-        else
-            FillBox(slot, SizedDefectBox(d, scene.matView), scene.nWidth, scene.nHeight, pPixels);
+        if (bPoint) {
+            MarkPlace place;
+            if (PlaceMark(slot, ViewPoint(scene.matView, d.m_ptPos.x, d.m_ptPos.y), canvas.Width(),
+                          canvas.Height(), place))
+                StampMark(canvas, slot, place);
+        } else {
+            FillBox(canvas, slot, SizedDefectBox(d, scene.matView));
+        }
     }
 }
 

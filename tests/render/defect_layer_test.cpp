@@ -112,6 +112,27 @@ TEST_F(DefectLayerTest, LaterDefectsDrawOverEarlierAndHiddenOnesNotAtAll) {
                 {"shown again", 451, 50, kClass1, kFlatTolerance});
 }
 
+// The layer is drawn front to back (each defect under the ones after it): the colours of
+// marks stacked at one place must come out as drawing them in order, each over the last.
+TEST_F(DefectLayerTest, StackedTranslucentMarksBlendInDrawingOrder) {
+    UsePixelPlate();
+    SetStyle(1, 0xFF0000, 0.5f);
+    SetStyle(2, 0x00FF00, 0.5f);
+    SetStyle(3, 0x0000FF, 0.5f);
+    const CDrawData_Defect defects[] = {Defect(0, 1, 450.5f, 50.5f), Defect(1, 2, 450.5f, 50.5f),
+                                        Defect(2, 3, 450.5f, 50.5f), Defect(3, 3, 500.5f, 50.5f),
+                                        Defect(4, 1, 500.5f, 50.5f)};
+    m_map->SetDefects(defects, 5);
+    const uint32_t redOver = Mix(0xFF0000, kPlate, 0.5f);
+    const uint32_t greenOver = Mix(0x00FF00, redOver, 0.5f);
+    // Three blends, each rounded in premultiplied bytes.
+    const int kStackTolerance = 4;
+    ExpectProbes(Frame(),
+                 {{"red, green, blue", 450, 50, Mix(0x0000FF, greenOver, 0.5f), kStackTolerance},
+                  {"blue, then red", 500, 50, Mix(0xFF0000, Mix(0x0000FF, kPlate, 0.5f), 0.5f),
+                   kStackTolerance}});
+}
+
 TEST_F(DefectLayerTest, SizedDefectsCoverTheirEdgePixelsExactly) {
     UsePixelPlate();
     SetStyle(0, 0x000000, 1.0f);

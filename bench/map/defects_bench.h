@@ -1,0 +1,44 @@
+// The defect figures: a million point defects (and ten million) at 1920 x 1080, the layer
+// build, a zoom step with every layer, SetDefects with its index, hit-tests and memory per
+// defect, each beside its floor: reading the defect array once, and writing one pixel per
+// defect into a client-sized buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "scene.h"
+
+namespace gdm_bench {
+
+// The defect records as the floors read them: the public record's 24 bytes, laid out alike,
+// so that the floors build without the control.
+struct DefectRecord {
+    int32_t id;
+    uint32_t cls;
+    float x, y, w, h;
+};
+
+constexpr ClientSize kDefectClient{1920, 1080};
+constexpr int kDefectsMillion = 1000000;
+constexpr int kDefectsTenMillion = 10000000;
+
+// n point defects spread uniformly over the default 1500 x 1300 plate, in eight classes;
+// the same records for the same n.
+const std::vector<DefectRecord>& DefectRecords(int n);
+void DropDefectRecords();
+
+// The floors (always built) and the control's figures (empty without the control).
+void RegisterDefectFloors(bool quick);
+void RegisterDefectMap(bool quick);
+void DropDefectMapScene();
+// Bytes the control holds per defect for a million defects (records, index and class
+// counts), from the process's resident memory before and after SetDefects; -1 unmeasured.
+double DefectBytesPerDefect();
+
+// The defect table under the main one.
+std::string BuildDefectReport(const Results& results);
+
+} // namespace gdm_bench
