@@ -12,6 +12,10 @@
 // Limits chosen by this library:
 // - Each ruler tries at most 100,000 positions, however small its pitch, so that a tiny
 //   pitch cannot stall a paint; no sensible plate comes near that number.
+// - The rulers leave out what their render target cannot show: a grid line, tick or label
+//   whose box (a label's with room for any glyph of it) misses the target, and every label
+//   when its glyphs are more than four times the target's larger side. A line width that
+//   is not finite in glass units leaves out the lines of both rulers and keeps the labels.
 // - A ruler position whose value has no 32-bit integer label (a magnitude of 2^31 or
 //   more, or not a number) is skipped whole: no grid line, tick or label.
 // - A view whose scale is zero or not finite on either axis (zoom 0, a NaN or infinite
@@ -20,7 +24,13 @@
 // - A layer whose fourfold pixel size would exceed the render target's largest bitmap is
 //   built at the largest whole density from 4 down to 1 that fits.
 // - When presenting a frame reports a lost device, the control drops its layers, makes its
-//   window render target again for its current client size and repaints.
+//   window render target again for its current client size and repaints. When that repaint
+//   loses the device too, the control makes its target again at every paint but repaints
+//   by itself no more until a frame has been presented: the next paint comes when
+//   something else asks for one.
+// - A mouse message is never forwarded to the control's own window, nor forwarded again
+//   when it comes back to the control while the control forwards one (one level). A host
+//   may delete the control from inside a forwarded message.
 // - The control follows its window's size (WM_SIZE): the render target is resized, the
 //   client sizes are measured again and the layers are rebuilt at the next paint.
 // - SetDefects takes at most GDM_MAX_DEFECTS defects. A longer list, a null array with a
@@ -156,6 +166,8 @@ public:
 
 // The spatial index of the defects (a uniform grid over them); the control's own.
 class CGlassDefectIndex;
+// A mouse message being forwarded to the host's window; the control's own.
+class CGlassMouseForward;
 
 // Ruler styles for CGlassDefectMap::SetRulerStyle.
 enum {
@@ -339,4 +351,8 @@ protected:
     // Navigation.
     D2D1_POINT_2F m_ptViewCenter; // the glass point at the client's centre, once set
     BOOL m_bViewCenter;           // whether m_ptViewCenter is set
+    // Lifecycle: what the control must still know at its end, kept in the object itself.
+    BOOL m_bComInitialized;  // the constructor's CoInitialize succeeded; the destructor pairs it
+    BOOL m_bDeviceRecovered; // a lost device was recovered and no frame has been presented since
+    CGlassMouseForward* m_pMouseForward; // the forwarding in progress, on the handler's stack
 };

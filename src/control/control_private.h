@@ -22,3 +22,7 @@ bool ClientPixelToGlass(const D2D1_MATRIX_3X2_F& m, const D2D1_SIZE_F& szScale,
 inline bool SameFloatBits(FLOAT a, FLOAT b) {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
+
+// Tells the handler whose forwarding `pForward` names, if any, that its control is being
+// destroyed: it must then do nothing more with the object (mouse.cpp).
+void ForgetMouseForward(CGlassMouseForward* pForward);

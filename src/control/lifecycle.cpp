@@ -4,8 +4,6 @@
 
 #include <objbase.h>
 
-#include <algorithm>
-
 IMPLEMENT_DYNAMIC(CGlassDefectMap, CWnd)
 
 BEGIN_MESSAGE_MAP(CGlassDefectMap, CWnd)
@@ -16,17 +14,6 @@ ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_SIZE()
 END_MESSAGE_MAP()
-
-namespace {
-
-// Controls of this thread whose CoInitialize failed, so that their destructors skip
-// CoUninitialize: a thread that already belongs to the multithreaded apartment gets
-// RPC_E_CHANGED_MODE, and an unpaired CoUninitialize would then tear down the host's
-// apartment. The list lives outside the class, so that the class layout the host shares
-// stays as declared; it is empty unless a host constructs controls on such a thread.
-thread_local std::vector<const CGlassDefectMap*> t_unpairedCom;
-
-} // namespace
 
 void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLayer,
                             ID2D1Bitmap** ppThirdLayer, ID2D1HwndRenderTarget** ppRenderTarget) {
@@ -41,10 +28,12 @@ CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     : m_pParentWnd(pParentWnd), m_pWICFactory(NULL), m_pD2DFactory(NULL), m_pDWriteFactory(NULL),
       m_pGlassLayer(NULL), m_pCellLayer(NULL), m_pDefectLayer(NULL), m_pRenderTarget(NULL),
       m_pDefectIndex(NULL), m_nHighlightDefect(-1), m_nDefectViewMode(GDM_DEFECTS_MARKS),
-      m_bShowLegend(FALSE), m_nDensityPeak(0) {
-    // S_OK and S_FALSE both count one initialisation that CoUninitialize must balance.
-    if (FAILED(CoInitialize(NULL)))
-        t_unpairedCom.push_back(this);
+      m_bShowLegend(FALSE), m_nDensityPeak(0), m_bDeviceRecovered(FALSE), m_pMouseForward(NULL) {
+    // S_OK and S_FALSE both count one initialisation that CoUninitialize must balance. A
+    // thread that already belongs to the multithreaded apartment gets RPC_E_CHANGED_MODE,
+    // and an unpaired CoUninitialize would then tear down the host's apartment. The flag is
+    // a member, so that it lives exactly as long as the control, static ones included.
+    m_bComInitialized = SUCCEEDED(CoInitialize(NULL)) ? TRUE : FALSE;
 
     // The results are not examined: a factory that cannot be made stays null, and every
     // later use tests the member.
@@ -91,6 +80,10 @@ CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
 }
 
 CGlassDefectMap::~CGlassDefectMap() {
+    // A host may delete the control while it handles a message the control forwarded; the
+    // handler that sent it must then leave the object alone.
+    ForgetMouseForward(m_pMouseForward);
+
     // Bitmaps before the render target that made them, the render target before the
     // factories, and COM last, once nothing of the control holds a COM object.
     SafeRelease(&m_pLabelLayer); // the readable style's labels
@@ -101,11 +94,7 @@ CGlassDefectMap::~CGlassDefectMap() {
     delete m_pDefectIndex;
     m_pDefectIndex = NULL;
 
-    std::vector<const CGlassDefectMap*>::iterator it =
-        std::find(t_unpairedCom.begin(), t_unpairedCom.end(), this);
-    if (it != t_unpairedCom.end())
-        t_unpairedCom.erase(it);
-    else
+    if (m_bComInitialized)
         CoUninitialize();
 }
 

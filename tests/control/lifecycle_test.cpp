@@ -5,9 +5,12 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
 
 namespace gdm_test {
 namespace {
@@ -392,6 +395,16 @@ TEST_F(LifecycleTest, ControlLeavesAHostsMultithreadedApartmentAlone) {
         EXPECT_EQ(0, pt::ComInitCount());
     });
     worker.join();
+}
+
+// The same with a control of static storage duration: it is destroyed as the process
+// exits, after everything of the thread's own, and must still know not to undo the host's
+// initialisation (nor read anything that is already gone: the sanitizer build runs it too).
+TEST_F(LifecycleTest, StaticControlOnAMultithreadedThreadLeavesItsApartmentAtExit) {
+    const int status = std::system(GDM_STATIC_HOST_PATH);
+    ASSERT_NE(-1, status);
+    ASSERT_TRUE(WIFEXITED(status)) << "the host died of signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "3: the host's apartment was changed; other: a report";
 }
 
 TEST_F(LifecycleTest, DestroyingAControlWithoutWindowReleasesItsFactories) {

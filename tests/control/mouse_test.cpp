@@ -158,5 +158,44 @@ TEST_F(MouseTest, FailedClientRectForwardsNothing) {
     EXPECT_EQ(1, g_defaultMouseMessages);
 }
 
+// A control named as its own parent window, and two controls that name each other: each
+// message is handled (its default handling included) and forwarding goes no further than
+// one level, where it would otherwise come back without end.
+TEST_F(MouseTest, ForwardingThatComesBackEndsAtOneLevel) {
+    static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE};
+    CHostWindow host;
+    CTestMap self;
+    CTestMap first;
+    CTestMap second;
+    ASSERT_TRUE(CreateAt(self, host, 0, 0, 300, 200));
+    ASSERT_TRUE(CreateAt(first, host, 0, 0, 300, 200));
+    ASSERT_TRUE(CreateAt(second, host, 0, 0, 300, 200));
+    self.SetParentWnd(&self);
+    first.SetParentWnd(&second);
+    second.SetParentWnd(&first);
+    for (UINT message : kMessages) {
+        SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << message);
+        // Never sent to its own window: the message is handled once.
+        g_defaultMouseMessages = 0;
+        pt::StartJournal();
+        ::SendMessageA(self.GetSafeHwnd(), message, MK_LBUTTON, MAKELPARAM(10, 10));
+        std::vector<pt::Call> calls = pt::Journal();
+        pt::StopJournal();
+        EXPECT_EQ(1, g_defaultMouseMessages);
+        EXPECT_EQ(1u, CallsOf(calls, "SendMessageA").size()) << "only the test's own";
+
+        // The first sends to the second, the second back to the first, which goes no
+        // further: three handlings, two of them in the first control.
+        g_defaultMouseMessages = 0;
+        pt::StartJournal();
+        ::SendMessageA(first.GetSafeHwnd(), message, MK_LBUTTON, MAKELPARAM(10, 10));
+        calls = pt::Journal();
+        pt::StopJournal();
+        EXPECT_EQ(3, g_defaultMouseMessages);
+        EXPECT_EQ(3u, CallsOf(calls, "SendMessageA").size());
+    }
+    EXPECT_TRUE(MouseMessagesOf(host.GetSafeHwnd()).empty());
+}
+
 } // namespace
 } // namespace gdm_test

@@ -69,5 +69,32 @@ TEST_F(Reentrancy, HostActsWhileHandlingTheForwardedMessage) {
     }
 }
 
+// Closing a view on a click is ordinary host code: the host deletes the control object
+// from inside the forwarded message. The handler must then touch nothing of it (the
+// sanitizer build would report the freed object), and everything of the control is gone.
+TEST_F(Reentrancy, HostDeletesTheControlWhileHandlingTheForwardedMessage) {
+    static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE};
+    m_map.reset();
+    const long nLiveWithoutControl = pt::LiveObjectCount();
+    for (UINT message : kMessages) {
+        SCOPED_TRACE("message " + std::to_string(message));
+        CTestMap* map = new CTestMap(m_host->wnd());
+        ASSERT_TRUE(CreateControl(*map, *m_host->wnd(), kWidth, kHeight));
+        PaintPending(map->GetSafeHwnd());
+        HWND hWnd = map->GetSafeHwnd();
+        HostWindow::OnMouse() = [&map](const HostWindow::Message&) {
+            delete map;
+            map = nullptr;
+        };
+        HostWindow::Received().clear();
+        ::SendMessageA(hWnd, message, MK_LBUTTON, MAKELPARAM(10, 20));
+        HostWindow::OnMouse() = nullptr;
+        EXPECT_EQ(1u, HostWindow::Received().size());
+        ASSERT_EQ(nullptr, map) << "the host's handler did not run";
+        EXPECT_FALSE(::IsWindow(hWnd));
+        EXPECT_EQ(nLiveWithoutControl, pt::LiveObjectCount());
+    }
+}
+
 } // namespace
 } // namespace gdm_robust
