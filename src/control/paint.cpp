@@ -53,12 +53,21 @@ void CGlassDefectMap::OnPaint() {
     // of the window's creation, and paint again, which rebuilds the layers. This happens
     // after the paint cycle, so that the new invalidation is not validated by it.
     // (The cast: some SDKs define the code as an unsigned literal.)
-    if (hrPresent == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-        SafeRelease(&m_pLabelLayer); // the readable style's labels
-        ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
-        CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
-        ::InvalidateRect(m_hWnd, NULL, FALSE);
+    if (hrPresent != static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        m_bDeviceRecovered = FALSE;
+        return;
     }
+    SafeRelease(&m_pLabelLayer); // the readable style's labels
+    ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
+    CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
+    // One repaint per lost device. When the repaint loses the device as well, the device
+    // stays lost for now: the next paint that something else asks for tries again, with the
+    // target made here, and the window is not invalidated once more, which would repaint
+    // (and rebuild every layer) without end.
+    if (m_bDeviceRecovered)
+        return;
+    m_bDeviceRecovered = TRUE;
+    ::InvalidateRect(m_hWnd, NULL, FALSE);
 }
 
 void CGlassDefectMap::DrawGlassLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest) {

@@ -361,6 +361,61 @@ TEST_F(PaintTest, LostDeviceRebuildsTheTargetAndTheLayers) {
     EXPECT_NE(nullptr, m_map->m_pGlassLayer);
 }
 
+// Runs the thread's messages, paints included, until none is left or `limit` have run;
+// returns the journal entries of what ran and how many messages it was.
+std::vector<pt::Call> PumpAndRecord(int limit, int* pnMessages) {
+    pt::StartJournal();
+    MSG msg;
+    int n = 0;
+    while (n < limit && ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        ::DispatchMessageA(&msg);
+        ++n;
+    }
+    std::vector<pt::Call> calls = pt::Journal();
+    pt::StopJournal();
+    *pnMessages = n;
+    return calls;
+}
+
+// A device that stays lost, every frame failing to present: the control remakes its target
+// and repaints once, then rests until something else asks for a paint, each of which is
+// tried once. Once frames present again, the next loss is recovered once again.
+TEST_F(PaintTest, DeviceThatStaysLostIsRecoveredOnceAndNeverSpins) {
+    const int kLimit = 200;
+    HWND hWnd = m_map->GetSafeHwnd();
+    static const struct {
+        const char* name;
+        int failFrom;   // 0: every EndDraw fails from now on; 1: only the next; -1: none
+        size_t paints;  // paints that run before the thread rests
+        size_t targets; // render targets made meanwhile
+    } steps[] = {
+        {"the device is lost for good", 0, 2, 2},
+        {"the host asks again while it stays lost", 0, 1, 1},
+        {"the device is back", -1, 1, 0},
+        {"one more loss", 1, 2, 1},
+    };
+    int nMessages = 0;
+    PumpAndRecord(kLimit, &nMessages);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        pt::ClearFaults();
+        if (step.failFrom >= 0)
+            pt::FailCall("EndDraw", step.failFrom, D2DERR_RECREATE_TARGET);
+        ::InvalidateRect(hWnd, NULL, FALSE);
+        const std::vector<pt::Call> calls = PumpAndRecord(kLimit, &nMessages);
+        EXPECT_LT(nMessages, kLimit) << "the thread never rests";
+        EXPECT_EQ(step.paints, CallsOf(calls, "BeginPaint").size());
+        EXPECT_EQ(step.targets, CallsOf(calls, "CreateHwndRenderTarget").size());
+        RECT update = {};
+        EXPECT_FALSE(::GetUpdateRect(hWnd, &update, FALSE)) << "a paint is still pending";
+        ASSERT_NE(nullptr, m_map->m_pRenderTarget);
+    }
+    pt::ClearFaults();
+    // The last paint presented: its layers are kept.
+    EXPECT_NE(nullptr, m_map->m_pGlassLayer);
+    EXPECT_NE(nullptr, m_map->m_pCellLayer);
+}
+
 // Any view that the builders cannot scale by: the layers are still made and cached, and
 // no drawing call receives a non-finite number.
 TEST_F(PaintTest, UnusableViewsPaintWithoutNonFiniteNumbers) {
