@@ -10,12 +10,15 @@
 // area and keep their on-screen size at every zoom.
 //
 // Limits chosen by this library:
-// - Each ruler tries at most 100,000 positions, however small its pitch, so that a tiny
-//   pitch cannot stall a paint; no sensible plate comes near that number.
 // - The rulers leave out what their render target cannot show: a grid line, tick or label
 //   whose box (a label's with room for any glyph of it) misses the target, and every label
-//   when its glyphs are more than four times the target's larger side. A line width that
-//   is not finite in glass units leaves out the lines of both rulers and keeps the labels.
+//   when its glyphs are more than four times the target's larger side. So a paint costs
+//   what the view shows, and a zoomed view shows its positions wherever they lie.
+// - Each ruler draws at most 10,000 positions that its target shows, the lowest first, so
+//   that a pitch tiny against the view cannot stall a paint: beyond that number positions
+//   lie closer than a pixel apart on any screen.
+// - A line width that is not finite in glass units leaves out the lines of both rulers
+//   and keeps their labels.
 // - A ruler position whose value has no 32-bit integer label (a magnitude of 2^31 or
 //   more, or not a number) is skipped whole: no grid line, tick or label.
 // - A view whose scale is zero or not finite on either axis (zoom 0, a NaN or infinite

@@ -13,9 +13,16 @@
 
 namespace {
 
-// Each ruler tries at most this many positions, so that a tiny pitch cannot stall a
-// paint; no sensible plate comes near it.
-const int kMaxRulerPositions = 100000;
+// Each ruler draws at most this many positions that its target can show, the lowest
+// first, so that a pitch tiny against the view cannot stall a paint: beyond that number
+// the positions lie closer than a pixel apart on any screen, and the ruler is no longer
+// readable anyway. Positions the target cannot show cost nothing, so a zoomed view shows
+// the positions it holds wherever they lie on the plate.
+const int kMaxRulerPositions = 10000;
+// Each ruler tests at most this many positions that its target might show, a bound for
+// targets whose transform cannot be inverted (or views whose every position lies just
+// beyond the target); each test is a few multiplications.
+const int kMaxRulerTries = 1000000;
 
 // Font of the labels. Its size is in glass units: the labels grow and shrink with the
 // zoom, while lines, ticks and label boxes keep their size on screen.
@@ -31,16 +38,15 @@ int TruncateToInt(FLOAT fValue) {
     return static_cast<int>(fValue);
 }
 
-// The number of positions tried on a ruler of the given size and pitch: one more than
-// size / pitch taken to the nearest integer. A quotient that has no integer gives a
-// negative count, so the ruler has no positions; the count is capped at
-// kMaxRulerPositions.
+// The number of positions on a ruler of the given size and pitch: one more than size /
+// pitch taken to the nearest integer. A quotient that has no integer gives a negative
+// count, so the ruler has no positions.
 int RulerPositionCount(FLOAT fSize, FLOAT fPitch) {
     FLOAT fQuotient = fSize / fPitch;
     FLOAT fRounded = fQuotient + 0.5f;
     int nTruncated = TruncateToInt(fRounded);
-    if (nTruncated >= kMaxRulerPositions)
-        return kMaxRulerPositions;
+    if (nTruncated == INT_MAX)
+        return INT_MAX;
     return nTruncated + 1;
 }
 
@@ -139,6 +145,33 @@ public:
                top <= m_height + kEdgeMargin;
     }
 
+    // The range of user-space x (bAlongX) or y that the target shows, widened by fReach:
+    // every element that lies within fReach of a position along that axis and meets the
+    // target has its position in [*pLow, *pHigh]. False when it cannot be told (the
+    // transform cannot be inverted, or a value is not finite).
+    bool AxisRange(bool bAlongX, double fReach, double* pLow, double* pHigh) const {
+        const double det = m_11 * m_22 - m_12 * m_21;
+        if (!m_bKnown || det == 0.0 || !std::isfinite(det) || !std::isfinite(fReach))
+            return false;
+        const double xs[] = {-kEdgeMargin, m_width + kEdgeMargin};
+        const double ys[] = {-kEdgeMargin, m_height + kEdgeMargin};
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (double dx : xs) {
+            for (double dy : ys) {
+                // The inverse of the row-vector mapping, corner by corner.
+                const double u = dx - m_31;
+                const double v = dy - m_32;
+                const double value =
+                    bAlongX ? (u * m_22 - v * m_21) / det : (v * m_11 - u * m_12) / det;
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
+        *pLow = low - fReach;
+        *pHigh = high + fReach;
+        return std::isfinite(*pLow) && std::isfinite(*pHigh);
+    }
+
     // Whether text of the given font size, in user units, is far larger than the target
     // in every direction (the transform's smaller stretch, taken from below).
     bool GlyphsFarLarger(double fFontSize) const {
@@ -158,6 +191,31 @@ private:
     double m_height;
     bool m_bKnown;
 };
+
+// The first and last index of the positions i * fPitch (i from 0 to nCount - 1) that can
+// hold an element the target shows, given how far an element reaches from its position
+// along the ruler's axis. Without a range the target can tell, every index. The bounds are
+// widened by more than float rounding can move a position.
+void RulerIndexRange(const RulerReach& reach, bool bAlongX, double fReach, FLOAT fPitch, int nCount,
+                     int* pFirst, int* pLast) {
+    *pFirst = 0;
+    *pLast = nCount - 1;
+    double low = 0.0, high = 0.0;
+    if (nCount <= 0 || !reach.AxisRange(bAlongX, fReach, &low, &high) || !(fPitch != 0.0f))
+        return;
+    const double a = low / fPitch;
+    const double b = high / fPitch;
+    double first = std::floor(std::min(a, b));
+    double last = std::ceil(std::max(a, b));
+    first -= 2.0 + std::fabs(first) * 1e-6;
+    last += 2.0 + std::fabs(last) * 1e-6;
+    if (!(first == first) || !(last == last))
+        return;
+    if (first > *pFirst)
+        *pFirst = first < static_cast<double>(nCount) ? static_cast<int>(first) : nCount;
+    if (last < *pLast)
+        *pLast = last >= 0.0 ? static_cast<int>(last) : -1;
+}
 
 // Whether a line from (x0, y0) to (x1, y1) of the given stroke width can put ink on the
 // target: its box, widened by half the stroke on every side (flat or square caps alike).
@@ -257,30 +315,47 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
     }
 
     // What the target shows: lines and labels that cannot put ink on it are left out, and
-    // so are labels whose glyphs are far larger than it.
+    // so are labels whose glyphs are far larger than it. Only the positions whose elements
+    // can reach the target are tried: an element lies, along the ruler's axis, within half
+    // a stroke (lines) or a label box with its glyphs' reach (labels) of its position.
     const RulerReach reach(pRenderTarget);
     const bool bLabelsSeen = bLabels && !reach.GlyphsFarLarger(kLabelFontSize);
+    const double fLineReach = bLines ? std::fabs(static_cast<double>(sw)) / 2.0 : 0.0;
+    const double fLabelReach = bLabelsSeen ? static_cast<double>(boxW) + tickX + tickY +
+                                                 labelTickY + kLabelReachBelow * kLabelFontSize
+                                           : 0.0;
+    const double fAxisReach = std::max(fLineReach, fLabelReach);
+    int iFirst = 0, iLast = -1, jFirst = 0, jLast = -1;
+    RulerIndexRange(reach, true, fAxisReach, pX, nXDrawn, &iFirst, &iLast);
+    RulerIndexRange(reach, false, fAxisReach, pY, nYDrawn, &jFirst, &jLast);
 
     // X ruler: vertical grid lines of length H, ticks pointing to negative y, labels in a
     // box centred on the tick, 25 pixels above the edge (origin y = -tickY - tickY * 4).
-    for (int i = 0; i < nXDrawn; ++i) {
+    int nShown = 0;
+    for (int i = iFirst; i <= iLast && i - iFirst < kMaxRulerTries && nShown < kMaxRulerPositions;
+         ++i) {
         const FLOAT x = static_cast<FLOAT>(i) * pX;
         if (x > W || !HasIntegerLabel(x))
             continue;
 
-        if (bLines && LineMeets(reach, x, 0.0f, x, H, sw)) {
+        const FLOAT originX = x - half;
+        const bool bLine = bLines && LineMeets(reach, x, 0.0f, x, H, sw);
+        const bool bTick = bTicksX && LineMeets(reach, x, 0.0f, x, -tickY, sw);
+        const bool bLabel = bLabelsSeen && LabelMeets(reach, originX, xLabelTop, boxW, tickY);
+        if (!bLine && !bTick && !bLabel)
+            continue;
+        ++nShown;
+
+        if (bLine) {
             pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, H),
                                     i == 0 ? pBlackBrush : pGridBrush, sw, NULL);
         }
-        if (bTicksX && LineMeets(reach, x, 0.0f, x, -tickY, sw)) {
+        if (bTick) {
             pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, -tickY), pBlackBrush,
                                     sw, NULL);
         }
 
-        if (!bLabelsSeen)
-            continue;
-        const FLOAT originX = x - half;
-        if (!LabelMeets(reach, originX, xLabelTop, boxW, tickY))
+        if (!bLabel)
             continue;
         IDWriteTextLayout* pLayout = NULL;
         CreateLabelLayout(m_pDWriteFactory, pTextFormat, x, boxW, tickY, &pLayout);
@@ -294,24 +369,31 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
 
     // Y ruler: horizontal grid lines of length W, ticks pointing to negative x, labels in a
     // box that ends at the tick's outer end, from 7.5 to 2.5 pixels above the tick.
-    for (int j = 0; j < nYDrawn; ++j) {
+    nShown = 0;
+    for (int j = jFirst; j <= jLast && j - jFirst < kMaxRulerTries && nShown < kMaxRulerPositions;
+         ++j) {
         const FLOAT y = static_cast<FLOAT>(j) * pY;
         if (y > H || !HasIntegerLabel(y))
             continue;
 
-        if (bLines && LineMeets(reach, 0.0f, y, W, y, sw)) {
+        const FLOAT originY = y - labelTickY;
+        const bool bLine = bLines && LineMeets(reach, 0.0f, y, W, y, sw);
+        const bool bTick = bTicksY && LineMeets(reach, 0.0f, y, -tickX, y, sw);
+        const bool bLabel = bLabelsSeen && LabelMeets(reach, yLabelLeft, originY, boxW, tickY);
+        if (!bLine && !bTick && !bLabel)
+            continue;
+        ++nShown;
+
+        if (bLine) {
             pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(W, y),
                                     j == 0 ? pBlackBrush : pGridBrush, sw, NULL);
         }
-        if (bTicksY && LineMeets(reach, 0.0f, y, -tickX, y, sw)) {
+        if (bTick) {
             pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(-tickX, y), pBlackBrush,
                                     sw, NULL);
         }
 
-        if (!bLabelsSeen)
-            continue;
-        const FLOAT originY = y - labelTickY;
-        if (!LabelMeets(reach, yLabelLeft, originY, boxW, tickY))
+        if (!bLabel)
             continue;
         IDWriteTextLayout* pLayout = NULL;
         CreateLabelLayout(m_pDWriteFactory, pTextFormat, y, boxW, tickY, &pLayout);

@@ -256,17 +256,52 @@ TEST_F(RulerTest, ZeroWidthStillDrawsTheYRulersZeroLengthLines) {
     EXPECT_EQ((std::vector<double>{0, 300, 0, 300, 1}), Prefix(lines[4].values, 5));
 }
 
+// A pitch tiny against the view: ten thousand positions that the target shows are drawn,
+// the lowest first, and the Y ruler's one position besides.
 TEST_F(RulerTest, TinyPitchIsCappedPerRuler) {
     CDrawData_Glass glass;
-    glass.m_fRulerPitchX = 0.001f; // 1.5 million positions
+    glass.m_fRulerPitchX = 0.001f; // 1.5 million positions, 600,000 of them on the target
     glass.m_fGlassHeight = 0;
-    // Without the journal: a hundred thousand labels are made.
-    pt::ResetCallCounts();
+    pt::StartJournal();
     ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
     pTarget->BeginDraw();
     m_map->UpdateGlassRuler(pTarget, &glass, D2D1::SizeF(1, 1));
     pTarget->EndDraw();
-    EXPECT_EQ(100000 + 1, pt::CallCount("CreateTextLayout"));
+    std::vector<pt::Call> layouts = CallsOf(pt::Journal(), "CreateTextLayout");
+    pt::StopJournal();
+    ASSERT_EQ(10000u + 1u, layouts.size());
+    EXPECT_EQ("text=0", layouts[0].text);
+    EXPECT_EQ("text=9", layouts[9999].text) << "position 9999 is 9.999";
+}
+
+// A view zoomed into the far part of a plate with a million positions: the positions it
+// shows are drawn, however far beyond the cap their index lies, and no other.
+TEST_F(RulerTest, ZoomedViewShowsItsPositionsAnywhereOnThePlate) {
+    CDrawData_Glass glass;
+    glass.m_fGlassWidth = glass.m_fGlassHeight = 1e6f;
+    glass.m_fRulerPitchX = glass.m_fRulerPitchY = 100.0f;
+    ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
+    pTarget->BeginDraw();
+    // Glass (900000, 500000) at the target's top-left corner, unit scale: the 600 x 400
+    // target shows x from 900000 to 900600 and y from 500000 to 500400.
+    pTarget->SetTransform(D2D1::Matrix3x2F(1, 0, 0, 1, -900000, -500000));
+    pt::StartJournal();
+    m_map->UpdateGlassRuler(pTarget, &glass, D2D1::SizeF(1, 1));
+    std::vector<pt::Call> lines = CallsOf(pt::Journal(), "DrawLine");
+    pt::StopJournal();
+    pTarget->SetTransform(D2D1::Matrix3x2F::Identity());
+    pTarget->EndDraw();
+
+    std::vector<double> xs, ys;
+    for (const pt::Call& line : lines) {
+        ASSERT_GE(line.values.size(), 4u);
+        if (line.values[0] == line.values[2])
+            xs.push_back(line.values[0]);
+        else
+            ys.push_back(line.values[1]);
+    }
+    EXPECT_EQ((std::vector<double>{900000, 900100, 900200, 900300, 900400, 900500, 900600}), xs);
+    EXPECT_EQ((std::vector<double>{500000, 500100, 500200, 500300, 500400}), ys);
 }
 
 // The text format: family "Calibri" from the system collection, normal weight (400),

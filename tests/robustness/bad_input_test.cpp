@@ -21,8 +21,8 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 
 // A paint that takes longer than this is taken for a hang. The slowest legitimate case
-// here (a ruler pitch so small that both rulers reach their cap of positions) takes
-// seconds under the sanitizers; the bound is a hang detector, not a speed figure.
+// here (a ruler pitch so small that both rulers reach their cap of positions) takes about
+// a second under the sanitizers; the bound is a hang detector, not a speed figure.
 constexpr std::chrono::seconds kPaintBound(300);
 
 // The recovered frame comes from the same drawing calls as the clean one.
@@ -270,9 +270,9 @@ TEST_F(BadInput, HugeLengthsAtSmallZoomGiveFiniteDrawing) {
 
 // Views that once stalled a paint for seconds or minutes: pitches tiny against the plate,
 // zooms that put the labels' glyphs far beyond the layer, plates of extreme sizes. Each
-// paint builds both layers; its time is printed (release builds should stay well under a
-// second a paint), and it must finish under the hang guard, give finite numbers to the
-// drawing calls and leave nothing behind.
+// paint builds both layers; its time is printed (release builds stay well under a second a
+// paint, journal included), and it must finish under the hang guard, give finite numbers
+// to the drawing calls and leave nothing behind.
 TEST_F(BadInput, CostOfARulerPaintFollowsWhatIsOnScreen) {
     static const struct {
         const char* name;
@@ -302,9 +302,11 @@ TEST_F(BadInput, CostOfARulerPaintFollowsWhatIsOnScreen) {
         m_map->SetMapZoomLevel(c.zoom);
         m_map->ReleaseAllLayers();
         pt::ResetCallCounts();
+        std::vector<pt::Call> calls;
         const auto start = std::chrono::steady_clock::now();
-        GuardedPaint(c.name);
+        GuardedPaint(c.name, &calls);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        ExpectFiniteDrawing(calls);
         std::printf("[ paint    ] %-50s %8.3f s, %7ld labels\n", c.name, took.count(),
                     pt::CallCount("CreateTextLayout"));
 
@@ -356,8 +358,8 @@ TEST_F(BadInput, GlassRecords) {
          [](CDrawData_Glass& g) { g.m_fRulerPitchX = g.m_fRulerPitchY = 1e30f; }},
         {"pitch denormal", true,
          [](CDrawData_Glass& g) { g.m_fRulerPitchX = g.m_fRulerPitchY = kDenorm; }},
-        // Millions of positions on each ruler: the cap keeps the paint bounded. Its
-        // 1.6 million drawing calls are not journaled.
+        // Millions of positions on each ruler, all of them on screen: the cap keeps the
+        // paint bounded. Its 160,000 drawing calls are not journaled.
         {"pitch tiny", false,
          [](CDrawData_Glass& g) { g.m_fRulerPitchX = g.m_fRulerPitchY = 1e-3f; }},
         // Positions beyond 2^31 have no integer label.
