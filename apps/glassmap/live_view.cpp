@@ -198,6 +198,29 @@ void LiveView::OnForwardedMouse(UINT message, UINT, CPoint client) {
     std::snprintf(text, sizeof text, "%s client (%ld, %ld)  glass (%.1f, %.1f)", what,
                   static_cast<long>(client.x), static_cast<long>(client.y), glass.x, glass.y);
     m_mouseText = text;
+
+    // The defect under the pointer is ringed and named; a click prints it.
+    CMapControl& map = m_host.Control();
+    const int nDefect = map.HitTestDefect(client);
+    map.SetHighlightDefect(nDefect);
+    if (const CDrawData_Defect* d = nDefect >= 0 ? map.GetDefect(nDefect) : nullptr) {
+        std::snprintf(text, sizeof text, "  defect id %d, class %u, at (%.1f, %.1f)", d->m_nID,
+                      d->m_nClass, d->m_ptPos.x, d->m_ptPos.y);
+        m_mouseText += text;
+    }
+    if (message == WM_LBUTTONDOWN) {
+        m_press = client;
+    } else if (message == WM_LBUTTONUP && m_press) {
+        const bool bClick = std::abs(client.x - m_press->x) <= kClickSlop &&
+                            std::abs(client.y - m_press->y) <= kClickSlop;
+        m_press.reset();
+        if (const CDrawData_Defect* d = bClick && nDefect >= 0 ? map.GetDefect(nDefect) : nullptr) {
+            std::printf("defect %d: id %d, class %u, at (%g, %g), size (%g, %g)\n", nDefect,
+                        d->m_nID, d->m_nClass, d->m_ptPos.x, d->m_ptPos.y, d->m_szSize.width,
+                        d->m_szSize.height);
+            std::fflush(stdout);
+        }
+    }
     UpdateTitle();
 }
 
@@ -349,7 +372,7 @@ int LiveView::Run(std::optional<long> frames) {
     return 0;
 }
 
-int RunLiveWindow(const Options& options) {
+int RunLiveWindow(const Options& options, const MapData& data) {
     if (!VideoDriverNamed()) {
         const std::string drivers = DisplayDrivers();
         if (drivers.empty()) {
@@ -370,7 +393,10 @@ int RunLiveWindow(const Options& options) {
         MapHost host;
         std::string error;
         LiveView view(host);
-        if (!host.Create(options, error)) {
+        const bool bCreated = host.Create(options, error);
+        if (bCreated)
+            ApplyMapData(data, host.Control());
+        if (!bCreated) {
             std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         } else if (!view.Open(error)) {
             std::fprintf(stderr, "glassmap: --view: %s\n", error.c_str());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "defect_files.h"
 #include "map_host.h"
 
 namespace glassmap {
@@ -69,7 +70,12 @@ private:
     std::optional<Pan> m_pan;
     std::optional<SDL_Point> m_boxStart, m_boxEnd; // the right-button drag
     std::optional<SDL_Point> m_pointer;            // where the pointer was last seen
+    std::optional<CPoint> m_press;                 // a left press, which may be a click
 };
+
+// A click moves the pointer at most this many pixels each way between press and release;
+// it prints the defect under it (and a longer move is a pan).
+constexpr int kClickSlop = 2;
 
 // glassmap's exit status when the live window could not be opened: no display (neither
 // DISPLAY nor WAYLAND_DISPLAY, nor a driver named by SDL_VIDEODRIVER), or SDL failed to
@@ -78,6 +84,6 @@ constexpr int kExitNoLiveWindow = 3;
 
 // The whole of --view: creates the host and its control, runs the window, returns the exit
 // status (0; 1 when the control's window cannot be made; kExitNoLiveWindow).
-int RunLiveWindow(const Options& options);
+int RunLiveWindow(const Options& options, const MapData& data);
 
 } // namespace glassmap

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "defect_files.h"
 #include "live_view.h"
 #include "map_host.h"
 #include "options.h"
@@ -64,6 +65,7 @@ private:
     int WriteMap();
 
     glassmap::Options m_options;
+    glassmap::MapData m_data; // the defects, classes and cells the options name
     std::unique_ptr<glassmap::MapHost> m_host;
     int m_nStatus = 0;
 };
@@ -90,11 +92,18 @@ BOOL CGlassMapApp::InitInstance() {
         std::printf("glassmap %s\n", GLASSMAP_VERSION);
         return FALSE;
     }
+    // A file that cannot be used is a usage error, found before anything is drawn.
+    std::string error;
+    if (!glassmap::LoadMapData(m_options, m_data, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        m_nStatus = kExitUsage;
+        return FALSE;
+    }
     return TRUE;
 }
 
 int CGlassMapApp::Run() {
-    m_nStatus = m_options.view ? glassmap::RunLiveWindow(m_options) : WriteMap();
+    m_nStatus = m_options.view ? glassmap::RunLiveWindow(m_options, m_data) : WriteMap();
     return ExitInstance();
 }
 
@@ -113,6 +122,7 @@ int CGlassMapApp::WriteMap() {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
+    glassmap::ApplyMapData(m_data, m_host->Control());
     m_host->Paint(true);
     glassmap::Frame frame = m_host->Capture();
     if (frame.outOfMemory) {

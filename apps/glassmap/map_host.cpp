@@ -115,6 +115,10 @@ bool MapHost::Create(const Options& options, std::string& error) {
         m_control->SetMapZoomLevel(*options.zoom);
     if (options.centerX)
         m_control->SetMapViewCenter(D2D1::Point2F(*options.centerX, *options.centerY));
+    if (options.legend)
+        m_control->SetLegendVisible(TRUE);
+    if (options.density)
+        m_control->SetDefectViewMode(GDM_DEFECTS_DENSITY);
     if (options.zoomRect) {
         const std::array<float, 4>& r = *options.zoomRect;
         m_control->ZoomToRect(D2D1::RectF(r[0], r[1], r[2], r[3]));

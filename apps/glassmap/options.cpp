@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <GlassDefectMap.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -62,6 +64,13 @@ std::string ParseCorner(const std::string& option, const std::string& value,
         return Quote(option, value) +
                "corner outside 0 to 3 (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right)";
     corner = static_cast<int>(n);
+    return {};
+}
+
+std::string ParseFileName(const std::string& option, const std::string& value, std::string& file) {
+    if (value.empty())
+        return Quote(option, value) + "empty file name";
+    file = value;
     return {};
 }
 
@@ -167,6 +176,33 @@ const std::map<std::string, Handler>& ValueOptions() {
                  return Quote("--rulers", value) + "expected classic or readable";
              return {};
          }},
+        {"--defects", [](const std::string& value,
+                         Options& o) { return ParseFileName("--defects", value, o.defectsFile); }},
+        {"--classes", [](const std::string& value,
+                         Options& o) { return ParseFileName("--classes", value, o.classesFile); }},
+        {"--cells", [](const std::string& value,
+                       Options& o) { return ParseFileName("--cells", value, o.cellsFile); }},
+        {"--random-defects",
+         [](const std::string& value, Options& o) -> std::string {
+             // N, or N,SEED: the same seed gives the same plate.
+             std::string count = value, seed;
+             if (value.find(',') != std::string::npos && !SplitPair(value, ',', count, seed))
+                 return Quote("--random-defects", value) + "expected N or N,SEED";
+             long n = 0;
+             if (!ParseInt(count, n) || n < 0 || static_cast<unsigned long>(n) > GDM_MAX_DEFECTS)
+                 return Quote("--random-defects", value) + "expected a count of 0 to " +
+                        std::to_string(GDM_MAX_DEFECTS) + " defects, then an optional ,SEED";
+             if (!seed.empty()) {
+                 const bool digits =
+                     seed.size() <= 19 && seed.find_first_not_of("0123456789") == std::string::npos;
+                 if (!digits)
+                     return Quote("--random-defects", value) +
+                            "the seed must be a whole number of up to 19 digits";
+                 o.randomSeed = std::strtoull(seed.c_str(), nullptr, 10);
+             }
+             o.randomDefects = n;
+             return {};
+         }},
         {"--frames",
          [](const std::string& value, Options& o) -> std::string {
              long n = 0;
@@ -201,6 +237,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             flag = &o.help;
         else if (option == "--version")
             flag = &o.version;
+        else if (option == "--legend")
+            flag = &o.legend;
+        else if (option == "--density")
+            flag = &o.density;
         if (flag) {
             if (inlineValue) {
                 result.error = Quote(option, *inlineValue) + "this option takes no value";
@@ -234,6 +274,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (o.zoomRect && (o.zoom || o.centerX))
         result.error = "glassmap: --zoom-rect sets the zoom and the centre itself; it cannot "
                        "go with --zoom or --center";
+    else if (o.randomDefects && !o.defectsFile.empty())
+        result.error = "glassmap: --random-defects makes the defects itself; it cannot go with "
+                       "--defects";
     else if (o.frames && !o.view)
         result.error = Quote("--frames", std::to_string(*o.frames)) + "only valid with --view";
     else if (o.view && o.outGiven)
@@ -261,10 +304,20 @@ std::string UsageText() {
            "  --zoom-rect L,T,R,B  show this glass rectangle as large as it fits, centred\n"
            "  --rulers STYLE  readable (default): upright labels of a fixed size, kept in view;\n"
            "                  classic: the control's own default rulers\n"
+           "  --defects FILE  defects from a CSV file: a header naming the columns x, y and,\n"
+           "                  optionally, w, h, class, id (see README)\n"
+           "  --classes FILE  class styles from a CSV file: class,name,color,shape,size,visible\n"
+           "  --cells FILE    cells from a CSV file: left,top,right,bottom[,line,fill,width,\n"
+           "                  opacity]\n"
+           "  --random-defects N[,SEED]  a generated plate of N defects (clusters, scratches,\n"
+           "                  a sprinkle), the same for the same seed (default 1)\n"
+           "  --legend        show the legend of the defect classes\n"
+           "  --density       show defect counts per 4 x 4 pixels instead of the marks\n"
            "  --view          show a live window instead of writing a file: a left drag pans,\n"
            "                  the wheel zooms at the pointer, a double click zooms in, a right\n"
            "                  drag zooms to its rectangle, Home or r resets, 0 to 3 set the\n"
-           "                  origin corner, Esc quits\n"
+           "                  origin corner, Esc quits; the defect under the pointer is ringed\n"
+           "                  and named in the title, and a click prints it\n"
            "  --frames N      with --view: quit after N frames\n"
            "  --help          print this text\n"
            "  --version       print the version\n"

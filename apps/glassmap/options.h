@@ -33,8 +33,13 @@ struct Options {
     std::optional<float> pitchX, pitchY;
     std::optional<uint32_t> back;
     RulerStyle rulers = RulerStyle::Readable;
-    std::optional<float> centerX, centerY;        // the view centre, in glass units
-    std::optional<std::array<float, 4>> zoomRect; // left, top, right, bottom, in glass units
+    std::optional<float> centerX, centerY;           // the view centre, in glass units
+    std::optional<std::array<float, 4>> zoomRect;    // left, top, right, bottom, in glass units
+    std::string defectsFile, classesFile, cellsFile; // CSV files (defect_files.h); empty: none
+    std::optional<long> randomDefects;               // a generated plate of this many defects
+    uint64_t randomSeed = 1;
+    bool legend = false;
+    bool density = false;
     bool view = false;
     std::optional<long> frames; // --view only: stop after this many frames
     bool outGiven = false;

@@ -947,3 +947,96 @@ TEST_F(GlassmapCommandLine, LiveWindowWithoutADisplayExitsWithStatusThree) {
 }
 
 } // namespace
+
+// The CSV files of defects, classes and cells, drawn where their coordinates say: a
+// defect's mark in its class's colour at the view's place for it, the file's cells instead
+// of the default cell.
+TEST_F(GlassmapCommandLine, DefectClassAndCellFilesAreDrawnWhereTheySay) {
+    fs::path dir = Fresh("files");
+    std::ofstream(dir / "d.csv") << "# two defects and a stain\nid;class;x;y;w;h\n"
+                                    "1;3;300;450;;\n2;5;1250;1000;0;0\n3;5;900;700;60;40\n";
+    std::ofstream(dir / "c.csv") << "class,name,color,shape,size,visible\n"
+                                    "3,Pit,#0000FF,square,9,1\n5,Bubble,00A000,0,9,1\n";
+    std::ofstream(dir / "k.csv") << "left\ttop\tright\tbottom\tfill\n600\t100\t800\t300\tFF00FF\n";
+    ProcessResult run = Glassmap(
+        dir, {"--defects", "d.csv", "--classes", "c.csv", "--cells", "k.csv", "--out", "m.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    platform::testing::Image image;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "m.png").c_str(), image));
+    const View v = Scene{}.view();
+    ExpectProbes(image, {{"class 3's mark", Px(v.X(300)), Px(v.Y(450)), 0x0000FF, kFlatTolerance},
+                         {"class 5's mark", Px(v.X(1250)), Px(v.Y(1000)), 0x00A000, kFlatTolerance},
+                         {"the stain's extent", Px(v.X(900 + 25)), Px(v.Y(700 + 15)), 0x00A000,
+                          kFlatTolerance},
+                         {"the file's cell", Px(v.X(700)), Px(v.Y(200)), 0xFF00FF, kFlatTolerance},
+                         {"no default cell", Px(v.X(250)), Px(v.Y(250)), kPlate, kFlatTolerance}});
+}
+
+// A file that cannot be used is a usage error: status 2, one line naming the file, the
+// line, the column and the value, and nothing written.
+TEST_F(GlassmapCommandLine, BadDefectFilesAreUsageErrorsAndWriteNothing) {
+    static const struct {
+        const char* option;
+        const char* text; // null: no such file
+        const char* mentions;
+    } cases[] = {
+        {"--defects", "x,y\n1,2\nabc,4\n", "bad.csv:3: column 'x': 'abc' is not a finite number"},
+        {"--defects", "class,y\n1,2\n", "bad.csv:1: the header row has no column 'x'"},
+        {"--classes", "class,shape\n2,star\n", "bad.csv:2: column 'shape': 'star'"},
+        {"--cells", "left,top,right,bottom\n1,2,3,1e40\n", "bad.csv:2: column 'bottom': '1e40'"},
+        {"--defects", nullptr, "cannot read bad.csv"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.option);
+        fs::path dir = Fresh("badfile" + std::to_string(i));
+        if (c.text)
+            std::ofstream(dir / "bad.csv") << c.text;
+        ProcessResult run = Glassmap(dir, {c.option, "bad.csv"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(dir),
+                  c.text ? std::vector<std::string>{"bad.csv"} : std::vector<std::string>{});
+    }
+    fs::path dir = Fresh("both");
+    ProcessResult run = Glassmap(dir, {"--random-defects", "10", "--defects", "d.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--random-defects"), std::string::npos) << run.err;
+    for (const char* bad : {"-1", "1,x", "1,2,3", "60000000", "abc"}) {
+        SCOPED_TRACE(bad);
+        run = Glassmap(Fresh("random-bad"), {"--random-defects", bad});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(bad), std::string::npos) << run.err;
+    }
+}
+
+// A generated plate is the same for the same seed, another for another; the legend and the
+// density view change only what they draw.
+TEST_F(GlassmapCommandLine, RandomDefectsAreReproducibleBySeed) {
+    auto picture = [&](const std::string& name, std::vector<std::string> args) {
+        fs::path dir = Fresh(name);
+        ProcessResult run = Glassmap(dir, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        platform::testing::Image image;
+        EXPECT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+        return image;
+    };
+    const auto a = picture("seed7a", {"--random-defects", "20000,7"});
+    const auto b = picture("seed7b", {"--random-defects", "20000,7"});
+    const auto c = picture("seed8", {"--random-defects", "20000,8"});
+    const auto plain = picture("plain", {});
+    EXPECT_EQ(0, CompareFrames(a, b, 0).count);
+    EXPECT_GT(CompareFrames(a, c, 0).count, 1000);
+    EXPECT_GT(CompareFrames(a, plain, 16).count, 20000) << "the defects were drawn";
+
+    // The legend sits in the top-right corner, over the map.
+    const auto legend = picture("legend", {"--random-defects", "20000,7", "--legend"});
+    const FrameDiff diff = CompareFrames(legend, a, 0);
+    EXPECT_GT(diff.count, 500);
+    EXPECT_GE(diff.bounds.left, 300);
+    EXPECT_LE(diff.bounds.top, 10);
+    const auto density = picture("density", {"--random-defects", "20000,7", "--density"});
+    EXPECT_GT(CompareFrames(density, a, 16).count, 5000);
+}

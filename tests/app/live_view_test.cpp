@@ -201,6 +201,35 @@ TEST_F(LiveWindow, ForwardedMouseMessagesShowTheirPositionInTheTitle) {
     }
 }
 
+// The defect under the pointer is ringed and named in the title; a click (press and release
+// at one place) prints it, a drag prints nothing.
+TEST_F(LiveWindow, TheDefectUnderThePointerIsNamedAndAClickPrintsIt) {
+    CDrawData_Defect defects[2] = {{7, 3, {300, 400}, {0, 0}}, {8, 1, {1200, 900}, {0, 0}}};
+    m_host.Control().SetDefects(defects, 2);
+    const D2D1_POINT_2F at = Shown(defects[0].m_ptPos);
+    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+
+    EXPECT_TRUE(m_view.HandleEvent(Motion(x, y)));
+    EXPECT_NE(m_view.Title().find("defect id 7, class 3, at (300.0, 400.0)"), std::string::npos)
+        << m_view.Title();
+    EXPECT_TRUE(m_view.HandleEvent(Motion(x + 40, y)));
+    EXPECT_EQ(m_view.Title().find("defect id"), std::string::npos) << m_view.Title();
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x, y)));
+    EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, x + 1, y)));
+    const std::string click = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("defect 0: id 7, class 3, at (300, 400), size (0, 0)\n", click);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x + 40, y + 40)));
+    EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, x + 41, y + 40)));
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x, y)));
+    EXPECT_TRUE(m_view.HandleEvent(Drag(SDL_BUTTON_LMASK, x + 30, y)));
+    EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, x + 30, y)));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "no defect there; and a drag";
+}
+
 // The control follows its window's size: a resize keeps the same control and window, and
 // the next frame has the new size and a refitted plate.
 TEST_F(LiveWindow, ResizingRefitsTheSameControl) {
