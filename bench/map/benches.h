@@ -19,7 +19,17 @@ void DropMapScene();
 
 // What is measured, one registration per figure, so that the control's benchmark of a
 // figure runs right after its cairo floor and both see the same state of the machine.
-enum class Measure { CachedPaint, ZoomStep, GlassLayer, CellLayer, Rulers };
+// The navigation steps (PanStep, ZoomAtStep, ResizeStep) are measured at 1920 x 1080.
+enum class Measure {
+    CachedPaint,
+    ZoomStep,
+    GlassLayer,
+    CellLayer,
+    Rulers,
+    PanStep,
+    ZoomAtStep,
+    ResizeStep
+};
 void RegisterBounds(const ClientSize& size);
 void RegisterFloor(const ClientSize& size, Measure measure, int cells);
 // False when this program was built without the control.

@@ -187,17 +187,21 @@ void ClearSurface(cairo_surface_t* surface) {
 }
 
 void DrawGlass(cairo_surface_t* target, int density, const ClientSize& client, const Glass& glass,
-               float zoom, CairoText& text) {
+               float zoom, CairoText& text, float panX, float panY) {
     const float W = static_cast<float>(client.width);
     const float H = static_cast<float>(client.height);
-    const View view = FitView(W, H, zoom, glass);
+    View view = FitView(W, H, zoom, glass);
+    view.tx += panX;
+    view.ty += panY;
     cairo_t* cr = LayerContext(target, density, view);
     DrawRecord(cr, glass.rc, glass.lineColor, glass.lineOpacity, glass.fillColor, glass.fillOpacity,
                glass.lineWidth, view.sx);
     DrawRulers(cr, glass, view, text);
     cairo_identity_matrix(cr);
     cairo_scale(cr, density, density);
-    const View corner = CornerView(W, H, view, glass);
+    View corner = CornerView(W, H, view, glass);
+    corner.tx += panX;
+    corner.ty += panY;
     cairo_matrix_t m;
     cairo_matrix_init(&m, corner.sx, 0.0, 0.0, corner.sy, corner.tx, corner.ty);
     cairo_transform(cr, &m);
@@ -207,9 +211,11 @@ void DrawGlass(cairo_surface_t* target, int density, const ClientSize& client, c
 }
 
 void DrawCells(cairo_surface_t* target, int density, const ClientSize& client, const Glass& glass,
-               const std::vector<Cell>& cells, float zoom) {
-    const View view =
+               const std::vector<Cell>& cells, float zoom, float panX, float panY) {
+    View view =
         FitView(static_cast<float>(client.width), static_cast<float>(client.height), zoom, glass);
+    view.tx += panX;
+    view.ty += panY;
     cairo_t* cr = LayerContext(target, density, view);
     for (const Cell& c : cells)
         DrawRecord(cr, c.rc, c.lineColor, c.lineOpacity, c.fillColor, c.fillOpacity, c.lineWidth,
@@ -331,20 +337,20 @@ void Picture1x::Step(float zoom, CairoText& text) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    DrawGlass(m_frame, 1, m_size, m_glass, zoom, text);
-    DrawCells(m_frame, 1, m_size, m_glass, m_cells, zoom);
+    DrawGlass(m_frame, 1, m_size, m_glass, zoom, text, m_panX, m_panY);
+    DrawCells(m_frame, 1, m_size, m_glass, m_cells, zoom, m_panX, m_panY);
     DrawFrameLine(m_frame);
     CopyFramePixels(m_frame, m_presented);
 }
 
 void Picture1x::GlassAlone(float zoom, CairoText& text) {
     ClearSurface(m_scratch);
-    DrawGlass(m_scratch, 1, m_size, m_glass, zoom, text);
+    DrawGlass(m_scratch, 1, m_size, m_glass, zoom, text, m_panX, m_panY);
 }
 
 void Picture1x::CellsAlone(float zoom) {
     ClearSurface(m_scratch);
-    DrawCells(m_scratch, 1, m_size, m_glass, m_cells, zoom);
+    DrawCells(m_scratch, 1, m_size, m_glass, m_cells, zoom, m_panX, m_panY);
 }
 
 Fair4x::Fair4x(const ClientSize& size, int cells)
@@ -374,12 +380,12 @@ void Fair4x::Paint() {
 
 void Fair4x::GlassAlone(float zoom, CairoText& text) {
     ClearSurface(m_glass4x);
-    DrawGlass(m_glass4x, kLayerDensity, m_size, m_glass, zoom, text);
+    DrawGlass(m_glass4x, kLayerDensity, m_size, m_glass, zoom, text, m_panX, m_panY);
 }
 
 void Fair4x::CellsAlone(float zoom) {
     ClearSurface(m_cell4x);
-    DrawCells(m_cell4x, kLayerDensity, m_size, m_glass, m_cells, zoom);
+    DrawCells(m_cell4x, kLayerDensity, m_size, m_glass, m_cells, zoom, m_panX, m_panY);
 }
 
 } // namespace gdm_bench

@@ -46,12 +46,13 @@ cairo_surface_t* NewSurface(int width, int height);
 void ClearSurface(cairo_surface_t* surface);
 
 // The glass layer's content (plate, both rulers, the corner mark), drawn into `target`,
-// whose pixels are `density` per client DIP, under the view of `zoom`.
+// whose pixels are `density` per client DIP, under the view of `zoom`, moved by a pan of
+// (panX, panY) client DIPs.
 void DrawGlass(cairo_surface_t* target, int density, const ClientSize& client, const Glass& glass,
-               float zoom, CairoText& text);
+               float zoom, CairoText& text, float panX = 0.0f, float panY = 0.0f);
 // Every cell, the same way.
 void DrawCells(cairo_surface_t* target, int density, const ClientSize& client, const Glass& glass,
-               const std::vector<Cell>& cells, float zoom);
+               const std::vector<Cell>& cells, float zoom, float panX = 0.0f, float panY = 0.0f);
 // Both rulers of `glass` alone, the same way.
 void DrawRulersInto(cairo_surface_t* target, int density, const ClientSize& client,
                     const Glass& glass, float zoom, CairoText& text);
@@ -84,8 +85,14 @@ public:
     void CellsAlone(float zoom);
     cairo_surface_t* frame() const { return m_frame; }
     cairo_surface_t* scratch() const { return m_scratch; }
+    // The pan of the views drawn from now on, in client DIPs.
+    void SetPan(float x, float y) {
+        m_panX = x;
+        m_panY = y;
+    }
 
 private:
+    float m_panX = 0.0f, m_panY = 0.0f;
     ClientSize m_size;
     Glass m_glass;
     std::vector<Cell> m_cells;
@@ -114,8 +121,14 @@ public:
     void CellsAlone(float zoom);
     cairo_surface_t* frame() const { return m_frame; }
     cairo_surface_t* glassLayer() const { return m_glass4x; }
+    // The pan of the views drawn from now on, in client DIPs.
+    void SetPan(float x, float y) {
+        m_panX = x;
+        m_panY = y;
+    }
 
 private:
+    float m_panX = 0.0f, m_panY = 0.0f;
     ClientSize m_size;
     Glass m_glass;
     std::vector<Cell> m_cells;

@@ -160,6 +160,33 @@ void ZoomStep(benchmark::State& state, int n) {
     }
 }
 
+// The navigation steps with every layer: SetMapViewCenter between the plate's centre and a
+// point beside it, or ZoomAt between the zoom step's two levels about a point off the
+// centre, each with the paint that rebuilds the layers.
+void NavigationStep(benchmark::State& state, int n, bool zoomAt) {
+    DefectScene* scene = DefectSceneFor(state, n);
+    if (!scene)
+        return;
+    bool bOther = false;
+    const CPoint at(kDefectClient.width * 7 / 10, kDefectClient.height * 6 / 10);
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        bOther = !bOther;
+        if (zoomAt)
+            scene->map->ZoomAt(bOther ? kZoomB / kZoomA : kZoomA / kZoomB, at);
+        else
+            scene->map->SetMapViewCenter(bOther ? D2D1::Point2F(830.0f, 700.0f)
+                                                : D2D1::Point2F(750.0f, 650.0f));
+        scene->map->UpdateWindow();
+        state.SetIterationTime(clock.Seconds());
+    }
+    // Back to the scene's own view for the figures that share it.
+    scene->map->SetMapDefaultValue();
+    scene->map->SetMapZoomLevel(scene->zoom);
+    scene->map->UpdateWindow();
+}
+
 void SetDefects(benchmark::State& state, int n) {
     DefectScene* scene = DefectSceneFor(state, n);
     if (!scene)
@@ -217,6 +244,12 @@ void RegisterDefectMap(bool quick) {
              [](benchmark::State& s) { ZoomStep(s, 0); });
     Register(DefectName("defect_zoom_step", kDefectsMillion), kDefectClient, Weight::Build,
              [](benchmark::State& s) { ZoomStep(s, kDefectsMillion); });
+    for (int n : {0, kDefectsMillion}) {
+        Register(DefectName("defect_pan_step", n), kDefectClient, Weight::Build,
+                 [n](benchmark::State& s) { NavigationStep(s, n, false); });
+        Register(DefectName("defect_zoom_at_step", n), kDefectClient, Weight::Build,
+                 [n](benchmark::State& s) { NavigationStep(s, n, true); });
+    }
     Register(DefectName("set_defects", kDefectsMillion), kDefectClient, Weight::Build,
              [](benchmark::State& s) { SetDefects(s, kDefectsMillion); });
     Register(DefectName("hit_test", kDefectsMillion), kDefectClient, Weight::Build,

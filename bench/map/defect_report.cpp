@@ -79,6 +79,13 @@ std::string BuildDefectReport(const Results& results) {
     rows.push_back(TimedRow(results, "zoom step with all layers, 1,000,000 defects",
                             Key("map", "defect_zoom_step", m), Key("map", "defect_zoom_step", 0),
                             "the same without defects", 60.0, "≤ 60 ms"));
+    rows.push_back(TimedRow(results, "pan step with all layers, 1,000,000 defects",
+                            Key("map", "defect_pan_step", m), Key("map", "defect_pan_step", 0),
+                            "the same without defects", 60.0, "≤ 60 ms"));
+    rows.push_back(TimedRow(results, "zoom step at a point with all layers, 1,000,000 defects",
+                            Key("map", "defect_zoom_at_step", m),
+                            Key("map", "defect_zoom_at_step", 0), "the same without defects", 60.0,
+                            "≤ 60 ms"));
     rows.push_back(TimedRow(results, "SetDefects with the index, 1,000,000 defects",
                             Key("map", "set_defects", m), Key("floor", "defect_copy", m), copy,
                             40.0, "≤ 40 ms"));

@@ -146,6 +146,58 @@ void RegisterFloor(const ClientSize& size, Measure measure, int cells) {
                      });
         }
         break;
+    case Measure::PanStep:
+    case Measure::ZoomAtStep: {
+        // A pan draws the whole picture again for the moved view, as a zoom step does;
+        // zooming about a point changes the zoom as well.
+        const bool zooms = measure == Measure::ZoomAtStep;
+        for (const char* who : {"pic1x", "fair4x"}) {
+            const bool picture = who[0] == 'p';
+            Register(Name(who, zooms ? "zoom_at_step" : "pan_step", size), size, Weight::Build,
+                     [size, picture, zooms](benchmark::State& st) {
+                         FloorScenes& s = SceneFor(size, 1);
+                         bool bMoved = false;
+                         Timed(st, [&] {
+                             bMoved = !bMoved;
+                             if (zooms)
+                                 s.zoom = (s.zoom == kZoomA) ? kZoomB : kZoomA;
+                             const float x = bMoved ? kPanStepX : 0.0f;
+                             const float y = bMoved ? kPanStepY : 0.0f;
+                             if (picture) {
+                                 s.picture->SetPan(x, y);
+                                 s.picture->Step(s.zoom, Text());
+                             } else {
+                                 s.fair->SetPan(x, y);
+                                 s.fair->Step(s.zoom, Text());
+                             }
+                         });
+                         s.picture->SetPan(0.0f, 0.0f);
+                         s.fair->SetPan(0.0f, 0.0f);
+                         s.zoom = kZoomA;
+                     });
+        }
+        break;
+    }
+    case Measure::ResizeStep:
+        // A new size: the floor's surfaces made for it and the whole picture drawn.
+        for (const char* who : {"pic1x", "fair4x"}) {
+            const bool picture = who[0] == 'p';
+            Register(Name(who, "resize_step", size), size, Weight::Build,
+                     [size, picture](benchmark::State& st) {
+                         EnterSize(size);
+                         DropCairoScene();
+                         bool bResized = false;
+                         Timed(st, [&] {
+                             bResized = !bResized;
+                             const ClientSize to = bResized ? ResizedClient(size) : size;
+                             if (picture)
+                                 Picture1x(to, 1).Step(kZoomA, Text());
+                             else
+                                 Fair4x(to, 1).Step(kZoomA, Text());
+                         });
+                     });
+        }
+        break;
     case Measure::GlassLayer:
         for (const char* who : {"pic1x", "fair4x"}) {
             const bool picture = who[0] == 'p';

@@ -250,6 +250,12 @@ int main(int argc, char** argv) {
         for (int cells : SceneCellCounts())
             figures.push_back({Measure::CellLayer, cells});
         figures.push_back({Measure::Rulers, 1});
+        // The navigation steps at the size their targets name (and the quick run's size).
+        if ((size.width == 1920 && size.height == 1080) || options.quick) {
+            figures.push_back({Measure::PanStep, 1});
+            figures.push_back({Measure::ZoomAtStep, 1});
+            figures.push_back({Measure::ResizeStep, 1});
+        }
         for (const auto& figure : figures) {
             RegisterFloor(size, figure.first, figure.second);
             if (input.haveControl)

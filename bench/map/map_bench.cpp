@@ -140,6 +140,7 @@ struct MapScene {
     CWnd host;
     std::unique_ptr<CBenchMap> map;
     float zoom = kZoomA;
+    bool panned = false, zoomedIn = false, resized = false;
 
     bool Create(const ClientSize& s, int cellCount, const Glass& glass) {
         size = s;
@@ -164,6 +165,30 @@ struct MapScene {
     void ZoomStep() {
         zoom = (zoom == kZoomA) ? kZoomB : kZoomA;
         map->SetMapZoomLevel(zoom);
+        map->UpdateWindow();
+    }
+
+    // SetMapViewCenter between the plate's centre and a point beside it, and the paint.
+    void PanStep() {
+        panned = !panned;
+        map->SetMapViewCenter(panned ? D2D1::Point2F(830.0f, 700.0f)
+                                     : D2D1::Point2F(750.0f, 650.0f));
+        map->UpdateWindow();
+    }
+
+    // ZoomAt between the two zoom levels of a zoom step, about a point off the centre.
+    void ZoomAtStep() {
+        zoomedIn = !zoomedIn;
+        const CPoint at(size.width * 7 / 10, size.height * 6 / 10);
+        map->ZoomAt(zoomedIn ? kZoomB / kZoomA : kZoomA / kZoomB, at);
+        map->UpdateWindow();
+    }
+
+    // The control's window between its size and a smaller one (WM_SIZE), and the paint.
+    void ResizeStep() {
+        resized = !resized;
+        const ClientSize to = resized ? ResizedClient(size) : size;
+        map->MoveWindow(0, 0, to.width, to.height, FALSE);
         map->UpdateWindow();
     }
 
@@ -260,6 +285,39 @@ void RegisterMap(const ClientSize& size, Measure measure, int cells) {
                      }
                  });
         break;
+    case Measure::PanStep:
+    case Measure::ZoomAtStep:
+    case Measure::ResizeStep: {
+        const char* figure = measure == Measure::PanStep      ? "pan_step"
+                             : measure == Measure::ZoomAtStep ? "zoom_at_step"
+                                                              : "resize_step";
+        Register(Name("map", figure, size), size, Weight::Build,
+                 [size, measure](benchmark::State& st) {
+                     MapScene* s = SceneFor(st, size, 1);
+                     if (!s)
+                         return;
+                     Stopwatch clock;
+                     for (auto _ : st) {
+                         clock.Start();
+                         if (measure == Measure::PanStep)
+                             s->PanStep();
+                         else if (measure == Measure::ZoomAtStep)
+                             s->ZoomAtStep();
+                         else
+                             s->ResizeStep();
+                         st.SetIterationTime(clock.Seconds());
+                     }
+                     // The scene is shared with the other figures: back to its own view.
+                     if (s->resized)
+                         s->ResizeStep();
+                     s->map->SetMapDefaultValue();
+                     s->map->SetMapZoomLevel(kZoomA);
+                     s->zoom = kZoomA;
+                     s->panned = s->zoomedIn = false;
+                     s->map->UpdateWindow();
+                 });
+        break;
+    }
     case Measure::GlassLayer:
         Register(Name("map", "glass_layer", size), size, Weight::Build,
                  [size](benchmark::State& st) {

@@ -335,6 +335,25 @@ std::string BuildReport(const ReportInput& in) {
         rows.push_back(TimedRow(r, s, "rulers, 1,000 positions", Name("map", "rulers_1000", size),
                                 Picture("rulers_1000", size), Fair("rulers_1000", size), "",
                                 layer));
+        // The navigation steps, where they were measured.
+        if (Get(r, Name("map", "pan_step", size)).ok || Get(r, Picture("pan_step", size)).ok) {
+            const std::string d = s + ", " + CellsName(1);
+            const struct {
+                const char* figure;
+                const char* name;
+                double limitMs;
+            } steps[] = {{"pan step", "pan_step", 25.0},
+                         {"zoom step at a point", "zoom_at_step", 25.0},
+                         {"resize step", "resize_step", 30.0}};
+            for (const auto& step : steps) {
+                Targets t;
+                t.limitMs = hd ? step.limitMs : 0;
+                t.maxFair = 1.2;
+                rows.push_back(TimedRow(r, d, step.figure, Name("map", step.name, size),
+                                        Picture(step.name, size), Fair(step.name, size),
+                                        Name("bound", "layers_copy", size), t));
+            }
+        }
         for (const MemoryScene& m : in.memory) {
             if (m.size.width == size.width && m.size.height == size.height)
                 rows.push_back(MemoryRow(m));
@@ -369,7 +388,13 @@ std::string BuildReport(const ReportInput& in) {
            "both layers. Glass and cell layer alone: UpdateGlassLayer / UpdateCellLayer called "
            "by a bench-only derived class inside BeginDraw/EndDraw of the window target. "
            "Rulers: UpdateGlassRuler with pitches 3 and 2.6104, 501 + 499 positions, into one "
-           "reused 4x bitmap render target.\n"
+           "reused 4x bitmap render target. Pan step: SetMapViewCenter (alternating the "
+           "plate's centre and a point 80 x 50 glass units beside it) and the paint; zoom "
+           "step at a point: ZoomAt between the zoom step's two levels about a point off the "
+           "centre and the paint; resize step: MoveWindow of the control's window between its "
+           "size and one 32 x 24 pixels smaller (WM_SIZE: the render target resized, the layers "
+           "dropped) and the paint. Their floors draw the whole picture for a view moved by 24 "
+           "x 16 pixels (and zoomed), or make their surfaces for the new size and draw it.\n"
            "- 1x picture, the limit for the picture: the same scene drawn by plain cairo and "
            "Pango (a shared Pango context, one layout per label) straight into one "
            "client-sized frame, made once, with cairo's own antialiasing; a zoom step draws "

@@ -88,6 +88,15 @@ View CornerView(float clientWidth, float clientHeight, const View& view, const G
 constexpr float kZoomA = 0.9f;
 constexpr float kZoomB = 0.95f;
 
+// A pan step alternates the view between its place and this offset in client DIPs; a zoom
+// step at a point adds the same offset to the zoom step's change.
+constexpr float kPanStepX = 24.0f;
+constexpr float kPanStepY = 16.0f;
+// A resize step alternates the client between its size and this one.
+inline ClientSize ResizedClient(const ClientSize& size) {
+    return ClientSize{size.width - 32, size.height - 24};
+}
+
 // Bytes the two supersampled layers of a client size hold: 16 x width x height x 4 each.
 inline double LayerBytes(const ClientSize& size) {
     return 2.0 * 16.0 * size.width * size.height * 4.0;
