@@ -250,7 +250,16 @@ struct Scene {
     float gw = 1500, gh = 1300, pitchX = 300, pitchY = 300;
     float zoom = 0.9f;
     int origin = 0;
-    View view() const { return FitView(width, height, gw, gh, zoom, origin); }
+    bool panned = false; // a view centre (cx, cy) is set
+    float cx = 0, cy = 0;
+    View view() const {
+        View v = FitView(width, height, gw, gh, zoom, origin);
+        if (panned) {
+            v.tx += v.sx * (gw * 0.5f - cx);
+            v.ty += v.sy * (gh * 0.5f - cy);
+        }
+        return v;
+    }
 };
 
 class ReadableRulerTest : public MapTest {
@@ -277,6 +286,8 @@ protected:
         m_map->SetRulerStyle(GDM_RULERS_READABLE);
         m_map->SetRulerFontSize(fontSize);
         m_map->SetMapZoomLevel(scene.zoom);
+        if (scene.panned)
+            m_map->SetMapViewCenter(D2D1::Point2F(scene.cx, scene.cy));
         EXPECT_TRUE(CreateControl(*m_map, *m_host, scene.width, scene.height));
         Paint(*m_map);
         return pt::CaptureWindow(m_map->GetSafeHwnd());
@@ -425,17 +436,23 @@ TEST_F(ReadableRulerTest, LabelsStayInsideTheClientAndApart) {
 }
 
 TEST_F(ReadableRulerTest, LabelsFollowTheNearestClientEdgeWhenTheRulerEdgeIsOutside) {
-    // Zoom 3: the plate covers the client, its edges are all outside. The X labels then lie
-    // along the client's top (origin 0, 1) or bottom (2, 3), the Y labels along its left
-    // (0, 2) or right (1, 3), each centred on its grid line.
-    for (int origin = 0; origin < 4; ++origin) {
-        SCOPED_TRACE(testing::Message() << "origin " << origin);
+    // Zoomed in three times the plate covers the client, its edges all outside; panned to
+    // glass (1400, 1200) at zoom 1.5 the edges that carry the rulers (x = 0, y = 0) are far
+    // outside. The X labels then lie along the client's top (origin 0, 1) or bottom (2, 3),
+    // the Y labels along its left (0, 2) or right (1, 3), each centred on its grid line.
+    for (int view = 0; view < 8; ++view) {
+        const int origin = view % 4;
+        SCOPED_TRACE(testing::Message()
+                     << "origin " << origin << (view < 4 ? ", zoom 3" : ", panned"));
         Scene scene;
-        scene.zoom = 3.0f;
+        scene.zoom = view < 4 ? 3.0f : 1.5f;
         scene.origin = origin;
+        scene.panned = view >= 4;
+        scene.cx = 1400;
+        scene.cy = 1200;
         const View v = scene.view();
-        ASSERT_LT(v.Left(scene.gw), 0.0f);
-        ASSERT_GT(v.Bottom(scene.gh), 400.0f);
+        ASSERT_TRUE(v.X(0) < 0.0f || v.X(0) > 600.0f) << "the Y ruler's edge is in view";
+        ASSERT_TRUE(v.Y(0) < 0.0f || v.Y(0) > 400.0f) << "the X ruler's edge is in view";
         const std::vector<Ink> inks = LabelInks(Show(scene), {});
         const bool bTop = origin < 2, bLeft = origin % 2 == 0;
         int xLabels = 0, yLabels = 0;
