@@ -26,11 +26,12 @@ constexpr int kMaxActions = 96;
 constexpr int kMaxPaints = 24;
 constexpr size_t kMaxCells = 48;
 constexpr int kMaxPumpRounds = 8;
-// Positions per ruler that a record handed to the control may give. The control caps a
-// ruler at 100,000 positions, which keeps a paint bounded but at seconds under the
-// sanitizers; inputs that reach the cap would make the fuzzer crawl. The cap itself is
-// exercised by the bad-input suite (a pitch of 0.001 on the default plate).
-constexpr float kMaxRulerPositions = 500.0f;
+// Drawing calls (lines and labels) an input may make; once past it, the input paints and
+// draws no more. Records go to the control as they are, so a paint may draw every ruler
+// position a view shows, up to the control's own bound of 10,000 per ruler: a fraction of
+// a second under the sanitizers. The budget keeps an input that repeats such paints
+// quick; ordinary inputs make a few hundred calls.
+constexpr long kMaxDrawingCalls = 150000;
 
 // The control with its protected members opened up, as a host's derived class would.
 using gdm_test::CTestMap;
@@ -182,27 +183,10 @@ HWND MakeTopLevel(int width, int height) {
                              WS_POPUP | WS_VISIBLE, 0, 0, width, height, NULL, NULL, NULL, NULL);
 }
 
-// The record with each pitch that would give more than kMaxRulerPositions positions
-// widened to give that many. Only finite counts are touched: an infinite or undefined
-// count gives no positions at all, which costs nothing.
-float BoundedPitch(float size, float pitch) {
-    const float positions = size / pitch;
-    if (std::isfinite(positions) && std::fabs(positions) > kMaxRulerPositions)
-        return size / std::copysign(kMaxRulerPositions, positions);
-    return pitch;
-}
-
-CDrawData_Glass Bounded(const CDrawData_Glass& glass) {
-    CDrawData_Glass bounded = glass;
-    bounded.m_fRulerPitchX = BoundedPitch(glass.m_fGlassWidth, glass.m_fRulerPitchX);
-    bounded.m_fRulerPitchY = BoundedPitch(glass.m_fGlassHeight, glass.m_fRulerPitchY);
-    return bounded;
-}
-
 class Session {
 public:
     Session(const uint8_t* data, size_t size, std::string* trace)
-        : m_in(data, size), m_trace(trace) {}
+        : m_in(data, size), m_trace(trace), m_drawingAtStart(DrawingCalls()) {}
 
     void Play(RunResult& result) {
         SetUpParents();
@@ -371,6 +355,13 @@ private:
         }
     }
 
+    static long DrawingCalls() {
+        return pt::CallCount("DrawLine") + pt::CallCount("DrawTextLayout");
+    }
+    bool DrawingBudgetSpent() const {
+        return DrawingCalls() - m_drawingAtStart >= kMaxDrawingCalls;
+    }
+
     D2D1_SIZE_F SizeArg() {
         float w = m_in.Float();
         float h = m_in.Float();
@@ -379,7 +370,7 @@ private:
 
     void Paint(uint8_t how) {
         HWND hwnd = MapWindow();
-        if (!hwnd || m_paints >= kMaxPaints)
+        if (!hwnd || m_paints >= kMaxPaints || DrawingBudgetSpent())
             return;
         ++m_paints;
         switch (how % 6) {
@@ -405,8 +396,9 @@ private:
             MSG msg;
             // Each message may be a paint (a lost device makes the control invalidate
             // itself again), so each counts against the paints of the input.
-            for (int round = 0; round < kMaxPumpRounds && m_paints < kMaxPaints &&
-                                ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);
+            for (int round = 0;
+                 round < kMaxPumpRounds && m_paints < kMaxPaints && !DrawingBudgetSpent() &&
+                 ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);
                  ++round) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageA(&msg);
@@ -425,7 +417,7 @@ private:
     // render target between BeginDraw and EndDraw, under a transform the input chooses.
     void DrawDirect(uint8_t which) {
         ID2D1HwndRenderTarget* rt = m_map->m_pRenderTarget;
-        if (!rt || m_paints >= kMaxPaints)
+        if (!rt || m_paints >= kMaxPaints || DrawingBudgetSpent())
             return;
         ++m_paints;
         rt->BeginDraw();
@@ -452,8 +444,7 @@ private:
         case 1: {
             D2D1_SIZE_F scale = SizeArg();
             Log("UpdateGlassRuler scale (%g, %g)", scale.width, scale.height);
-            CDrawData_Glass glass = Bounded(m_glass);
-            m_map->UpdateGlassRuler(rt, &glass, scale);
+            m_map->UpdateGlassRuler(rt, &m_glass, scale);
             break;
         }
         case 2: {
@@ -625,7 +616,7 @@ private:
             uint8_t field = m_in.Byte();
             SetGlassField(m_glass, field);
             Log("SetDrawData_Glass (field %d)", field % 21);
-            m_map->SetDrawData_Glass(Bounded(m_glass));
+            m_map->SetDrawData_Glass(m_glass);
             break;
         }
         case 7:
@@ -767,6 +758,7 @@ private:
     CWnd m_deadWnd;
     CDrawData_Glass m_glass;
     int m_paints = 0;
+    long m_drawingAtStart = 0;
     int m_controls = 0;
 };
 

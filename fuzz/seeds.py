@@ -113,6 +113,17 @@ SEEDS = {
     glass("left", f("nan")) + glass("right", f("huge")) + op(RELEASE) + paint() +
     glass("origin", i("int_max")) + glass("width", f("two31")) + op(RELEASE) + paint() +
     glass("reset") + glass("name", bytes([5]) + b"plate") + op(RELEASE) + paint(),
+    # Ruler pitches tiny against the view: crowded rulers, zooms that put the labels' glyphs
+    # far beyond the client, a plate smaller than its own labels, and a device that stays
+    # lost under a message pump.
+    "crowded_rulers":
+    create("ordinary") + paint() +
+    glass("pitch_x", f("thousandth")) + glass("pitch_y", f("thousandth")) + op(RELEASE) +
+    paint() + op(ZOOM, f("huge")) + paint() + op(ZOOM, f("million")) + paint() +
+    op(ZOOM, f("default_zoom")) + glass("width", f("minuscule")) +
+    glass("height", f("minuscule")) + glass("pitch_x", f("minuscule")) + op(RELEASE) + paint() +
+    glass("width", f("million")) + glass("pitch_x", f("one")) + op(RELEASE) + paint() +
+    fault("EndDraw", 0, RECREATE_TARGET) + paint(4) + paint(4) + op(CLEAR_FAULTS) + paint(1),
     "faults_in_paint": create("ordinary") +
     fault("CreateSolidColorBrush", 1) + paint() + op(RELEASE) +
     fault("CreateCompatibleRenderTarget", 2) + paint() + op(RELEASE) +
