@@ -1,7 +1,8 @@
-// gdm_wine_compare OURS.png WINE.png NAME OUTDIR
+// gdm_wine_compare OURS.png WINE.png NAME OUTDIR [readable]
 // Compares a scene's frame drawn here with the same scene drawn on Wine (frame_gates.h),
 // prints the figures, and on a failure writes both frames and their difference into
-// OUTDIR as NAME-ours.png, NAME-wine.png and NAME-diff.png. Exit status 0 when every gate
+// OUTDIR as NAME-ours.png, NAME-wine.png and NAME-diff.png. `readable`: the labels are
+// of the readable ruler style. Exit status 0 when every gate
 // holds, 1 when one does not, 2 when a frame cannot be read.
 #include <cstdio>
 #include <string>
@@ -9,8 +10,9 @@
 #include "frame_gates.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: gdm_wine_compare OURS.png WINE.png NAME OUTDIR\n");
+    const bool readable = argc == 6 && std::string(argv[5]) == "readable";
+    if (argc != 5 && !readable) {
+        std::fprintf(stderr, "usage: gdm_wine_compare OURS.png WINE.png NAME OUTDIR [readable]\n");
         return 2;
     }
     wine_gates::Image ours, wine;
@@ -22,7 +24,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "gdm_wine_compare: cannot read %s\n", argv[2]);
         return 2;
     }
-    const wine_gates::Report report = wine_gates::Compare(ours, wine);
+    const wine_gates::Report report = wine_gates::Compare(
+        ours, wine, readable ? wine_gates::LabelStyle::Readable : wine_gates::LabelStyle::Classic);
     std::printf("%s: %s\n", argv[3], report.Summary().c_str());
     if (report.Passed())
         return 0;

@@ -203,7 +203,12 @@ void MeasureLines(Analysis& a, bool transposed, Report& report) {
     }
 }
 
-void MeasureGroups(Analysis& a, Report& report) {
+void MeasureGroups(Analysis& a, LabelStyle labels, Report& report) {
+    struct Placed {
+        std::string where;
+        double dx, dy; // Wine's ink centre less ours
+    };
+    std::vector<Placed> placed;
     const size_t n = a.flat.size();
     std::vector<char> seen(n, 0);
     double frameOurs = 0, frameWine = 0, tinyOurs = 0, tinyWine = 0;
@@ -264,15 +269,33 @@ void MeasureGroups(Analysis& a, Report& report) {
             continue;
         }
         ++report.labels;
-        report.labelCentreMax = std::max(report.labelCentreMax, dCentre);
         report.labelInkRatioMin = std::min(report.labelInkRatioMin, ratio);
         report.labelInkRatioMax = std::max(report.labelInkRatioMax, ratio);
-        if (dCentre > kLabelCentreTolerance)
-            report.failures.push_back(
-                where + Format(": Wine's ink centre is %.2f px away (%+.2f, %+.2f)", dCentre,
-                               mxW / inkW - mxO / inkO, myW / inkW - myO / inkO));
         if (ratio < kLabelInkRatioMin || ratio > kLabelInkRatioMax)
             report.failures.push_back(where + Format(": Wine has %.2f of our ink", ratio));
+        if (inkW > 0)
+            placed.push_back({where, mxW / inkW - mxO / inkO, myW / inkW - myO / inkO});
+        else
+            report.failures.push_back(where + ": Wine has no ink there");
+    }
+    // Readable labels are measured from where all of them sit together.
+    double shiftX = 0, shiftY = 0;
+    if (labels == LabelStyle::Readable && !placed.empty()) {
+        for (const Placed& p : placed)
+            shiftX += p.dx, shiftY += p.dy;
+        shiftX /= placed.size(), shiftY /= placed.size();
+        report.labelShiftX = shiftX, report.labelShiftY = shiftY;
+        if (std::hypot(shiftX, shiftY) > kReadableLabelShiftTolerance)
+            report.failures.push_back(
+                Format("labels: Wine's sit (%+.2f, %+.2f) px from ours", shiftX, shiftY));
+    }
+    for (const Placed& p : placed) {
+        const double dCentre = std::hypot(p.dx - shiftX, p.dy - shiftY);
+        report.labelCentreMax = std::max(report.labelCentreMax, dCentre);
+        if (dCentre > kLabelCentreTolerance)
+            report.failures.push_back(p.where +
+                                      Format(": Wine's ink centre is %.2f px away (%+.2f, %+.2f)",
+                                             dCentre, p.dx - shiftX, p.dy - shiftY));
     }
     if (report.labels == 0)
         report.labelInkRatioMin = report.labelInkRatioMax = 1.0;
@@ -296,14 +319,16 @@ std::string Report::Summary() const {
     std::snprintf(text, sizeof(text),
                   "fills: %ld px, max difference %d, %ld beyond %d; lines: %d, centre within "
                   "%.3f px, coverage within %.3f; labels: %d, ink centre within %.3f px, ink "
-                  "%.2f to %.2fx; tiny labels: %d, within %.3f px, ink %.2fx; frame ink %.3fx",
+                  "%.2f to %.2fx, together (%+.2f, %+.2f) px; tiny labels: %d, within %.3f px, ink "
+                  "%.2fx; frame ink %.3fx",
                   fillPixels, fillMaxDelta, fillFailures, kFillTolerance, lines, lineCentreMax,
                   lineCoverageMax, labels, labelCentreMax, labelInkRatioMin, labelInkRatioMax,
-                  tinyLabels, tinyLabelCentreMax, tinyLabelInkRatio, frameInkRatio);
+                  labelShiftX, labelShiftY, tinyLabels, tinyLabelCentreMax, tinyLabelInkRatio,
+                  frameInkRatio);
     return text;
 }
 
-Report Compare(const Image& ours, const Image& wine) {
+Report Compare(const Image& ours, const Image& wine, LabelStyle labels) {
     Report report;
     if (ours.width != wine.width || ours.height != wine.height || ours.width <= 0 ||
         ours.height <= 0 || ours.pixels.size() != wine.pixels.size()) {
@@ -343,7 +368,7 @@ Report Compare(const Image& ours, const Image& wine) {
                                          report.fillFailures, kFillTolerance, firstX, firstY));
     MeasureLines(a, false, report);
     MeasureLines(a, true, report);
-    MeasureGroups(a, report);
+    MeasureGroups(a, labels, report);
     return report;
 }
 

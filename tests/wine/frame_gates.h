@@ -16,7 +16,10 @@
 //            kLabelInkRatioMax of our ink; text less than kLabelMinHeight pixels tall (at
 //            small zooms) is a few pixels of ink per glyph, which hard edges change by
 //            up to half, so it keeps its ink only all together (the same ratios) and
-//            each label its place within kTinyLabelCentreTolerance;
+//            each label its place within kTinyLabelCentreTolerance; the labels of the
+//            readable style (upright, in the client's pixels) are placed by their centres
+//            relative to where all of them sit together, which may differ from ours by up
+//            to kReadableLabelShiftTolerance;
 //   frame    whatever ink is left (the plate and cell outlines, the mark's edges, where
 //            lines meet) is compared by its total alone, between kFrameInkRatioMin and
 //            kFrameInkRatioMax of ours.
@@ -62,6 +65,11 @@ constexpr double kLabelInkRatioMax = 1.15;
 // 1.55 of ours label by label (measured at 3 to 5 pixels), though not in total.
 constexpr int kLabelMinHeight = 6;
 constexpr double kTinyLabelCentreTolerance = 1.0;
+// Wine's DirectWrite sets a line's baseline about 0.06 em higher than ours (Carlito, at
+// 11 to 12 pixels: 0.65 to 0.77 px up, measured on Wine 8), which the readable style's
+// upright labels show whole; the control's own labels, smaller and in 4x layers, within
+// kLabelCentreTolerance.
+constexpr double kReadableLabelShiftTolerance = 0.9;
 // A label is a group of ink no larger than this that touches no line.
 constexpr int kLabelMaxWidth = 48;
 constexpr int kLabelMaxHeight = 24;
@@ -84,7 +92,8 @@ struct Report {
     double labelCentreMax = 0.0;
     double labelInkRatioMin = 0.0; // of Wine's ink to ours, over the labels
     double labelInkRatioMax = 0.0;
-    int tinyLabels = 0; // labels under kLabelMinHeight, judged together
+    double labelShiftX = 0.0, labelShiftY = 0.0; // readable labels: Wine's all together
+    int tinyLabels = 0;                          // labels under kLabelMinHeight, judged together
     double tinyLabelCentreMax = 0.0;
     double tinyLabelInkRatio = 1.0;
     double frameInkRatio = 1.0;
@@ -95,8 +104,12 @@ struct Report {
     std::string Summary() const;
 };
 
+// How the labels of a scene are drawn: by the control (its classic rulers) or in the
+// readable style (upright, of a fixed size, on a layer of the client's pixels).
+enum class LabelStyle { Classic, Readable };
+
 // `ours` is the frame drawn here (antialiased), `wine` the frame of the same scene on Wine.
-Report Compare(const Image& ours, const Image& wine);
+Report Compare(const Image& ours, const Image& wine, LabelStyle labels = LabelStyle::Classic);
 
 // Each channel's difference, four times brighter, on black: what to look at on a failure.
 Image DifferenceImage(const Image& a, const Image& b);

@@ -39,7 +39,9 @@ file(GENERATE OUTPUT ${scene_file} CONTENT "${scene_file_text}")
 add_test(NAME wine.render
   COMMAND bash -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" render
           ${wine_frames} ${wine_session} run $<TARGET_FILE:glassmap_win32> --scenes Z:${scene_file})
-set_tests_properties(wine.render PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+# The frames are read back from the screen: no other test may put a window over them.
+set_tests_properties(wine.render PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+                     RESOURCE_LOCK wine_screen)
 
 foreach(name IN LISTS scene_names)
   add_test(NAME wine.${name}
