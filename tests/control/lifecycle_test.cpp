@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#ifdef GDM_STATIC_HOST_PATH
 #include <sys/wait.h>
+#endif
 
 namespace gdm_test {
 namespace {
@@ -400,12 +402,15 @@ TEST_F(LifecycleTest, ControlLeavesAHostsMultithreadedApartmentAlone) {
 // The same with a control of static storage duration: it is destroyed as the process
 // exits, after everything of the thread's own, and must still know not to undo the host's
 // initialisation (nor read anything that is already gone: the sanitizer build runs it too).
+// (Where the helper program is built: not in the suite that runs on Wine.)
+#ifdef GDM_STATIC_HOST_PATH
 TEST_F(LifecycleTest, StaticControlOnAMultithreadedThreadLeavesItsApartmentAtExit) {
     const int status = std::system(GDM_STATIC_HOST_PATH);
     ASSERT_NE(-1, status);
     ASSERT_TRUE(WIFEXITED(status)) << "the host died of signal " << WTERMSIG(status);
     EXPECT_EQ(0, WEXITSTATUS(status)) << "3: the host's apartment was changed; other: a report";
 }
+#endif
 
 TEST_F(LifecycleTest, DestroyingAControlWithoutWindowReleasesItsFactories) {
     const int nComAtStart = pt::ComInitCount();
