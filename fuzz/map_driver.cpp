@@ -524,7 +524,7 @@ private:
         }
     }
 
-    // Navigation and the ruler style, on the action bytes 240 to 254, which the older
+    // Navigation and the ruler style, on the action bytes 240 to 244, which the older
     // actions (chosen modulo 24) do not need: the seeds use 0 to 23, and the kept findings
     // play as they did (byte 255 stays ClearFaults, as one of them needs).
     void Navigate(uint8_t selector) {
@@ -568,8 +568,105 @@ private:
         }
     }
 
+    // Defects, their classes and views, and the cells, on the action bytes 245 to 254.
+    void Defects(uint8_t selector) {
+        switch (selector) {
+        case 0: { // a list: count pick, then each defect's position, size and class
+            static const size_t kCounts[] = {0, 1, 3, 40, 5000};
+            const size_t n = kCounts[m_in.Byte() % 5];
+            std::vector<CDrawData_Defect> defects(n);
+            for (size_t k = 0; k < n; ++k) {
+                // The first few take their values from the input, the rest spread out.
+                const bool bOwn = k < 4;
+                defects[k].m_ptPos =
+                    D2D1::Point2F(bOwn ? m_in.Float() : static_cast<float>(k % 1500),
+                                  bOwn ? m_in.Float() : static_cast<float>(k * 7 % 1300));
+                if (bOwn && (m_in.Byte() & 1))
+                    defects[k].m_szSize = D2D1::SizeF(m_in.Float(), m_in.Float());
+                defects[k].m_nClass = bOwn ? static_cast<UINT>(m_in.Int()) : k % 5;
+            }
+            Log("SetDefects %zu", n);
+            m_map->SetDefects(defects.data(), defects.size());
+            break;
+        }
+        case 1: {
+            CDrawData_DefectClass style;
+            const UINT nClass = static_cast<UINT>(m_in.Int());
+            style.m_nColor = m_in.U32();
+            style.m_fOpacity = m_in.Float();
+            style.m_nShape = m_in.Int();
+            style.m_fMarkSize = m_in.Float();
+            style.m_bVisible = m_in.Byte() & 1;
+            Log("SetDefectClass %u", nClass);
+            m_map->SetDefectClass(nClass, style);
+            break;
+        }
+        case 2: {
+            const int x = m_in.Int(), y = m_in.Int(), tolerance = m_in.Int();
+            Log("HitTestDefect %d, %d, %d", x, y, tolerance);
+            m_map->HitTestDefect(CPoint(x, y), tolerance);
+            break;
+        }
+        case 3: {
+            const float l = m_in.Float(), t = m_in.Float(), r = m_in.Float(), b = m_in.Float();
+            std::vector<size_t> found;
+            Log("GetDefectsInRect %g, %g, %g, %g", l, t, r, b);
+            m_map->GetDefectsInRect(D2D1::RectF(l, t, r, b), found);
+            break;
+        }
+        case 4: {
+            const int n = m_in.Int();
+            Log("SetHighlightDefect %d", n);
+            m_map->SetHighlightDefect(n);
+            break;
+        }
+        case 5: {
+            const int layer = m_in.Int();
+            const BOOL show = m_in.Byte() & 1;
+            Log("SetLayerVisible %d, %d", layer, show);
+            m_map->SetLayerVisible(layer, show);
+            break;
+        }
+        case 6: {
+            const int mode = m_in.Int();
+            Log("SetDefectViewMode %d", mode);
+            m_map->SetDefectViewMode(mode);
+            break;
+        }
+        case 7: {
+            const BOOL show = m_in.Byte() & 1;
+            Log("SetLegendVisible %d", show);
+            m_map->SetLegendVisible(show);
+            break;
+        }
+        case 8: { // cells: count, each from the input
+            std::vector<CDrawData> cells(m_in.Byte() % 4);
+            for (CDrawData& cell : cells)
+                cell.m_rcDraw = D2D1::RectF(m_in.Float(), m_in.Float(), m_in.Float(), m_in.Float());
+            Log("SetCells %zu", cells.size());
+            m_map->SetCells(cells);
+            break;
+        }
+        default: { // the conversions and the density counts
+            const int x = m_in.Int(), y = m_in.Int();
+            D2D1_POINT_2F glass = {0, 0}, client = {0, 0};
+            std::vector<UINT> counts;
+            UINT columns = 0, rows = 0;
+            Log("ClientToGlass %d, %d; GlassToClient; GetDefectDensity", x, y);
+            m_map->ClientToGlass(CPoint(x, y), glass);
+            m_map->GlassToClient(glass, client);
+            m_map->GetDefectDensity(counts, columns, rows);
+            break;
+        }
+        }
+    }
+
     void Step(uint8_t action) {
         HWND hwnd = MapWindow();
+        if (action >= 245 && action < 255) {
+            Defects(static_cast<uint8_t>(action - 245));
+            return;
+        }
         if (action >= 240 && action < 255) {
             Navigate(static_cast<uint8_t>(action - 240));
             return;

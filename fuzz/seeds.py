@@ -17,6 +17,9 @@ CREATE, PAINT, ZOOM, CENTER, DEFAULT, BACK, GLASS, RELEASE, CALC, MOUSE_MSG, MOU
 
 # Navigation and the ruler style: action bytes 240 and up, the selector in the low bits.
 VIEW_CENTER, ZOOM_AT, ZOOM_RECT, RULER_STYLE, RULER_FONT = range(240, 245)
+# Defects, classes, their views and the cells: action bytes 245 to 254.
+SET_DEFECTS, DEFECT_CLASS, HIT_TEST, IN_RECT, HIGHLIGHT, LAYER_VISIBLE, VIEW_MODE, LEGEND, \
+    SET_CELLS, CONVERSIONS = range(245, 255)
 
 # Special floats and ints, by their index in the driver's tables.
 F = dict(zero=0, negzero=1, one=2, minus_one=3, half=4, default_zoom=5, two=6, ten=7, p300=8,
@@ -97,6 +100,18 @@ SEEDS = {
     op(ZOOM_AT, f("minuscule"), i("zero"), i("zero")) + paint() + op(DEFAULT) + paint() +
     glass("origin", i("three")) + op(VIEW_CENTER, f("neghuge"), f("huge")) + paint() +
     op(RULER_STYLE, i("int_min")) + op(RULER_STYLE, i("zero")) + paint(),
+    "defects": create("ordinary") + paint() +
+    op(SET_DEFECTS, bytes([4]), f("p300"), f("h1300"), b"\x01", f("ten"), f("two"), i("one"),
+       f("nan"), f("zero"), b"\x00", i("two"), f("inf"), f("one"), b"\x01", f("huge"), f("nan"),
+       i("int_max"), f("w1500"), f("p300"), b"\x00", i("three")) + paint() +
+    op(DEFECT_CLASS, i("one"), u32(0x00FF0000), f("half"), i("three"), f("huge"), b"\x01") +
+    paint() + op(HIT_TEST, i("hundred"), i("hundred"), i("int_max")) +
+    op(IN_RECT, f("inf"), f("neginf"), f("zero"), f("nan")) + op(HIGHLIGHT, i("two")) + paint() +
+    op(VIEW_MODE, i("one")) + op(LEGEND, b"\x01") + paint() + op(LAYER_VISIBLE, i("two"), b"\x00") +
+    paint() + op(SET_CELLS, b"\x02", f("zero"), f("zero"), f("p300"), f("p300"), f("nan"),
+                 f("inf"), f("neghuge"), f("huge")) + paint() + op(CONVERSIONS, i("five"), i("one")) +
+    op(ZOOM, f("zero")) + paint() + op(SET_DEFECTS, bytes([1]), f("half"), f("half"), b"\x00", i("zero")) + paint() +
+    op(RESIZE, bytes([SIZE["small"]])) + paint(),
     "bad_zoom": create("ordinary") + paint() + b"".join(
         op(ZOOM, f(z)) + paint() for z in
         ["nan", "inf", "neginf", "zero", "negzero", "minus_one", "huge", "minuscule", "fmax",

@@ -418,15 +418,25 @@ void FillBox(Canvas& canvas, const ClassSlot& slot, const ClientBox& box) {
     const int ix0 = static_cast<int>(std::floor(x0)), ix1 = static_cast<int>(std::ceil(x1));
     const int iy0 = static_cast<int>(std::floor(y0)), iy1 = static_cast<int>(std::ceil(y1));
     const float fFirst = Overlap(x0, x1, ix0), fLast = Overlap(x0, x1, ix1 - 1);
+    // The pixels still to draw come from the mask, kChunk at a time, so that a box under
+    // opaque marks or boxes costs a mask read per kChunk pixels of it.
     for (int y = iy0; y < iy1; ++y) {
         const float fRow = Overlap(y0, y1, y);
         const unsigned nInner = static_cast<unsigned>(fRow * 255.0f + 0.5f);
+        const unsigned nFirst = static_cast<unsigned>(fFirst * fRow * 255.0f + 0.5f);
+        const unsigned nLast = static_cast<unsigned>(fLast * fRow * 255.0f + 0.5f);
         uint32_t* pRow = canvas.Row(y);
-        canvas.Put(pRow, ix0, y, slot, static_cast<unsigned>(fFirst * fRow * 255.0f + 0.5f));
-        for (int x = ix0 + 1; x < ix1 - 1; ++x)
-            canvas.Put(pRow, x, y, slot, nInner);
-        if (ix1 - 1 > ix0)
-            canvas.Put(pRow, ix1 - 1, y, slot, static_cast<unsigned>(fLast * fRow * 255.0f + 0.5f));
+        const uint8_t* pMaskRow = canvas.MaskRow(y);
+        for (int x = ix0; x < ix1; x += kChunk) {
+            const int n = std::min(kChunk, ix1 - x);
+            uint64_t bits =
+                ~(Canvas::MaskWord(pMaskRow + x / 8) >> (x % 8)) & ((uint64_t(1) << n) - 1);
+            while (bits != 0) {
+                const int i = x + LowestBit(bits);
+                canvas.Put(pRow, i, y, slot, i == ix0 ? nFirst : i == ix1 - 1 ? nLast : nInner);
+                bits &= bits - 1;
+            }
+        }
     }
 }
 

@@ -417,4 +417,66 @@ TEST_F(BitmapTest, OpacityAndNearestNeighbour) {
     EXPECT_NEAR(Red(faded.at(5, 5)), 127.5, 1.0);
 }
 
+// CopyFromMemory writes the given rectangle of the bitmap from rows `pitch` bytes apart
+// and nothing else; what the bitmap shows next is the new content (no stale scaled copy).
+TEST_F(BitmapTest, CopyFromMemoryReplacesItsRectangleOnly) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(8, 8, &hwnd);
+    std::vector<uint32_t> black(64, 0xFF000000u);
+    ID2D1Bitmap* bitmap = nullptr;
+    ASSERT_EQ(t->CreateBitmap(D2D1::SizeU(8, 8), black.data(), 32,
+                              D2D1::BitmapProperties(D2D1::PixelFormat(
+                                  DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                              &bitmap),
+              S_OK);
+    const pt::Image before = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 8, 8), 1.0f,
+                                  D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    EXPECT_EQ(before.at(3, 3) & 0xFFFFFF, 0x000000u);
+
+    // A 3 x 2 block of red, from rows of 5 pixels (the pitch is larger than a row).
+    std::vector<uint32_t> red(10, 0xFFFF0000u);
+    const D2D1_RECT_U box = D2D1::RectU(2, 3, 5, 5);
+    pt::StartJournal();
+    EXPECT_EQ(bitmap->CopyFromMemory(&box, red.data(), 20), S_OK);
+    const std::vector<pt::Call> calls = pt::Journal();
+    pt::StopJournal();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].op, "CopyFromMemory");
+    EXPECT_EQ(calls[0].values, (std::vector<double>{2, 3, 5, 5, 20}));
+    const pt::Image after = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 8, 8), 1.0f,
+                                 D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 3 && y < 5;
+            EXPECT_EQ(after.at(x, y) & 0xFFFFFF, inside ? 0xFF0000u : 0x000000u)
+                << "(" << x << ", " << y << ")";
+        }
+
+    // Bad arguments change nothing; an injected fault is reported as it is given.
+    static const struct {
+        D2D1_RECT_U rect;
+        UINT32 pitch;
+        bool data;
+    } bad[] = {{{0, 0, 9, 1}, 36, true},  // beyond the right edge
+               {{4, 0, 2, 1}, 32, true},  // corners out of order
+               {{0, 0, 8, 2}, 16, true},  // a pitch shorter than a row
+               {{0, 0, 1, 1}, 4, false}}; // no source
+    for (const auto& c : bad) {
+        EXPECT_EQ(bitmap->CopyFromMemory(&c.rect, c.data ? black.data() : nullptr, c.pitch),
+                  E_INVALIDARG);
+    }
+    pt::FailCall("CopyFromMemory", 1, E_OUTOFMEMORY);
+    EXPECT_EQ(bitmap->CopyFromMemory(nullptr, black.data(), 32), E_OUTOFMEMORY);
+    pt::ClearFaults();
+    const pt::Image kept = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 8, 8), 1.0f,
+                                D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    EXPECT_EQ(kept.at(3, 3) & 0xFFFFFF, 0xFF0000u);
+    // The whole bitmap, with no rectangle.
+    EXPECT_EQ(bitmap->CopyFromMemory(nullptr, black.data(), 32), S_OK);
+    const pt::Image whole = Show(t, hwnd, bitmap, D2D1::RectF(0, 0, 8, 8), 1.0f,
+                                 D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    EXPECT_EQ(whole.at(3, 3) & 0xFFFFFF, 0x000000u);
+    SafeRelease(&bitmap);
+}
+
 } // namespace

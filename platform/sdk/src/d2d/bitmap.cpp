@@ -122,8 +122,48 @@ HRESULT Bitmap::CopyFromRenderTarget(const D2D1_POINT_2U*, ID2D1RenderTarget*, c
     return E_NOTIMPL;
 }
 
-HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U*, const void*, UINT32) {
-    return E_NOTIMPL;
+// Journal: "CopyFromMemory", values dstRect's left, top, right, bottom (none when it is
+// null: the whole bitmap), then pitch; text "dstRect=null" / "srcData=null".
+HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) {
+    seam::Entry entry("CopyFromMemory", this);
+    if (dstRect)
+        entry.Values({double(dstRect->left), double(dstRect->top), double(dstRect->right),
+                      double(dstRect->bottom)});
+    else
+        entry.Note("dstRect=null");
+    entry.Value(pitch);
+    if (!srcData)
+        entry.Note(dstRect ? "srcData=null" : " srcData=null");
+    // The rectangle must lie within the bitmap, corners in order; the source rows hold
+    // its width of 4-byte pixels each, `pitch` bytes apart.
+    const UINT32 w = static_cast<UINT32>(m_width), h = static_cast<UINT32>(m_height);
+    const D2D1_RECT_U r = dstRect ? *dstRect : D2D1::RectU(0, 0, w, h);
+    if (!srcData || r.left > r.right || r.top > r.bottom || r.right > w || r.bottom > h)
+        return entry.Return(E_INVALIDARG);
+    const size_t rowBytes = static_cast<size_t>(r.right - r.left) * 4;
+    if (r.bottom - r.top > 1 && pitch < rowBytes)
+        return entry.Return(E_INVALIDARG);
+    if (long injected = entry.Fault())
+        return entry.Return(static_cast<HRESULT>(injected));
+    if (rowBytes == 0 || r.bottom == r.top)
+        return entry.Return(S_OK);
+
+    // The pixels replace what the box held, the stale remains of a pooled surface included.
+    Settle();
+    cairo_surface_flush(m_surface);
+    uint8_t* dst = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    for (UINT32 y = r.top; y < r.bottom; ++y)
+        std::memcpy(dst + static_cast<size_t>(y) * stride + static_cast<size_t>(r.left) * 4,
+                    static_cast<const uint8_t*>(srcData) + static_cast<size_t>(y - r.top) * pitch,
+                    rowBytes);
+    cairo_surface_mark_dirty_rectangle(m_surface, static_cast<int>(r.left), static_cast<int>(r.top),
+                                       static_cast<int>(r.right - r.left),
+                                       static_cast<int>(r.bottom - r.top));
+    Drew(PixelBox{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                  static_cast<int>(r.bottom)});
+    MarkChanged();
+    return entry.Return(S_OK);
 }
 
 void Bitmap::DropCache() {
