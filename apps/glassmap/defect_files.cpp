@@ -209,20 +209,28 @@ bool ParseCells(const std::string& path, const std::string& text, std::vector<CD
         error);
 }
 
+namespace {
+
+// Reads the file and parses its text into `out`.
+template <class List, class Parse>
+bool Load(const std::string& path, List& out, std::string& error, Parse parse) {
+    std::string text;
+    return csv::ReadFile(path, text, error) && parse(path, text, out, error);
+}
+
+} // namespace
+
 bool LoadDefects(const std::string& path, std::vector<CDrawData_Defect>& defects,
                  std::string& error) {
-    std::string text;
-    return csv::ReadFile(path, text, error) && ParseDefects(path, text, defects, error);
+    return Load(path, defects, error, ParseDefects);
 }
 
 bool LoadClasses(const std::string& path, std::vector<ClassStyle>& classes, std::string& error) {
-    std::string text;
-    return csv::ReadFile(path, text, error) && ParseClasses(path, text, classes, error);
+    return Load(path, classes, error, ParseClasses);
 }
 
 bool LoadCells(const std::string& path, std::vector<CDrawData>& cells, std::string& error) {
-    std::string text;
-    return csv::ReadFile(path, text, error) && ParseCells(path, text, cells, error);
+    return Load(path, cells, error, ParseCells);
 }
 
 bool LoadMapData(const Options& options, MapData& data, std::string& error) {

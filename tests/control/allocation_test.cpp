@@ -93,26 +93,19 @@ std::vector<CDrawData_Defect> Grid(size_t n, UINT nClass) {
     return defects;
 }
 
-class AllocationTest : public MapTest {
+class AllocationTest : public HostedMapTest {
 protected:
     void SetUp() override {
-        MapTest::SetUp();
-        m_host.reset(new CHostWindow());
-        m_map.reset(new CTestMap());
-        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
+        HostedMapTest::SetUp();
         m_old = Grid(1000, 0);
         m_map->SetDefects(m_old.data(), m_old.size());
         Paint(*m_map);
     }
     void TearDown() override {
         StopFailing();
-        m_map.reset();
-        m_host.reset();
-        MapTest::TearDown();
+        HostedMapTest::TearDown();
     }
 
-    std::unique_ptr<CHostWindow> m_host;
-    std::unique_ptr<CTestMap> m_map;
     std::vector<CDrawData_Defect> m_old;
 };
 

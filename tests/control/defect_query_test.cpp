@@ -15,27 +15,14 @@ namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-CDrawData_Defect Defect(int id, UINT nClass, float x, float y, float w = 0, float h = 0) {
-    CDrawData_Defect d = {id, nClass, {x, y}, {w, h}};
-    return d;
-}
-
 // A 600 x 400 control showing a 600 x 400 plate at zoom 1: one glass unit per pixel, so
 // that glass x lands on client x (origin 0) or 600 - x (mirrored).
-class DefectQueryTest : public MapTest {
+class DefectQueryTest : public HostedMapTest {
 protected:
     void SetUp() override {
-        MapTest::SetUp();
-        m_host.reset(new CHostWindow());
-        m_map.reset(new CTestMap());
-        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
+        HostedMapTest::SetUp();
         SetPlate(600, 400, 0);
         m_map->SetMapZoomLevel(1.0f);
-    }
-    void TearDown() override {
-        m_map.reset();
-        m_host.reset();
-        MapTest::TearDown();
     }
     void SetPlate(float w, float h, int origin) {
         CDrawData_Glass glass;
@@ -51,9 +38,6 @@ protected:
         style.m_bVisible = visible;
         m_map->SetDefectClass(nClass, style);
     }
-
-    std::unique_ptr<CHostWindow> m_host;
-    std::unique_ptr<CTestMap> m_map;
 };
 
 TEST_F(DefectQueryTest, ConversionsRoundTripThroughEveryViewAndFollowTheNextPaint) {
@@ -105,7 +89,7 @@ TEST_F(DefectQueryTest, ConversionsRefuseAViewThatCannotBeInverted) {
         EXPECT_FALSE(m_map->ClientToGlass(CPoint(10, 10), out));
         EXPECT_FALSE(m_map->GlassToClient(D2D1::Point2F(10, 10), out));
         EXPECT_EQ(-7.0f, out.x) << "the output is left alone";
-        const CDrawData_Defect d = Defect(1, 0, 10, 10);
+        const CDrawData_Defect d = MakeDefect(1, 0, 10, 10);
         m_map->SetDefects(&d, 1);
         EXPECT_EQ(-1, m_map->HitTestDefect(CPoint(10, 10)));
     }
@@ -147,7 +131,7 @@ TEST_F(DefectQueryTest, HitTestsMeasureTheDrawnMarkGrownByTheTolerance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetStyle(2, c.shape, c.size);
-        const CDrawData_Defect d = Defect(0, 2, 100.5f, 100.5f);
+        const CDrawData_Defect d = MakeDefect(0, 2, 100.5f, 100.5f);
         m_map->SetDefects(&d, 1);
         EXPECT_EQ(c.hit ? 0 : -1,
                   m_map->HitTestDefect(CPoint(100 + c.dx, 100 + c.dy), c.tolerance));
@@ -156,7 +140,7 @@ TEST_F(DefectQueryTest, HitTestsMeasureTheDrawnMarkGrownByTheTolerance) {
 
 TEST_F(DefectQueryTest, HitTestsFollowMirroredViews) {
     SetStyle(0, 0, 5);
-    const CDrawData_Defect d = Defect(0, 0, 100.5f, 50.5f);
+    const CDrawData_Defect d = MakeDefect(0, 0, 100.5f, 50.5f);
     m_map->SetDefects(&d, 1);
     static const struct {
         int origin;
@@ -179,9 +163,9 @@ TEST_F(DefectQueryTest, TheTopmostVisibleDefectWins) {
     SetStyle(1, 0, 9);
     SetStyle(2, 0, 9);
     SetStyle(3, 0, 9, FALSE);
-    const CDrawData_Defect defects[] = {Defect(10, 1, 100.5f, 100.5f),
-                                        Defect(11, 2, 103.5f, 100.5f),
-                                        Defect(12, 3, 101.5f, 100.5f)};
+    const CDrawData_Defect defects[] = {MakeDefect(10, 1, 100.5f, 100.5f),
+                                        MakeDefect(11, 2, 103.5f, 100.5f),
+                                        MakeDefect(12, 3, 101.5f, 100.5f)};
     m_map->SetDefects(defects, 3);
     EXPECT_EQ(1, m_map->HitTestDefect(CPoint(102, 100), 0)) << "both cover it; the later wins";
     EXPECT_EQ(0, m_map->HitTestDefect(CPoint(97, 100), 0)) << "only the first reaches";
@@ -192,8 +176,8 @@ TEST_F(DefectQueryTest, TheTopmostVisibleDefectWins) {
 }
 
 TEST_F(DefectQueryTest, SizedDefectsAreHitOverTheirExtent) {
-    const CDrawData_Defect defects[] = {Defect(0, 0, 200, 200, 40, 10),
-                                        Defect(1, 0, 300.5f, 300.5f, 0.01f, 0.01f)};
+    const CDrawData_Defect defects[] = {MakeDefect(0, 0, 200, 200, 40, 10),
+                                        MakeDefect(1, 0, 300.5f, 300.5f, 0.01f, 0.01f)};
     m_map->SetDefects(defects, 2);
     // [180, 220] x [195, 205]: pixel 219's centre is inside, 220's half a pixel out.
     EXPECT_EQ(0, m_map->HitTestDefect(CPoint(219, 200), 0));
@@ -206,9 +190,9 @@ TEST_F(DefectQueryTest, SizedDefectsAreHitOverTheirExtent) {
 }
 
 TEST_F(DefectQueryTest, RectangleQueriesMeetExtentsInAnyCornerOrder) {
-    const CDrawData_Defect defects[] = {Defect(0, 0, 10, 10), Defect(1, 5, 50, 50, 20, 20),
-                                        Defect(2, 0, 100, 100), Defect(3, 0, kNaN, 30),
-                                        Defect(4, 0, 30, 30)};
+    const CDrawData_Defect defects[] = {MakeDefect(0, 0, 10, 10), MakeDefect(1, 5, 50, 50, 20, 20),
+                                        MakeDefect(2, 0, 100, 100), MakeDefect(3, 0, kNaN, 30),
+                                        MakeDefect(4, 0, 30, 30)};
     SetStyle(5, 0, 5, FALSE);
     m_map->SetDefects(defects, 5);
     static const struct {
@@ -247,7 +231,7 @@ TEST_F(DefectQueryTest, TheIndexAnswersAsBruteForceDoes) {
     std::normal_distribution<float> spread(0, 8);
     std::vector<CDrawData_Defect> defects;
     for (int i = 0; i < 60000; ++i) {
-        CDrawData_Defect d = Defect(i, static_cast<UINT>(i % 5), x(random), y(random));
+        CDrawData_Defect d = MakeDefect(i, static_cast<UINT>(i % 5), x(random), y(random));
         if (i % 3 == 0) {
             d.m_ptPos.x = 700 + spread(random);
             d.m_ptPos.y = 650 + spread(random);
@@ -318,10 +302,11 @@ TEST_F(DefectQueryTest, TheIndexAnswersAsBruteForceDoes) {
 
 TEST_F(DefectQueryTest, DensityCountsEveryVisibleDefectInTheClientOnce) {
     SetStyle(9, 0, 5, FALSE);
-    const CDrawData_Defect defects[] = {Defect(0, 0, 1.5f, 1.5f), Defect(1, 0, 3.9f, 3.9f),
-                                        Defect(2, 0, 4.0f, 1.0f), Defect(3, 1, 599.5f, 399.5f),
-                                        Defect(4, 9, 10, 10),     Defect(5, 0, 600.0f, 10),
-                                        Defect(6, 0, -0.5f, 10),  Defect(7, 0, 10, 10, 50, 50)};
+    const CDrawData_Defect defects[] = {
+        MakeDefect(0, 0, 1.5f, 1.5f), MakeDefect(1, 0, 3.9f, 3.9f),
+        MakeDefect(2, 0, 4.0f, 1.0f), MakeDefect(3, 1, 599.5f, 399.5f),
+        MakeDefect(4, 9, 10, 10),     MakeDefect(5, 0, 600.0f, 10),
+        MakeDefect(6, 0, -0.5f, 10),  MakeDefect(7, 0, 10, 10, 50, 50)};
     m_map->SetDefects(defects, 8);
     std::vector<UINT> counts;
     UINT nColumns = 0, nRows = 0;

@@ -17,38 +17,18 @@ static_assert(sizeof(CDrawData_Defect) <= 24, "a defect record is at most 24 byt
 static_assert(std::is_trivially_copyable<CDrawData_Defect>::value,
               "defects are plain records, copied as bytes");
 
-CDrawData_Defect Defect(int id, UINT nClass, float x, float y, float w = 0, float h = 0) {
-    CDrawData_Defect d = {id, nClass, {x, y}, {w, h}};
-    return d;
-}
-
-// A 600 x 400 control in a host, painted once so that all three layers are built.
-class DefectsTest : public MapTest {
+// A 600 x 400 control in a host with a few defects.
+class DefectsTest : public HostedMapTest {
 protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        m_host.reset(new CHostWindow());
-        m_map.reset(new CTestMap());
-        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
-    }
-    void TearDown() override {
-        m_map.reset();
-        m_host.reset();
-        MapTest::TearDown();
-    }
-
     void SetSome() {
-        const CDrawData_Defect defects[] = {Defect(7, 0, 100, 100), Defect(8, 1, 700, 650),
-                                            Defect(9, 2, 1400, 1200, 20, 10)};
+        const CDrawData_Defect defects[] = {MakeDefect(7, 0, 100, 100), MakeDefect(8, 1, 700, 650),
+                                            MakeDefect(9, 2, 1400, 1200, 20, 10)};
         m_map->SetDefects(defects, 3);
     }
-
-    std::unique_ptr<CHostWindow> m_host;
-    std::unique_ptr<CTestMap> m_map;
 };
 
 TEST_F(DefectsTest, SetDefectsCopiesAndReplaces) {
-    CDrawData_Defect defects[] = {Defect(1, 0, 10, 20), Defect(2, 3, 30, 40, 5, 6)};
+    CDrawData_Defect defects[] = {MakeDefect(1, 0, 10, 20), MakeDefect(2, 3, 30, 40, 5, 6)};
     m_map->SetDefects(defects, 2);
     defects[0].m_nID = 99;
     ASSERT_EQ(2u, m_map->GetDefectCount());
@@ -79,7 +59,7 @@ TEST_F(DefectsTest, EachSetterReleasesOnlyItsLayer) {
     } cases[] = {
         {"new defects",
          [](CTestMap& m) {
-             const CDrawData_Defect d = Defect(1, 0, 500, 500);
+             const CDrawData_Defect d = MakeDefect(1, 0, 500, 500);
              m.SetDefects(&d, 1);
          },
          Defect_, true},
@@ -245,7 +225,7 @@ TEST_F(DefectsTest, CellsReplaceTheDefaultCell) {
 
 TEST_F(DefectsTest, BadListsAreRefusedWhole) {
     SetSome();
-    const CDrawData_Defect one[] = {Defect(1, 0, 1, 1)};
+    const CDrawData_Defect one[] = {MakeDefect(1, 0, 1, 1)};
     // Neither call may read past the one record it was given.
     m_map->SetDefects(one, GDM_MAX_DEFECTS + 1);
     EXPECT_EQ(3u, m_map->GetDefectCount());
@@ -258,9 +238,9 @@ TEST_F(DefectsTest, BadListsAreRefusedWhole) {
 
 TEST_F(DefectsTest, NonFiniteDefectsAreKeptButNeverDrawnHitOrFound) {
     const CDrawData_Defect defects[] = {
-        Defect(1, 0, kNaN, 100),         Defect(2, 0, 100, kInf),
-        Defect(3, 0, 750, 650, kNaN, 1), Defect(4, 0, 750, 650, 1, -kInf),
-        Defect(5, 0, 750, 650),          Defect(6, 0, -kInf, kNaN, kInf, kNaN)};
+        MakeDefect(1, 0, kNaN, 100),         MakeDefect(2, 0, 100, kInf),
+        MakeDefect(3, 0, 750, 650, kNaN, 1), MakeDefect(4, 0, 750, 650, 1, -kInf),
+        MakeDefect(5, 0, 750, 650),          MakeDefect(6, 0, -kInf, kNaN, kInf, kNaN)};
     m_map->SetDefects(defects, 6);
     ASSERT_EQ(6u, m_map->GetDefectCount());
     EXPECT_TRUE(std::isnan(m_map->GetDefect(0)->m_ptPos.x));
@@ -313,7 +293,7 @@ TEST_F(DefectsTest, StyleValuesOutOfRangeAreBroughtIntoIt) {
     glass.m_fGlassHeight = 400;
     m_map->SetDrawData_Glass(glass);
     m_map->SetMapZoomLevel(1.0f);
-    const CDrawData_Defect d = Defect(1, 4, 300.5f, 200.5f);
+    const CDrawData_Defect d = MakeDefect(1, 4, 300.5f, 200.5f);
     m_map->SetDefects(&d, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,11 +20,6 @@ const int kMarkReach = 1;
 // of known coverage lands within this of the exact mix.
 const int kCoverageTolerance = 3;
 
-CDrawData_Defect Defect(int id, UINT nClass, float x, float y, float w = 0, float h = 0) {
-    CDrawData_Defect d = {id, nClass, {x, y}, {w, h}};
-    return d;
-}
-
 class DefectLayerTest : public RenderMapTest {
 protected:
     pt::Image Frame() {
@@ -54,8 +49,8 @@ TEST_F(DefectLayerTest, MarksLieWhereTheViewPutsThemForEveryOriginAndZoom) {
         int origin;
         float zoom;
     } views[] = {{0, 0.9f}, {1, 0.9f}, {2, 0.9f}, {3, 0.9f}, {0, 2.0f}, {3, 1.7f}, {1, 0.5f}};
-    const CDrawData_Defect defects[] = {Defect(0, 0, 300, 450), Defect(1, 1, 1250, 1000),
-                                        Defect(2, 0, 777.7f, 123.4f)};
+    const CDrawData_Defect defects[] = {MakeDefect(0, 0, 300, 450), MakeDefect(1, 1, 1250, 1000),
+                                        MakeDefect(2, 0, 777.7f, 123.4f)};
     for (const auto& v : views) {
         SCOPED_TRACE(::testing::Message() << "origin " << v.origin << ", zoom " << v.zoom);
         CDrawData_Glass glass;
@@ -92,8 +87,9 @@ TEST_F(DefectLayerTest, MarksLieWhereTheViewPutsThemForEveryOriginAndZoom) {
 TEST_F(DefectLayerTest, LaterDefectsDrawOverEarlierAndHiddenOnesNotAtAll) {
     UsePixelPlate();
     SetStyle(5, 0x00FF00, 1.0f, FALSE);
-    const CDrawData_Defect defects[] = {Defect(0, 0, 450.5f, 50.5f), Defect(1, 1, 452.5f, 50.5f),
-                                        Defect(2, 5, 500.5f, 50.5f)};
+    const CDrawData_Defect defects[] = {MakeDefect(0, 0, 450.5f, 50.5f),
+                                        MakeDefect(1, 1, 452.5f, 50.5f),
+                                        MakeDefect(2, 5, 500.5f, 50.5f)};
     m_map->SetDefects(defects, 3);
     const pt::Image frame = Frame();
     ExpectProbes(frame, {{"first, uncovered", 448, 50, kClass0, kFlatTolerance},
@@ -119,9 +115,10 @@ TEST_F(DefectLayerTest, StackedTranslucentMarksBlendInDrawingOrder) {
     SetStyle(1, 0xFF0000, 0.5f);
     SetStyle(2, 0x00FF00, 0.5f);
     SetStyle(3, 0x0000FF, 0.5f);
-    const CDrawData_Defect defects[] = {Defect(0, 1, 450.5f, 50.5f), Defect(1, 2, 450.5f, 50.5f),
-                                        Defect(2, 3, 450.5f, 50.5f), Defect(3, 3, 500.5f, 50.5f),
-                                        Defect(4, 1, 500.5f, 50.5f)};
+    const CDrawData_Defect defects[] = {
+        MakeDefect(0, 1, 450.5f, 50.5f), MakeDefect(1, 2, 450.5f, 50.5f),
+        MakeDefect(2, 3, 450.5f, 50.5f), MakeDefect(3, 3, 500.5f, 50.5f),
+        MakeDefect(4, 1, 500.5f, 50.5f)};
     m_map->SetDefects(defects, 5);
     const uint32_t redOver = Mix(0xFF0000, kPlate, 0.5f);
     const uint32_t greenOver = Mix(0x00FF00, redOver, 0.5f);
@@ -138,8 +135,8 @@ TEST_F(DefectLayerTest, SizedDefectsCoverTheirEdgePixelsExactly) {
     SetStyle(0, 0x000000, 1.0f);
     SetStyle(1, 0x0000FF, 0.5f);
     // [450.25, 460.75] x [40.5, 50]: three quarters of columns 450 and 460, half of row 40.
-    const CDrawData_Defect defects[] = {Defect(0, 0, 455.5f, 45.25f, 10.5f, 9.5f),
-                                        Defect(1, 1, 520, 45, 20, 10)};
+    const CDrawData_Defect defects[] = {MakeDefect(0, 0, 455.5f, 45.25f, 10.5f, 9.5f),
+                                        MakeDefect(1, 1, 520, 45, 20, 10)};
     m_map->SetDefects(defects, 2);
     const pt::Image frame = Frame();
     ExpectProbes(frame,
@@ -158,8 +155,8 @@ TEST_F(DefectLayerTest, SizedDefectsCoverTheirEdgePixelsExactly) {
 TEST_F(DefectLayerTest, OneBitmapUploadedOncePerViewWhateverTheCount) {
     std::vector<CDrawData_Defect> defects;
     for (int i = 0; i < 20000; ++i)
-        defects.push_back(Defect(i, static_cast<UINT>(i % 7), static_cast<float>(i % 1500),
-                                 static_cast<float>(i % 1300)));
+        defects.push_back(MakeDefect(i, static_cast<UINT>(i % 7), static_cast<float>(i % 1500),
+                                     static_cast<float>(i % 1300)));
     m_map->SetDefects(defects.data(), defects.size());
     std::vector<pt::Call> calls = PaintAndRecord();
     const std::vector<pt::Call> uploads = CallsOf(calls, "CreateBitmap");
@@ -181,7 +178,7 @@ TEST_F(DefectLayerTest, OneBitmapUploadedOncePerViewWhateverTheCount) {
 }
 
 TEST_F(DefectLayerTest, AFailedUploadLeavesNoLayerAndTheNextPaintTriesAgain) {
-    const CDrawData_Defect d = Defect(0, 0, 750, 650);
+    const CDrawData_Defect d = MakeDefect(0, 0, 750, 650);
     m_map->SetDefects(&d, 1);
     const long nLive = pt::LiveObjectCount();
     pt::FailCall("CreateBitmap", 1, E_OUTOFMEMORY);
@@ -197,7 +194,8 @@ TEST_F(DefectLayerTest, AFailedUploadLeavesNoLayerAndTheNextPaintTriesAgain) {
 
 TEST_F(DefectLayerTest, TheHighlightRingIsDrawnOverTheCachedLayers) {
     UsePixelPlate();
-    const CDrawData_Defect defects[] = {Defect(0, 0, 450.5f, 60.5f), Defect(1, 0, 500.5f, 60.5f)};
+    const CDrawData_Defect defects[] = {MakeDefect(0, 0, 450.5f, 60.5f),
+                                        MakeDefect(1, 0, 500.5f, 60.5f)};
     m_map->SetDefects(defects, 2);
     Paint(*m_map);
     m_map->SetHighlightDefect(1);
@@ -230,7 +228,7 @@ TEST_F(DefectLayerTest, TheLegendNamesAndCountsEachClassOverTheMap) {
     SetStyle(9, 0x00A0A0, 1.0f, FALSE);
     std::vector<CDrawData_Defect> defects;
     for (int i = 0; i < 30; ++i)
-        defects.push_back(Defect(i, i < 20 ? 4u : i < 25 ? 0u : 9u, 300, 900));
+        defects.push_back(MakeDefect(i, i < 20 ? 4u : i < 25 ? 0u : 9u, 300, 900));
     m_map->SetDefects(defects.data(), defects.size());
     const pt::Image without = Frame();
     m_map->SetLegendVisible(TRUE);
@@ -264,8 +262,8 @@ TEST_F(DefectLayerTest, TheLegendNamesAndCountsEachClassOverTheMap) {
 
 TEST_F(DefectLayerTest, DensityShowsCountsOnTheRamp) {
     UsePixelPlate();
-    std::vector<CDrawData_Defect> defects(1000, Defect(0, 0, 450.5f, 50.5f));
-    defects.push_back(Defect(1, 0, 501, 51));
+    std::vector<CDrawData_Defect> defects(1000, MakeDefect(0, 0, 450.5f, 50.5f));
+    defects.push_back(MakeDefect(1, 0, 501, 51));
     m_map->SetDefects(defects.data(), defects.size());
     m_map->SetDefectViewMode(GDM_DEFECTS_DENSITY);
     const pt::Image frame = Frame();

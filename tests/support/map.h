@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,18 +86,18 @@ public:
     using CGlassDefectMap::DrawDefectHighlight;
     using CGlassDefectMap::DrawDefectLegend;
     using CGlassDefectMap::m_bShowLegend;
+    using CGlassDefectMap::m_bViewCenter;
+    using CGlassDefectMap::m_fRulerFontSize;
     using CGlassDefectMap::m_nDefectViewMode;
     using CGlassDefectMap::m_nDensityPeak;
     using CGlassDefectMap::m_nHighlightDefect;
+    using CGlassDefectMap::m_nRulerStyle;
     using CGlassDefectMap::m_pDefectIndex;
+    using CGlassDefectMap::m_ptViewCenter;
     using CGlassDefectMap::m_vecDefect;
     using CGlassDefectMap::m_vecDefectClass;
     using CGlassDefectMap::m_vecDefectClassCount;
     using CGlassDefectMap::ReleaseLayer;
-    using CGlassDefectMap::m_fRulerFontSize;
-    using CGlassDefectMap::m_nRulerStyle;
-    using CGlassDefectMap::m_bViewCenter;
-    using CGlassDefectMap::m_ptViewCenter;
 };
 
 // Every message that a CHostWindow (or a window of RecordingWindowClass) received, oldest
@@ -180,5 +181,32 @@ protected:
 
     long m_nLiveAtStart = 0;
 };
+
+// A control of 600 x 400 pixels in a host window, made before each test and destroyed
+// before the leak check runs.
+class HostedMapTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        m_host.reset(new CHostWindow());
+        m_map.reset(new CTestMap());
+        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
+    }
+    void TearDown() override {
+        m_map.reset();
+        m_host.reset();
+        MapTest::TearDown();
+    }
+
+    std::unique_ptr<CHostWindow> m_host;
+    std::unique_ptr<CTestMap> m_map;
+};
+
+// A defect record in one expression: id, class, centre and extent (0, 0: a point defect).
+inline CDrawData_Defect MakeDefect(int nID, UINT nClass, float x, float y, float w = 0,
+                                   float h = 0) {
+    CDrawData_Defect d = {nID, nClass, {x, y}, {w, h}};
+    return d;
+}
 
 } // namespace gdm_test
