@@ -347,6 +347,9 @@ protected:
     int m_nDefectViewMode;  // GDM_DEFECTS_MARKS or GDM_DEFECTS_DENSITY
     BOOL m_bShowLegend;
     UINT m_nDensityPeak; // the largest count of the density layer last built
+    // The defect layer's pixels, kept from one build to the next: fresh memory for them
+    // would cost more than drawing a million defects into it.
+    std::vector<UINT32> m_vecDefectPixels;
     // The readable rulers.
     int m_nRulerStyle;          // GDM_RULERS_CLASSIC or GDM_RULERS_READABLE
     float m_fRulerFontSize;     // size of the readable labels in DIPs

@@ -56,6 +56,8 @@ void CGlassDefectMap::SetDefects(const CDrawData_Defect* pDefects, size_t nCount
         return;
     }
     m_nHighlightDefect = -1;
+    if (m_vecDefect.empty())
+        std::vector<UINT32>().swap(m_vecDefectPixels);
     ReleaseLayer(GDM_LAYER_DEFECT);
 }
 

@@ -17,7 +17,8 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
     // the edges get their coverage from the rasteriser, not from supersampling.
     ID2D1Bitmap* pBitmap = NULL;
     try {
-        std::vector<uint32_t> vecPixels(static_cast<size_t>(nWidth) * nHeight, 0u);
+        std::vector<UINT32>& vecPixels = m_vecDefectPixels;
+        vecPixels.assign(static_cast<size_t>(nWidth) * nHeight, 0u);
         if (IsDrawableView(m_szScale, m_matTransform)) {
             DefectRasterScene scene = {m_vecDefect.data(),
                                        m_vecDefect.size(),

@@ -172,7 +172,10 @@ TEST_F(AllocationTest, QueriesReportNothingFound) {
 }
 
 TEST_F(AllocationTest, APaintWithoutMemoryForTheDefectLayerTriesAgainNextTime) {
-    m_map->ReleaseLayer(GDM_LAYER_DEFECT);
+    // Emptying the list lets the layer's kept pixel buffer go, so the next build needs one.
+    m_map->ClearDefects();
+    EXPECT_EQ(0u, m_map->m_vecDefectPixels.capacity());
+    m_map->SetDefects(m_old.data(), m_old.size());
     const long nLive = pt::LiveObjectCount();
     m_map->SetLegendVisible(TRUE);
     // The pixel buffer of a 600 x 400 client is 960,000 bytes.

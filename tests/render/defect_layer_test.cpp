@@ -177,6 +177,19 @@ TEST_F(DefectLayerTest, OneBitmapUploadedOncePerViewWhateverTheCount) {
     EXPECT_EQ(1u, CallsOf(PaintAndRecord(), "CreateBitmap").size()) << "rebuilt with the view";
 }
 
+// The layer's pixel buffer is kept from one build to the next: a rebuild under a new view
+// must start from a transparent buffer, with nothing left of the last one.
+TEST_F(DefectLayerTest, ARebuildKeepsNothingOfThePreviousView) {
+    UsePixelPlate();
+    const CDrawData_Defect d = MakeDefect(0, 0, 450.5f, 50.5f);
+    m_map->SetDefects(&d, 1);
+    ExpectProbe(Frame(), {"the mark", 450, 50, kClass0, kFlatTolerance});
+    // At zoom 2 the defect lies beyond the client's right edge, and the default cell under
+    // the pixel where it was.
+    m_map->SetMapZoomLevel(2.0f);
+    ExpectProbe(Frame(), {"where the mark was", 450, 50, kCellFill, kFlatTolerance});
+}
+
 TEST_F(DefectLayerTest, AFailedUploadLeavesNoLayerAndTheNextPaintTriesAgain) {
     const CDrawData_Defect d = MakeDefect(0, 0, 750, 650);
     m_map->SetDefects(&d, 1);

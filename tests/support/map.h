@@ -97,6 +97,7 @@ public:
     using CGlassDefectMap::m_vecDefect;
     using CGlassDefectMap::m_vecDefectClass;
     using CGlassDefectMap::m_vecDefectClassCount;
+    using CGlassDefectMap::m_vecDefectPixels;
     using CGlassDefectMap::ReleaseLayer;
 };
 
