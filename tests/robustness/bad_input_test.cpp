@@ -21,8 +21,8 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 
 // A paint that takes longer than this is taken for a hang. The slowest legitimate case
-// here (a ruler pitch so small that both rulers reach their cap of positions) takes about
-// a second under the sanitizers; the bound is a hang detector, not a speed figure.
+// here (a ruler pitch so small that both rulers reach their cap of positions) takes a
+// second or two under the sanitizers; the bound is a hang detector, not a speed figure.
 constexpr std::chrono::seconds kPaintBound(300);
 
 // The recovered frame comes from the same drawing calls as the clean one.
