@@ -75,6 +75,7 @@ TEST(WineGates, HardEdgedFramesOfTheSameScenePassAndFaultsAreNamed) {
         const char* what;
         std::function<void(Scene&)> change;
         const char* failure; // empty: every gate holds
+        wine_gates::LabelStyle style = wine_gates::LabelStyle::Classic;
     } cases[] = {
         {"the same frame", [](Scene&) {}, ""},
         {"Wine's hard edges", [](Scene& s) { s.antialiased = false; }, ""},
@@ -104,12 +105,20 @@ TEST(WineGates, HardEdgedFramesOfTheSameScenePassAndFaultsAreNamed) {
          },
          "ink centre"},
         {"another size", [](Scene& s) { s.width = 201; }, "size"},
+        {"readable labels, hard-edged", [](Scene& s) { s.antialiased = false; }, "",
+         wine_gates::LabelStyle::Readable},
+        {"readable labels all a pixel right",
+         [](Scene& s) {
+             s.antialiased = false;
+             s.labelShift = 1;
+         },
+         "labels: Wine's sit", wine_gates::LabelStyle::Readable},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].what);
         Scene scene;
         cases[i].change(scene);
-        const wine_gates::Report report = wine_gates::Compare(ours, Draw(scene));
+        const wine_gates::Report report = wine_gates::Compare(ours, Draw(scene), cases[i].style);
         SCOPED_TRACE(report.Summary());
         if (cases[i].failure[0] == '\0') {
             EXPECT_TRUE(report.Passed()) << report.failures.front();
