@@ -23,9 +23,10 @@
 
 namespace {
 
-// Each ruler draws at most this many positions, as the classic rulers try at most that
-// many: a tiny pitch cannot stall a paint.
-const int kMaxVisiblePositions = 100000;
+// Each ruler draws at most this many of the positions the client shows, lowest first, as
+// the classic rulers do: a tiny pitch cannot stall a paint, and no client shows more grid
+// lines than that apart.
+const int kMaxVisiblePositions = 10000;
 
 const WCHAR kLabelFamily[] = {'C', 'a', 'l', 'i', 'b', 'r', 'i', 0};
 const WCHAR kLabelLocale[] = {'e', 'n', '-', 'u', 's', 0};

@@ -572,6 +572,25 @@ TEST_F(ReadableRulerTest, CrowdedLabelsAreThinnedRegularlyAndTheGridKeepsThePitc
     }
 }
 
+// A pitch far below a pixel: the client shows 1.5 million X positions. The readable style
+// draws at most 10,000 of them, as the classic one does, so that the paint stays quick,
+// and thins their labels to a readable few.
+TEST_F(ReadableRulerTest, TinyPitchIsCappedLikeTheClassicRulers) {
+    Scene scene;
+    scene.pitchX = 0.001f;
+    Show(scene);
+    m_map->ReleaseAllLayers();
+    pt::StartJournal();
+    Paint(*m_map);
+    const size_t lines = CallsOf(pt::Journal(), "DrawLine").size();
+    const size_t layouts = CallsOf(pt::Journal(), "CreateTextLayout").size();
+    pt::StopJournal();
+    // A grid line and a tick for each of at most 10,000 X and the five Y positions.
+    EXPECT_GE(lines, 10000u);
+    EXPECT_LE(lines, 2u * (10000u + 5u));
+    EXPECT_LT(layouts, 100u);
+}
+
 TEST_F(ReadableRulerTest, ClassicStyleStaysAsItWas) {
     m_host.reset(new CHostWindow());
     CTestMap classic;
