@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "defect_files.h"
 #include "image_file.h"
 #include "map_host.h"
 #include "options.h"
@@ -45,6 +46,7 @@ constexpr int kSettleSteps = 75;
 struct Scene {
     std::string line; // as given, for messages
     glassmap::Options options;
+    glassmap::MapData data; // the defects, classes and cells the options name
 };
 
 void PumpMessages() {
@@ -76,6 +78,12 @@ bool ParseScene(const std::vector<std::string>& args, const std::string& where, 
         exitNow = true;
     }
     scene.options = parsed.options;
+    // A file that cannot be used is a usage error, found before anything is drawn.
+    std::string error;
+    if (!exitNow && !glassmap::LoadMapData(scene.options, scene.data, error)) {
+        std::fprintf(stderr, "%s%s\n", where.c_str(), error.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -114,7 +122,7 @@ int ReadScenes(const std::vector<std::string>& args, std::vector<Scene>& scenes)
                 usable = false;
                 continue;
             }
-            scenes.push_back(scene);
+            scenes.push_back(std::move(scene));
         }
         return usable ? 0 : kExitUsage;
     }
@@ -123,7 +131,7 @@ int ReadScenes(const std::vector<std::string>& args, std::vector<Scene>& scenes)
     if (!ParseScene(args, "", scene, exitNow))
         return kExitUsage;
     if (!exitNow)
-        scenes.push_back(scene);
+        scenes.push_back(std::move(scene));
     return 0;
 }
 
@@ -149,6 +157,7 @@ int PaintScene(const Scene& scene) {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
+    glassmap::ApplyMapData(scene.data, host.Control());
     PumpMessages();
     host.Paint(true);
     glassmap::Frame frame = SettledFrame(host);
