@@ -5,6 +5,11 @@ set(GDM_LINUX_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/debug CACHE PATH
     "The Linux build whose glassmap and gdm_wine_compare the Wine tests use")
 
 set(wine_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# Our platform/sdk headers promise no macro that the real headers of the same names lack.
+add_test(NAME sdk_headers
+  COMMAND ${wine_dir}/check-sdk-headers ${PROJECT_SOURCE_DIR}/platform/sdk/include c++
+          ${CMAKE_CXX_COMPILER})
 set(wine_state ${PROJECT_BINARY_DIR}/wine)
 set(wine_frames ${PROJECT_BINARY_DIR}/wine-frames)
 set(wine_results ${PROJECT_BINARY_DIR}/wine-results)
