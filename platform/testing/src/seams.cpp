@@ -2,10 +2,12 @@
 #include <platform/testing.h>
 
 #include "common/seam.h"
+#include "d2d/d2d_private.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +18,7 @@ namespace platform::seam {
 std::atomic<bool> g_journalOn{false};
 std::atomic<int> g_faultsArmed{0};
 std::atomic<bool> g_targetsStartAliased{false};
+std::atomic<bool> g_targetsFlat{false};
 
 namespace {
 
@@ -218,6 +221,50 @@ int ComInitCount() {
 
 void StartTargetsAliased(bool aliased) {
     seam::g_targetsStartAliased = aliased;
+}
+
+void StoreTargetsFlat(bool flat) {
+    seam::g_targetsFlat = flat;
+}
+
+BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap) {
+    BitmapStorage storage;
+    auto* ours = dynamic_cast<d2d::Bitmap*>(bitmap);
+    if (!ours || !ours->tiles())
+        return storage;
+    const d2d::TileStore& t = *ours->tiles();
+    storage.tiled = true;
+    storage.pixelTiles = t.pixelTiles();
+    storage.uniformTiles = t.uniformTiles();
+    storage.emptyTiles = t.columns() * t.rows() - t.pixelTiles() - t.uniformTiles();
+    return storage;
+}
+
+bool ReadBitmap(ID2D1Bitmap* bitmap, std::vector<uint32_t>& pixels, int& width, int& height) {
+    auto* ours = dynamic_cast<d2d::Bitmap*>(bitmap);
+    if (!ours)
+        return false;
+    width = ours->width();
+    height = ours->height();
+    try {
+        pixels.assign(static_cast<size_t>(width) * height, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const d2d::PixelBox whole = d2d::PixelBox::Whole(width, height);
+    if (ours->tiles()) {
+        ours->tiles()->CopyTo(whole, reinterpret_cast<uint8_t*>(pixels.data()),
+                              static_cast<size_t>(width) * 4);
+        return true;
+    }
+    cairo_surface_t* s = ours->surface();
+    cairo_surface_flush(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(s));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * width], data + y * stride,
+                    static_cast<size_t>(width) * 4);
+    return true;
 }
 
 } // namespace platform::testing

@@ -144,6 +144,9 @@ int& ThreadComInitCount();
 
 // Whether new render targets start in the aliased antialias mode (StartTargetsAliased).
 extern std::atomic<bool> g_targetsStartAliased;
+// Whether new bitmap render targets keep their pixels in one surface instead of tiles
+// (StoreTargetsFlat).
+extern std::atomic<bool> g_targetsFlat;
 
 // Holds one live-object count for as long as it exists; a member of every platform object.
 class LiveObject {

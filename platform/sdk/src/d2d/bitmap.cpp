@@ -24,19 +24,33 @@ Bitmap::Bitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, cairo_
         m_pool->AddRef();
 }
 
+Bitmap::Bitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, TileStore* tiles,
+               FLOAT dpiX, FLOAT dpiY, D2D1_ALPHA_MODE alphaMode)
+    : Resource<ID2D1Bitmap>("ID2D1Bitmap", factory), m_device(device), m_pool(pool), m_tiles(tiles),
+      m_width(tiles->width()), m_height(tiles->height()), m_dpiX(dpiX), m_dpiY(dpiY),
+      m_alphaMode(alphaMode) {
+    if (m_pool)
+        m_pool->AddRef();
+}
+
 Bitmap::~Bitmap() {
     DropCache();
-    // The view reads the surface's pixels without holding it; it goes first.
+    // The view reads the pixels of another surface without holding it; it goes first.
     if (m_opaqueView)
         cairo_surface_destroy(m_opaqueView);
-    if (m_pool) {
-        PixelBox left = m_drawn;
-        left.Add(m_stale);
-        m_pool->Recycle(m_surface, left);
+    auto recycle = [this](cairo_surface_t* s, const PixelBox& drawn) {
+        if (!s)
+            return;
+        if (m_pool)
+            m_pool->Recycle(s, drawn);
+        else
+            cairo_surface_destroy(s);
+    };
+    recycle(m_flat, PixelBox::Whole(m_width, m_height));
+    recycle(m_surface, m_drawn);
+    delete m_tiles;
+    if (m_pool)
         m_pool->Release();
-    } else {
-        cairo_surface_destroy(m_surface);
-    }
 }
 
 HRESULT MakeBitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, D2D1_SIZE_U size,
@@ -71,23 +85,67 @@ HRESULT MakeBitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, D2
     return hr;
 }
 
-cairo_surface_t* Bitmap::source() {
-    Settle();
-    if (m_alphaMode != D2D1_ALPHA_MODE_IGNORE || m_width == 0 || m_height == 0)
+cairo_surface_t* Bitmap::Flat() {
+    if (!m_tiles)
         return m_surface;
+    if (!m_flat) {
+        const UINT32 w = static_cast<UINT32>(m_width), h = static_cast<UINT32>(m_height);
+        if (FAILED(m_pool ? m_pool->Acquire(w, h, false, &m_flat) : MakeSurface(w, h, &m_flat))) {
+            m_flat = nullptr;
+            return nullptr;
+        }
+        m_flatVersion = m_version + 1;
+    }
+    if (m_flatVersion != m_version) {
+        cairo_surface_flush(m_flat);
+        m_tiles->CopyTo(PixelBox::Whole(m_width, m_height), cairo_image_surface_get_data(m_flat),
+                        static_cast<size_t>(cairo_image_surface_get_stride(m_flat)));
+        cairo_surface_mark_dirty(m_flat);
+        m_flatVersion = m_version;
+    }
+    return m_flat;
+}
+
+cairo_surface_t* Bitmap::FlattenTiles() {
+    if (!m_tiles)
+        return m_surface;
+    if (!Flat())
+        return nullptr;
+    m_surface = m_flat;
+    m_flat = nullptr;
+    // One surface keeps no account of what was drawn: all of it counts.
+    m_drawn = PixelBox::Whole(m_width, m_height);
+    delete m_tiles;
+    m_tiles = nullptr;
+    return m_surface;
+}
+
+cairo_surface_t* Bitmap::source() {
+    cairo_surface_t* pixels = Flat();
+    if (!pixels || m_alphaMode != D2D1_ALPHA_MODE_IGNORE || m_width == 0 || m_height == 0)
+        return pixels;
     if (!m_opaqueView) {
         // RGB24 reads the same 32-bit pixels and takes every one as opaque.
-        cairo_surface_flush(m_surface);
+        cairo_surface_flush(pixels);
         cairo_surface_t* view = cairo_image_surface_create_for_data(
-            cairo_image_surface_get_data(m_surface), CAIRO_FORMAT_RGB24, m_width, m_height,
-            cairo_image_surface_get_stride(m_surface));
+            cairo_image_surface_get_data(pixels), CAIRO_FORMAT_RGB24, m_width, m_height,
+            cairo_image_surface_get_stride(pixels));
         if (cairo_surface_status(view) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(view);
-            return m_surface;
+            return pixels;
         }
         m_opaqueView = view;
     }
     return m_opaqueView;
+}
+
+PixelBox Bitmap::Content(cairo_surface_t* pixels) const {
+    if (m_alphaMode == D2D1_ALPHA_MODE_IGNORE)
+        return pixels == m_cache ? PixelBox::Whole(m_cacheWidth, m_cacheHeight)
+                                 : PixelBox::Whole(m_width, m_height);
+    if (pixels == m_cache)
+        return m_cacheDrawn;
+    return m_tiles ? m_tiles->content() : m_drawn;
 }
 
 bool Bitmap::HasInterface(REFIID iid) const {
@@ -148,8 +206,16 @@ HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, 
     if (rowBytes == 0 || r.bottom == r.top)
         return entry.Return(S_OK);
 
-    // The pixels replace what the box held, the stale remains of a pooled surface included.
-    Settle();
+    const PixelBox box{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                       static_cast<int>(r.bottom)};
+    if (m_tiles) {
+        // A target's bitmap: the tiles take the rows (pixels only where they are not the
+        // colour a tile already is).
+        const HRESULT hr = m_tiles->CopyFrom(box, static_cast<const uint8_t*>(srcData), pitch);
+        MarkChanged();
+        return entry.Return(hr);
+    }
+    // The pixels replace what the box held.
     cairo_surface_flush(m_surface);
     uint8_t* dst = cairo_image_surface_get_data(m_surface);
     const int stride = cairo_image_surface_get_stride(m_surface);
@@ -160,8 +226,7 @@ HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, 
     cairo_surface_mark_dirty_rectangle(m_surface, static_cast<int>(r.left), static_cast<int>(r.top),
                                        static_cast<int>(r.right - r.left),
                                        static_cast<int>(r.bottom - r.top));
-    Drew(PixelBox{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
-                  static_cast<int>(r.bottom)});
+    m_drawn.Add(box);
     MarkChanged();
     return entry.Return(S_OK);
 }
@@ -388,42 +453,100 @@ void AverageAreas(const uint8_t* src, int srcStride, int srcWidth, int srcHeight
 
 } // namespace
 
+PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int width, int height) {
+    const TileStore& t = *m_tiles;
+    const size_t dStride = static_cast<size_t>(dstStride);
+    // Only pixel tiles cost a pass over their memory; the work is split by tile rows.
+    const size_t tileBytes = size_t(kTileSize) * kTileSize * 4;
+    const size_t bytesPerRow =
+        t.rows() > 0 ? static_cast<size_t>(t.pixelTiles()) * tileBytes / t.rows() : 0;
+    InBands(0, t.rows(), bytesPerRow, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            for (int c = 0; c < t.columns(); ++c) {
+                const TileStore::Kind kind = t.kind(c, r);
+                if (kind == TileStore::Kind::Empty)
+                    continue;
+                const PixelBox box = t.TileBox(c, r);
+                // The tile's output pixels: whole blocks, as the tile's size is a multiple
+                // of both factors and so is the bitmap's.
+                const int ox = box.x0 / kx, oy = box.y0 / ky;
+                const int ow = std::min((box.x1 - box.x0) / kx, width - ox);
+                const int oh = std::min((box.y1 - box.y0) / ky, height - oy);
+                uint8_t* out =
+                    dst + static_cast<size_t>(oy) * dStride + static_cast<size_t>(ox) * 4;
+                if (kind == TileStore::Kind::Uniform) {
+                    // The average of one colour is that colour.
+                    FillPixels(out, dStride, ow, oh, t.colour(c, r));
+                    continue;
+                }
+                // The valid part averaged; the rest of the tile is its colour.
+                PixelBox valid;
+                cairo_surface_t* pixels = t.pixels(c, r, &valid);
+                FillPixels(out, dStride, ow, oh, t.colour(c, r));
+                const uint8_t* src = cairo_image_surface_get_data(pixels);
+                const size_t sStride = static_cast<size_t>(cairo_image_surface_get_stride(pixels));
+                const int vx0 = valid.x0 / kx, vx1 = std::min(valid.x1 / kx, ow);
+                for (int y = valid.y0 / ky; y < std::min(valid.y1 / ky, oh); ++y) {
+                    const uint8_t* in = src + static_cast<size_t>(y) * ky * sStride;
+                    uint32_t* row =
+                        reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * dStride);
+                    if (kx == 4 && ky == 4)
+                        AverageRow4x4(in, sStride, row, vx0, vx1);
+                    else
+                        AverageRowBlocks(in, sStride, row, vx0, vx1, kx, ky);
+                }
+            }
+        }
+    });
+    const PixelBox& d = t.content();
+    return PixelBox{d.x0 / kx, d.y0 / ky, (d.x1 + kx - 1) / kx, (d.y1 + ky - 1) / ky}.Intersect(
+        PixelBox::Whole(width, height));
+}
+
 cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     if (width <= 0 || height <= 0 || width > m_width || height > m_height)
         return nullptr;
     if (m_cache && m_cacheWidth == width && m_cacheHeight == height && m_cacheVersion == m_version)
         return m_cache;
     DropCache();
-    Settle();
     const int kx = m_width / width, ky = m_height / height;
     const bool blocks = m_width % width == 0 && m_height % height == 0 && kx * ky <= 256;
+    // Tiles are averaged one by one where whole blocks fit in a tile; anything else reads the
+    // bitmap as one surface.
+    const bool byTiles = m_tiles && blocks && kValidStep % kx == 0 && kValidStep % ky == 0;
+    cairo_surface_t* whole = nullptr;
+    if (!byTiles && !(whole = Flat()))
+        return nullptr;
     // Whole blocks are averaged only where the bitmap was drawn on, so their copy must start
     // transparent; the area path writes every pixel.
     cairo_surface_t* scaled = nullptr;
     const UINT32 w = static_cast<UINT32>(width), h = static_cast<UINT32>(height);
     if (FAILED(m_pool ? m_pool->Acquire(w, h, blocks, &scaled) : MakeSurface(w, h, &scaled)))
         return nullptr;
-    cairo_surface_flush(m_surface);
     cairo_surface_flush(scaled);
-    const uint8_t* src = cairo_image_surface_get_data(m_surface);
-    const int srcStride = cairo_image_surface_get_stride(m_surface);
     uint8_t* dst = cairo_image_surface_get_data(scaled);
     const int dstStride = cairo_image_surface_get_stride(scaled);
     PixelBox written = PixelBox::Whole(width, height);
-    if (blocks) {
-        // The output pixels whose blocks reach into the drawn box; every other block is
-        // transparent black, and so is its average.
-        const PixelBox& d = m_drawn;
-        written =
-            PixelBox{d.x0 / kx, d.y0 / ky, (d.x1 + kx - 1) / kx, (d.y1 + ky - 1) / ky}.Intersect(
-                written);
-        AverageBlocks(src, srcStride, dst, dstStride, kx, ky, written);
+    if (byTiles) {
+        written = AverageTiles(kx, ky, dst, dstStride, width, height);
     } else {
-        try {
-            AverageAreas(src, srcStride, m_width, m_height, dst, dstStride, width, height);
-        } catch (const std::bad_alloc&) {
-            cairo_surface_destroy(scaled);
-            return nullptr;
+        cairo_surface_flush(whole);
+        const uint8_t* src = cairo_image_surface_get_data(whole);
+        const int srcStride = cairo_image_surface_get_stride(whole);
+        if (blocks) {
+            // The output pixels whose blocks reach into the drawn box; every other block is
+            // transparent black, and so is its average.
+            const PixelBox d = m_tiles ? m_tiles->content() : m_drawn;
+            written = PixelBox{d.x0 / kx, d.y0 / ky, (d.x1 + kx - 1) / kx, (d.y1 + ky - 1) / ky}
+                          .Intersect(written);
+            AverageBlocks(src, srcStride, dst, dstStride, kx, ky, written);
+        } else {
+            try {
+                AverageAreas(src, srcStride, m_width, m_height, dst, dstStride, width, height);
+            } catch (const std::bad_alloc&) {
+                cairo_surface_destroy(scaled);
+                return nullptr;
+            }
         }
     }
     if (m_alphaMode == D2D1_ALPHA_MODE_IGNORE) {

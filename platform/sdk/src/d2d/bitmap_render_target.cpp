@@ -44,39 +44,58 @@ HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, Surface
                                  UINT32 pixelWidth, UINT32 pixelHeight, FLOAT dpiX, FLOAT dpiY,
                                  D2D1_ALPHA_MODE alphaMode, ID2D1BitmapRenderTarget** target) {
     *target = nullptr;
-    cairo_surface_t* surface = nullptr;
-    // A surface from the pool may keep its last content in a box, which the bitmap clears
-    // when it is first drawn or read: a new target is fully transparent either way.
-    PixelBox stale;
-    HRESULT hr = pool ? pool->Acquire(pixelWidth, pixelHeight, true, &surface, &stale)
-                      : MakeSurface(pixelWidth, pixelHeight, &surface);
-    if (FAILED(hr))
-        return hr;
-    // The bitmap and the target each hold the surface.
-    Bitmap* bitmap = new (std::nothrow) Bitmap(
-        factory, device, pool, cairo_surface_reference(surface), PixelBox(), dpiX, dpiY, alphaMode);
-    if (!bitmap) {
-        cairo_surface_destroy(surface);
-        cairo_surface_destroy(surface);
-        return E_OUTOFMEMORY;
-    }
-    bitmap->SetStale(stale);
+    if (pixelWidth > kMaxBitmapSize || pixelHeight > kMaxBitmapSize)
+        return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
     TargetSetup setup;
     setup.factory = factory;
     setup.device = device;
-    setup.surface = surface;
     setup.pool = pool;
     setup.dpiX = dpiX;
     setup.dpiY = dpiY;
     setup.alphaMode = alphaMode;
+    // The pixels are tiles, all empty: a new target is fully transparent and holds no
+    // memory for them. (A test seam keeps them in one surface instead, as a reference.)
+    Bitmap* bitmap = nullptr;
+    if (seam::g_targetsFlat.load(std::memory_order_relaxed)) {
+        cairo_surface_t* surface = nullptr;
+        const HRESULT hr = pool ? pool->Acquire(pixelWidth, pixelHeight, true, &surface)
+                                : MakeSurface(pixelWidth, pixelHeight, &surface);
+        if (FAILED(hr))
+            return hr;
+        // The bitmap and the target each hold the surface; the bitmap counts all of it as
+        // drawn on.
+        bitmap = new (std::nothrow)
+            Bitmap(factory, device, pool, cairo_surface_reference(surface),
+                   PixelBox::Whole(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight)),
+                   dpiX, dpiY, alphaMode);
+        if (!bitmap) {
+            cairo_surface_destroy(surface);
+            cairo_surface_destroy(surface);
+            return E_OUTOFMEMORY;
+        }
+        setup.surface = surface;
+    } else {
+        TileStore* tiles =
+            TileStore::Create(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight), pool);
+        if (!tiles)
+            return E_OUTOFMEMORY;
+        bitmap = new (std::nothrow) Bitmap(factory, device, pool, tiles, dpiX, dpiY, alphaMode);
+        if (!bitmap) {
+            delete tiles;
+            return E_OUTOFMEMORY;
+        }
+        setup.tiles = tiles;
+    }
     setup.bitmap = bitmap;
     BitmapRenderTarget* t = new (std::nothrow) BitmapRenderTarget(setup);
     if (!t) {
         bitmap->Release();
-        cairo_surface_destroy(surface);
+        if (setup.surface)
+            cairo_surface_destroy(setup.surface);
         return E_OUTOFMEMORY;
     }
-    if (FAILED(hr = t->ContextStatus())) {
+    HRESULT hr = t->ContextStatus();
+    if (FAILED(hr)) {
         t->Release();
         return hr;
     }

@@ -13,10 +13,12 @@
 //   target of another device fails the frame with D2DERR_WRONG_RESOURCE_DOMAIN.
 // - A bitmap render target and its bitmap share the surface: what the target draws is the
 //   bitmap's content, and the bitmap outlives the target if someone holds it.
-// - Every device has a pool of released surfaces (SurfacePool), held by the window target
-//   and by everything made on its device. A bitmap keeps the box of pixels it may have
-//   drawn on; when it dies its surface goes back to the pool with that box, and the next
-//   surface of the same size is that one with the box cleared.
+// - A bitmap render target keeps its pixels in tiles (tiles.h), which cost what they hold:
+//   each drawing call is drawn by cairo into the tiles it reaches, fills that cover whole
+//   tiles make them one colour, and reading or averaging the bitmap works tile by tile.
+// - Every device has a pool of released surfaces and tiles (SurfacePool), held by the window
+//   target and by everything made on its device: a layer made again after a view change
+//   takes the memory of the one it replaces.
 #pragma once
 
 #include <d2d1.h>
@@ -35,6 +37,7 @@
 #include "common/com_object.h"
 #include "common/seam.h"
 #include "d2d/surface.h"
+#include "d2d/tiles.h"
 
 namespace platform::seam {
 
@@ -234,6 +237,9 @@ public:
     // back to it when it dies.
     Bitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, cairo_surface_t* surface,
            const PixelBox& drawn, FLOAT dpiX, FLOAT dpiY, D2D1_ALPHA_MODE alphaMode);
+    // The bitmap of a bitmap render target, whose pixels are kept in `tiles` (adopted).
+    Bitmap(ID2D1Factory* factory, DeviceId device, SurfacePool* pool, TileStore* tiles, FLOAT dpiX,
+           FLOAT dpiY, D2D1_ALPHA_MODE alphaMode);
     ~Bitmap() override;
 
     STDMETHOD_(D2D1_SIZE_F, GetSize)() const override;
@@ -249,9 +255,14 @@ public:
     (const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) override;
 
     DeviceId device() const { return m_device; }
+    // The pixels of a bitmap made from memory or of a target in one surface; null for tiles.
     cairo_surface_t* surface() const { return m_surface; }
-    // What drawing reads: the surface itself, or for a bitmap whose alpha is ignored a view
-    // of the same pixels in which every pixel is opaque.
+    // The tiles of a bitmap render target's pixels; null for one surface.
+    TileStore* tiles() const { return m_tiles; }
+    // What drawing reads, as one surface: the bitmap's own, or for tiles a copy of all of
+    // them (made on demand and kept until the content changes); for a bitmap whose alpha is
+    // ignored a view of the same pixels in which every pixel is opaque. Null when a copy of
+    // the tiles cannot be made.
     cairo_surface_t* source();
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -262,41 +273,17 @@ public:
         m_dpiY = dpiY;
     }
 
-    // Called by the bitmap render target whenever it draws: a scaled copy made before is
-    // stale from then on.
-    void MarkChanged() { ++m_version; }
-    // The pixels of `box` (device pixels, within the bitmap) may no longer be transparent.
-    void Drew(const PixelBox& box) { m_drawn.Add(box); }
-    // Every pixel is transparent black again.
-    void Cleared() { m_drawn = m_stale = PixelBox(); }
+    // Keeps the pixels in one surface from now on, the tiles copied into it and let go: for
+    // drawing into the bitmap's target that tiles cannot draw exactly as one surface would.
+    // The surface, or null (the tiles kept) without the memory.
+    cairo_surface_t* FlattenTiles();
 
-    // A bitmap on a surface from the pool may start with the surface's last content left
-    // in a box, which counts as transparent black: clearing it waits for the first drawing
-    // or reading, and a first opaque fill over most of it clears only what lies outside.
-    void SetStale(const PixelBox& box) { m_stale = box; }
-    const PixelBox& stale() const { return m_stale; }
-    // Clears what is left, before anything draws over it or reads it.
-    void Settle() {
-        if (!m_stale.Empty()) {
-            ClearPixels(m_surface, m_stale);
-            m_stale = PixelBox();
-        }
-    }
-    // Clears what is left outside `covered`, which the caller is about to cover with opaque
-    // pixels; what lies inside stays noted until DropStale (or Settle, should that fail).
-    void SettleOutside(const PixelBox& covered);
-    // What was left is gone: painted over, or cleared with everything else.
-    void DropStale() { m_stale = PixelBox(); }
-    // The box outside of which every pixel is transparent black.
-    const PixelBox& drawn() const { return m_drawn; }
-    // The same for what drawing reads, `pixels` being source() or an averaged copy: with
-    // alpha ignored every pixel counts.
-    PixelBox Content(cairo_surface_t* pixels) const {
-        if (m_alphaMode == D2D1_ALPHA_MODE_IGNORE)
-            return pixels == m_cache ? PixelBox::Whole(m_cacheWidth, m_cacheHeight)
-                                     : PixelBox::Whole(m_width, m_height);
-        return pixels == m_cache ? m_cacheDrawn : m_drawn;
-    }
+    // Called by the bitmap render target whenever it draws: a copy made before (averaged,
+    // or of the tiles) is stale from then on.
+    void MarkChanged() { ++m_version; }
+    // The box outside of which every pixel of what drawing reads, `pixels` being source()
+    // or an averaged copy, is transparent black: with alpha ignored every pixel counts.
+    PixelBox Content(cairo_surface_t* pixels) const;
 
     // The content averaged down to `width` x `height` pixels (each no larger than the
     // bitmap's), every source pixel weighted by the area it covers, so that an edge drawn
@@ -309,12 +296,17 @@ protected:
 
 private:
     void DropCache();
+    // The tiles copied into one surface, brought up to date; null without the memory.
+    cairo_surface_t* Flat();
+    // Averages whole blocks of kx x ky pixels of the tiles into `dst`; returns the box of
+    // the output pixels written (every other one is left transparent).
+    PixelBox AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int width, int height);
 
     DeviceId m_device;
     SurfacePool* m_pool;
-    cairo_surface_t* m_surface;
+    cairo_surface_t* m_surface = nullptr;
+    TileStore* m_tiles = nullptr;
     PixelBox m_drawn;
-    PixelBox m_stale;
     int m_width;
     int m_height;
     FLOAT m_dpiX;
@@ -327,6 +319,9 @@ private:
     int m_cacheWidth = 0;
     int m_cacheHeight = 0;
     uint64_t m_cacheVersion = 0;
+    // The tiles as one surface, for drawing that reads them whole.
+    cairo_surface_t* m_flat = nullptr;
+    uint64_t m_flatVersion = 0;
     cairo_surface_t* m_opaqueView = nullptr;
 };
 

@@ -1,5 +1,5 @@
-// Damage tracking of bitmap targets: the device pixels each drawing call may change, the
-// opaque-fill and clear fast paths over what a reused surface left, and content boxes.
+// Damage of bitmap targets: the device pixels each drawing call may change, and content
+// boxes.
 #include "d2d/damage.h"
 
 #include <algorithm>
@@ -24,58 +24,34 @@ inline bool SafeDevice(double x0, double y0, double x1, double y1) {
 
 } // namespace
 
-void Bitmap::SettleOutside(const PixelBox& covered) {
-    const PixelBox& s = m_stale;
-    const PixelBox inside = s.Intersect(covered);
-    if (inside.Empty()) {
-        Settle();
-        return;
+bool UsableBounds(const cairo_matrix_t& m, const D2D1_RECT_F* bounds) {
+    if (!bounds)
+        return false;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double ux = (corner & 1) ? bounds->right : bounds->left;
+        const double uy = (corner & 2) ? bounds->bottom : bounds->top;
+        if (!SafeDevice(m.xx * ux + m.xy * uy + m.x0, m.yx * ux + m.yy * uy + m.y0, 0, 0))
+            return false;
     }
-    // The stale box less the covered one: the rows above and below it, and the two sides.
-    ClearPixels(m_surface, PixelBox{s.x0, s.y0, s.x1, inside.y0});
-    ClearPixels(m_surface, PixelBox{s.x0, inside.y1, s.x1, s.y1});
-    ClearPixels(m_surface, PixelBox{s.x0, inside.y0, inside.x0, inside.y1});
-    ClearPixels(m_surface, PixelBox{inside.x1, inside.y0, s.x1, inside.y1});
-    m_stale = inside;
+    return true;
 }
 
-void TargetDamage::Changed() {
-    if (m_bitmap)
-        m_bitmap->MarkChanged();
-}
-
-void TargetDamage::Touch() {
-    if (m_bitmap) {
-        m_bitmap->MarkChanged();
-        m_bitmap->Settle();
-        m_bitmap->Drew(PixelBox::Whole(m_bitmap->width(), m_bitmap->height()));
-    }
-}
-
-void TargetDamage::Settle() {
-    if (m_bitmap)
-        m_bitmap->Settle();
-}
-
-void TargetDamage::DrewPath(cairo_t* cr, const cairo_matrix_t& m, double reach,
-                            const D2D1_RECT_F* bounds) {
-    if (!m_bitmap)
-        return;
-    const int width = m_bitmap->width(), height = m_bitmap->height();
+PixelBox DeviceBox(cairo_t* cr, const cairo_matrix_t& m, double reach, const D2D1_RECT_F* bounds,
+                   int width, int height) {
     const PixelBox whole = PixelBox::Whole(width, height);
     // The path's box in user space, widened by the pen, then its corners in pixels: the
     // pen is round in user space, so this holds any transform. One pixel more on each side
     // takes in the antialiased edge.
     double ux0, uy0, ux1, uy1;
-    if (bounds && m.xy == 0 && m.yx == 0 &&
-        SafeDevice(m.xx * bounds->left + m.x0, m.yy * bounds->top + m.y0,
-                   m.xx * bounds->right + m.x0, m.yy * bounds->bottom + m.y0)) {
+    if (UsableBounds(m, bounds)) {
         ux0 = std::min(bounds->left, bounds->right);
         ux1 = std::max(bounds->left, bounds->right);
         uy0 = std::min(bounds->top, bounds->bottom);
         uy1 = std::max(bounds->top, bounds->bottom);
-    } else {
+    } else if (cr) {
         cairo_path_extents(cr, &ux0, &uy0, &ux1, &uy1);
+    } else {
+        return whole;
     }
     ux0 -= reach;
     uy0 -= reach;
@@ -104,10 +80,8 @@ void TargetDamage::DrewPath(cairo_t* cr, const cairo_matrix_t& m, double reach,
             y1 = std::max(y1, dy);
         }
     }
-    if (!AllFinite(x0, y0, x1, y1)) {
-        m_bitmap->Drew(whole);
-        return;
-    }
+    if (!AllFinite(x0, y0, x1, y1))
+        return whole;
     // Truncation toward zero is within one of the floor and of the ceiling, so one pixel
     // more than the edge's own on each side covers both; clamped first, so that far-away
     // paths stay within int. (This runs for every cell of a layer: no calls to floor.)
@@ -118,11 +92,11 @@ void TargetDamage::DrewPath(cairo_t* cr, const cairo_matrix_t& m, double reach,
         return static_cast<int>(std::clamp(v, -2.0, limit + 2.0)) + 2;
     };
     const PixelBox box{low(x0, width), low(y0, height), high(x1, width), high(y1, height)};
-    m_bitmap->Drew(box.Intersect(whole));
+    return box.Intersect(whole);
 }
 
-bool TargetDamage::CoverOpaque(const cairo_matrix_t& m, const D2D1_RECT_F& rect) {
-    if (!m_bitmap || m_bitmap->stale().Empty() || m.xy != 0 || m.yx != 0)
+bool DeviceRect(const cairo_matrix_t& m, const D2D1_RECT_F& rect, double device[4]) {
+    if (m.xy != 0 || m.yx != 0)
         return false;
     double x0 = m.xx * rect.left + m.x0, x1 = m.xx * rect.right + m.x0;
     double y0 = m.yy * rect.top + m.y0, y1 = m.yy * rect.bottom + m.y0;
@@ -131,42 +105,12 @@ bool TargetDamage::CoverOpaque(const cairo_matrix_t& m, const D2D1_RECT_F& rect)
     if (y1 < y0)
         std::swap(y0, y1);
     if (!SafeDevice(x0, y0, x1, y1))
-        x0 = x1 = y0 = y1 = 0; // nothing counts as covered: everything is cleared
-    // The pixels wholly inside, clamped before the conversion to stay within int.
-    const double w = m_bitmap->width(), h = m_bitmap->height();
-    const PixelBox covered{static_cast<int>(std::ceil(std::clamp(x0, 0.0, w))),
-                           static_cast<int>(std::ceil(std::clamp(y0, 0.0, h))),
-                           static_cast<int>(std::floor(std::clamp(x1, 0.0, w))),
-                           static_cast<int>(std::floor(std::clamp(y1, 0.0, h)))};
-    m_bitmap->SettleOutside(covered);
+        return false;
+    device[0] = x0;
+    device[1] = y0;
+    device[2] = x1;
+    device[3] = y1;
     return true;
-}
-
-void TargetDamage::CoverAll() {
-    if (m_bitmap)
-        m_bitmap->Drew(PixelBox::Whole(m_bitmap->width(), m_bitmap->height()));
-}
-
-void TargetDamage::Covered(bool painted) {
-    if (!m_bitmap)
-        return;
-    if (painted)
-        m_bitmap->DropStale();
-    else
-        m_bitmap->Settle();
-}
-
-PixelBox TargetDamage::Dirty() const {
-    if (!m_bitmap)
-        return PixelBox();
-    PixelBox dirty = m_bitmap->drawn();
-    dirty.Add(m_bitmap->stale());
-    return dirty;
-}
-
-void TargetDamage::Cleared() {
-    if (m_bitmap)
-        m_bitmap->Cleared();
 }
 
 bool ContentRect(Bitmap* bitmap, cairo_surface_t* pixels, const cairo_matrix_t& toDevice,

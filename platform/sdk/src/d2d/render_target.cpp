@@ -45,7 +45,7 @@ SolidColorBrush* Canvas::UseShape(ID2D1Brush* brush, const void* shape) {
         Fail(E_INVALIDARG);
         return nullptr;
     }
-    m_damage.Changed();
+    Changed();
     return solid;
 }
 
@@ -84,7 +84,7 @@ Bitmap* Canvas::UseBitmap(ID2D1Bitmap* bitmap, D2D1_BITMAP_INTERPOLATION_MODE mo
         Fail(E_INVALIDARG);
         return nullptr;
     }
-    m_damage.Changed();
+    Changed();
     return ours;
 }
 
@@ -93,7 +93,8 @@ HRESULT Canvas::FinishFrame(D2D1_TAG* tag1, D2D1_TAG* tag2) {
         Fail(D2DERR_PUSH_POP_UNBALANCED);
         PopAllClips();
     }
-    cairo_surface_flush(m_surface);
+    if (m_surface)
+        cairo_surface_flush(m_surface);
     *tag1 = m_errorTag1;
     *tag2 = m_errorTag2;
     return m_error;
@@ -101,7 +102,7 @@ HRESULT Canvas::FinishFrame(D2D1_TAG* tag1, D2D1_TAG* tag2) {
 
 HRESULT Canvas::FlushFrame(D2D1_TAG* tag1, D2D1_TAG* tag2) {
     HRESULT hr = m_drawing ? m_error : D2DERR_WRONG_STATE;
-    if (m_drawing)
+    if (m_drawing && m_surface)
         cairo_surface_flush(m_surface);
     if (tag1)
         *tag1 = FAILED(hr) ? m_errorTag1 : 0;
@@ -299,7 +300,7 @@ void RenderTarget<I>::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1
     SolidColorBrush* solid = m_canvas.UseBrush(brush);
     if (!solid)
         return;
-    m_canvas.damage().Changed();
+    m_canvas.Changed();
     if (Finite(point0) && Finite(point1) && m_canvas.UseTransform())
         m_canvas.DrawLine(point0, point1, solid, strokeWidth);
 }
@@ -386,7 +387,7 @@ void RenderTarget<I>::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, F
     PathGeometry* path = m_canvas.UseGeometry(geometry, this->factory());
     if (!path)
         return;
-    m_canvas.damage().Changed();
+    m_canvas.Changed();
     if (m_canvas.UseTransform())
         m_canvas.DrawGeometry(path, solid, strokeWidth);
 }
@@ -410,7 +411,7 @@ void RenderTarget<I>::FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush,
         m_canvas.Fail(E_NOTIMPL);
         return;
     }
-    m_canvas.damage().Changed();
+    m_canvas.Changed();
     if (m_canvas.UseTransform())
         m_canvas.FillGeometry(path, solid);
 }
@@ -480,7 +481,7 @@ void RenderTarget<I>::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* te
         m_canvas.Fail(E_INVALIDARG);
         return;
     }
-    m_canvas.damage().Touch();
+    m_canvas.Changed();
     if (Finite(origin) && m_canvas.UseTransform())
         m_canvas.DrawTextLayout(origin, textLayout, solid, options);
 }

@@ -15,11 +15,12 @@
 
 namespace platform::d2d {
 
-// What a new render target starts with.
+// What a new render target starts with: one surface, or the tiles of its bitmap.
 struct TargetSetup {
     ID2D1Factory* factory = nullptr;
     DeviceId device = 0;
-    cairo_surface_t* surface = nullptr; // adopted
+    cairo_surface_t* surface = nullptr; // adopted; null for tiles
+    TileStore* tiles = nullptr;         // the bitmap's (which owns them), or null
     SurfacePool* pool = nullptr;        // the device's; the target takes a reference
     FLOAT dpiX = kDefaultDpi;
     FLOAT dpiY = kDefaultDpi;
@@ -27,9 +28,12 @@ struct TargetSetup {
     Bitmap* bitmap = nullptr; // the bitmap of a bitmap target, one reference adopted
 };
 
-// One render target's drawing state: its surface and the one cairo context on it, the
-// transform, the modes, the clip stack and the frame with its first error; and the cairo
-// work of every drawing call, entered once its gate has passed.
+// One render target's drawing state: its pixels (one surface and the one cairo context on
+// it, or tiles, each with a context of its own), the transform, the modes, the clip stack
+// and the frame with its first error; and the cairo work of every drawing call, entered once
+// its gate has passed. On tiles, a call is drawn into each tile it may change, by the same
+// cairo calls, under the transform shifted by the tile's position; a context on a scratch
+// surface holds the current path wherever its extent must be known first.
 class Canvas {
 public:
     explicit Canvas(const TargetSetup& setup);
@@ -85,12 +89,16 @@ public:
     // the frame failed for a transform that is not finite) when nothing can be drawn: a
     // finite transform without an inverse maps everything onto a line or a point.
     bool UseTransform();
-    // The damage tracking of a bitmap target's surface (damage.h).
-    TargetDamage& damage() { return m_damage; }
+    // A drawing call began: averaged copies of a bitmap target's bitmap are stale from now
+    // on.
+    void Changed() {
+        if (m_bitmap)
+            m_bitmap->MarkChanged();
+    }
 
     void BeginFrame() {
         m_drawing = true;
-        m_damage.Changed();
+        Changed();
     }
     // The end of a frame: clips left pushed are popped (failing the frame), the surface is
     // flushed; returns the frame's first error and its tags.
@@ -166,19 +174,70 @@ public:
     void Clear(const D2D1_COLOR_F* clearColor);
 
 private:
+    // A clip of the stack, as tiles apply it again for every call.
+    struct Clip {
+        cairo_matrix_t matrix; // user space to device pixels when it was pushed
+        D2D1_RECT_F rect;
+        bool placed; // false: it clips everything away
+        cairo_antialias_t antialias;
+    };
+
     // After cairo drew: a context in an error state is made anew and the frame fails.
     void Check();
     void UpdateDeviceMatrix();
     void SetupContext();
     void PopAllClips();
-    // Stroke or fill the current path; `bounds` as for TargetDamage::DrewPath.
-    void Stroke(SolidColorBrush* brush, FLOAT strokeWidth, const D2D1_RECT_F* bounds = nullptr);
-    void Fill(SolidColorBrush* brush, const D2D1_RECT_F* bounds = nullptr);
+    // Runs `draw` on every context the call may change: the surface's, or each tile's that
+    // meets one of `boxes` (device pixels), set up with the transform, the antialias mode
+    // and the clips.
+    // For calls whose edges are all horizontal or vertical in device space: cairo draws those
+    // pixels the same on a tile as on one large surface.
+    template <class Fn> void Render(const PixelBox* boxes, int count, const Fn& draw);
+    template <class Fn> void Render(const PixelBox& box, const Fn& draw) { Render(&box, 1, draw); }
+    // For any other call: cairo rasterises a slanted or curved edge a little differently
+    // where the surface's extent cuts the shape across, so on tiles the call is drawn into
+    // bands of rows that span all of `box` (device pixels) from side to side, each copied
+    // out of the tiles and back.
+    template <class Fn> void RenderExact(const PixelBox& box, const Fn& draw);
+    // Sets up `cr` for a call: the clips, the transform and the antialias mode. Returns
+    // whether a state was saved for the clips (to be restored after the call).
+    bool EnterContext(cairo_t* cr);
+    // After cairo drew on `cr`: a failure fails the frame, and the context is made anew.
+    void LeaveContext(cairo_t*& cr, bool saved);
+    // Whether every clip is a rectangle in device space.
+    bool ClipsRectilinear() const;
+    // Tiles only: the target's pixels go into one surface for good (DrawBitmap); false, with
+    // the frame failed, without the memory.
+    bool Flatten();
+    // The device pixels that filling, or stroking with a pen reaching `reach` user units
+    // beyond it, the path `path` appends may change (tiles only; `bounds`, when given, a box
+    // in user space that holds the path).
+    template <class Path>
+    PixelBox PathBox(const Path& path, double reach, const D2D1_RECT_F* bounds = nullptr);
+    // Stroke or fill the path `path` appends; `bounds` as for PathBox. The pen reaches
+    // `reach` times its width beyond the path: by default as far as a miter can (the miter
+    // limit times half the width). `rectilinear`: every edge the stroke has is horizontal
+    // or vertical in device space (see Render).
+    template <class Path>
+    void Stroke(SolidColorBrush* brush, FLOAT strokeWidth, const Path& path,
+                const D2D1_RECT_F* bounds = nullptr, double reach = 2.5, bool rectilinear = false);
+    template <class Path>
+    void Fill(SolidColorBrush* brush, const Path& path, const D2D1_RECT_F* bounds = nullptr);
+    // Tiles only: the tiles [c0, c1) x [r0, r1) that the device rectangle `device` (left,
+    // top, right, bottom) covers whole; false when it covers none.
+    bool CoveredTiles(const double device[4], int& c0, int& r0, int& c1, int& r1) const;
+    // What a pixel of colour `under` becomes under full coverage by `brush`, as cairo
+    // composes it.
+    uint32_t Composite(uint32_t under, SolidColorBrush* brush);
+    // The device box of every clip pushed (the whole target without one).
+    PixelBox ClipBox() const;
 
     DeviceId m_device;
     SurfacePool* m_pool;
     cairo_surface_t* m_surface;
+    TileStore* m_tiles;
     cairo_t* m_cr = nullptr;
+    cairo_t* m_probe = nullptr; // tiles: a context on one pixel, for Composite
     int m_pixelWidth = 0;
     int m_pixelHeight = 0;
     FLOAT m_dpiX;
@@ -187,13 +246,13 @@ private:
     FLOAT m_defaultDpiY;
     D2D1_ALPHA_MODE m_alphaMode;
     Bitmap* m_bitmap;
-    TargetDamage m_damage;
 
     D2D1_MATRIX_3X2_F m_transform;
     cairo_matrix_t m_deviceMatrix;     // user space to pixels: the transform, then DIPs to pixels
     bool m_transformFinite = true;     // every entry of m_transform is a number
     bool m_transformInvertible = true; // and the device matrix has an inverse cairo accepts
     bool m_contextHasMatrix = false;   // the context holds m_deviceMatrix already
+    uint64_t m_tileState = 0;          // the key of the transform and antialias mode (tiles)
 
     D2D1_ANTIALIAS_MODE m_antialiasMode;
     D2D1_TEXT_ANTIALIAS_MODE m_textAntialiasMode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
@@ -205,6 +264,8 @@ private:
     D2D1_TAG m_errorTag1 = 0;
     D2D1_TAG m_errorTag2 = 0;
     int m_clipDepth = 0;
+    std::vector<Clip> m_clips;   // tiles: every clip pushed, the first outermost
+    std::vector<uint8_t> m_band; // tiles: the rows RenderExact draws into
     bool m_opaque = false;
 };
 

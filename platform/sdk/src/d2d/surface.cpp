@@ -1,15 +1,16 @@
-// The pixel memory of targets and bitmaps: new surfaces, and the pool that hands released
-// layer-sized surfaces back out.
+// The pixel memory of targets and bitmaps: new surfaces and tiles, and the pool that hands
+// released ones back out.
 //
-// Why this matters: a zoom step releases both 4x layers and makes two new ones of the same
-// size at once. A fresh surface of 2400 x 1600 pixels or more is a fresh mapping of the
-// process, and the kernel zeroes and maps it one 4 KiB page at a time as drawing first
-// touches it; at 7680 x 4320 that costs more than drawing the layer. Two things avoid it:
-// large surfaces are mapped with transparent huge pages where the system allows them
-// (512 times fewer faults), and a released surface goes back to its device's pool, where
-// the next surface of the same size is taken from, with only the part that was drawn on
-// cleared again.
+// Why this matters: a zoom step releases both layers and their averaged copies and makes
+// new ones of the same sizes at once. A fresh surface of 2400 x 1600 pixels or more is a
+// fresh mapping of the process, and the kernel zeroes and maps it one 4 KiB page at a time
+// as drawing first touches it. Two things avoid it: large surfaces are mapped with
+// transparent huge pages where the system allows them (512 times fewer faults), and a
+// released surface or tile goes back to its device's pool, where the next one of the same
+// size is taken from (a surface with only the part that was drawn on cleared again, a tile
+// as it is: a store fills what it uses).
 #include "d2d/d2d_private.h"
+#include "d2d/tiles.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -137,6 +138,36 @@ void ClearPixels(cairo_surface_t* surface, const PixelBox& box) {
     cairo_surface_mark_dirty(surface);
 }
 
+bool MakeTilePixels(int width, int height, TilePixels* tile) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    cairo_t* cr = cairo_create(s);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        return false;
+    }
+    // As every target's context starts (draw.cpp): Direct2D's flat caps and miter joins,
+    // its miter limit of 10 half widths being cairo's 5 whole ones.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 5.0);
+    tile->surface = s;
+    tile->cr = cr;
+    return true;
+}
+
+void DestroyTilePixels(TilePixels& tile) {
+    if (tile.cr)
+        cairo_destroy(tile.cr);
+    if (tile.surface)
+        cairo_surface_destroy(tile.surface);
+    tile = TilePixels();
+}
+
 // ---------------------------------------------------------------------------------------
 // SurfacePool
 
@@ -156,6 +187,10 @@ SurfacePool* SurfacePool::Create() {
 SurfacePool::~SurfacePool() {
     for (Entry& e : m_idle)
         cairo_surface_destroy(e.surface);
+    for (TilePixels& t : m_idleTiles)
+        DestroyTilePixels(t);
+    for (TilePixels& t : m_idleEdgeTiles)
+        DestroyTilePixels(t);
 }
 
 void SurfacePool::AddRef() {
@@ -171,11 +206,8 @@ bool SurfacePool::Pooled(UINT32 width, UINT32 height) {
     return static_cast<size_t>(width) * height * 4 >= kMinPooledBytes;
 }
 
-HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface,
-                             PixelBox* stale) {
+HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface) {
     *surface = nullptr;
-    if (stale)
-        *stale = PixelBox();
     if (width > kMaxBitmapSize || height > kMaxBitmapSize)
         return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
     if (!Pooled(width, height))
@@ -209,9 +241,7 @@ HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surf
     }
     if (!found.surface)
         return MakeSurface(width, height, surface);
-    if (clear && stale)
-        *stale = found.drawn;
-    else if (clear)
+    if (clear)
         ClearPixels(found.surface, found.drawn);
     *surface = found.surface;
     return S_OK;
@@ -240,6 +270,62 @@ void SurfacePool::Recycle(cairo_surface_t* surface, const PixelBox& drawn) {
     }
     if (dropped)
         cairo_surface_destroy(dropped);
+}
+
+namespace {
+
+size_t TileBytes(const TilePixels& tile) {
+    return static_cast<size_t>(cairo_image_surface_get_stride(tile.surface)) *
+           static_cast<size_t>(cairo_image_surface_get_height(tile.surface));
+}
+
+bool IsSize(const TilePixels& tile, int width, int height) {
+    return cairo_image_surface_get_width(tile.surface) == width &&
+           cairo_image_surface_get_height(tile.surface) == height;
+}
+
+} // namespace
+
+bool SurfacePool::AcquireTile(int width, int height, TilePixels* tile) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<TilePixels>& list =
+            width == kTileSize && height == kTileSize ? m_idleTiles : m_idleEdgeTiles;
+        for (size_t i = list.size(); i-- > 0;) {
+            if (IsSize(list[i], width, height)) {
+                *tile = list[i];
+                list[i] = list.back();
+                list.pop_back();
+                m_idleTileBytes -= TileBytes(*tile);
+                return true;
+            }
+        }
+    }
+    return MakeTilePixels(width, height, tile);
+}
+
+void SurfacePool::RecycleTile(TilePixels& tile) {
+    if (!tile.surface)
+        return;
+    // A context in an error state is not handed out again. (Nothing else holds a tile's
+    // surface: drawing reads tiles by copying them.)
+    if (cairo_status(tile.cr) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_status(tile.surface) == CAIRO_STATUS_SUCCESS) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const size_t bytes = TileBytes(tile);
+        if (m_idleTileBytes + bytes <= kMaxIdleTileBytes) {
+            const bool full = IsSize(tile, kTileSize, kTileSize);
+            std::vector<TilePixels>& list = full ? m_idleTiles : m_idleEdgeTiles;
+            try {
+                list.push_back(tile);
+                m_idleTileBytes += bytes;
+                tile = TilePixels();
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    DestroyTilePixels(tile);
 }
 
 } // namespace platform::d2d

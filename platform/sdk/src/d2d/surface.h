@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -53,6 +54,21 @@ HRESULT MakeSurface(UINT32 width, UINT32 height, cairo_surface_t** surface);
 // Sets the pixels of `box` (clipped to the surface) to transparent black.
 void ClearPixels(cairo_surface_t* surface, const PixelBox& box);
 
+// The pixels of one tile of a tiled store (tiles.h): an ARGB32 image surface of the tile's
+// size and the one context that draws on it, made with the drawing state every target of
+// this layer starts with (flat caps, miter joins with Direct2D's limit).
+struct TilePixels {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    // The transform and antialias mode the context holds, as the key a canvas gives them
+    // (0: unknown), so that a canvas drawing call after call into the same tile sets them
+    // once.
+    uint64_t state = 0;
+};
+// New tile pixels of any content, or false without the memory.
+bool MakeTilePixels(int width, int height, TilePixels* tile);
+void DestroyTilePixels(TilePixels& tile);
+
 // The released surfaces of one device, kept for the next surfaces of the same size. Only
 // surfaces of kMinPooledBytes or more are kept; smaller ones are made and destroyed as they
 // come. Thread-safe; reference counted by the targets and bitmaps of the device.
@@ -74,15 +90,20 @@ public:
     // An ARGB32 surface of the given size (the failures of MakeSurface): a released one of
     // the same size when the pool holds one, else a new one. With `clear` it is fully
     // transparent; without, the caller overwrites every pixel and old content may remain.
-    // With `stale`, clearing is left to the caller: every pixel outside *stale is
-    // transparent black, and the ones inside may hold the surface's last content. Asking
-    // for a size the pool holds none of lets go of every surface it holds.
-    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface,
-                    PixelBox* stale = nullptr);
+    // Asking for a size the pool holds none of lets go of every surface it holds.
+    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface);
 
     // Takes back the reference to `surface`, whose pixels outside `drawn` are all
     // transparent black. A surface referenced elsewhere, or too small, is only released.
     void Recycle(cairo_surface_t* surface, const PixelBox& drawn);
+
+    // The released tiles of stores, kept for the next tiles of the same size: a layer
+    // made again after a view change takes the tiles of the one it replaces instead of new
+    // memory. At most this many bytes of them are kept.
+    static constexpr size_t kMaxIdleTileBytes = size_t(64) << 20;
+    // Tile pixels of the given size and any content (MakeTilePixels when none is kept).
+    bool AcquireTile(int width, int height, TilePixels* tile);
+    void RecycleTile(TilePixels& tile);
 
 private:
     SurfacePool() = default;
@@ -95,7 +116,10 @@ private:
 
     std::atomic<long> m_refs{1};
     mutable std::mutex m_lock;
-    std::vector<Entry> m_idle; // oldest first; capacity kMaxIdle, reserved up front
+    std::vector<Entry> m_idle;               // oldest first; capacity kMaxIdle, reserved up front
+    std::vector<TilePixels> m_idleTiles;     // kTileSize square, the most of them
+    std::vector<TilePixels> m_idleEdgeTiles; // smaller, from the right and bottom edges
+    size_t m_idleTileBytes = 0;
 };
 
 } // namespace platform::d2d

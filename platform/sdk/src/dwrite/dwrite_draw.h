@@ -17,4 +17,10 @@ namespace platform::dwrite {
 bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y,
                 HRESULT* error = nullptr);
 
+// The box that holds the ink DrawLayout draws with the layout box's top-left corner at
+// (x, y), in the same user space, as left, top, right, bottom, with a margin for the glyphs'
+// antialiased edges: S_OK; S_FALSE when the layout draws no ink; E_INVALIDARG for a layout
+// this layer did not make, E_OUTOFMEMORY when the memory ran out.
+HRESULT LayoutInkBox(IDWriteTextLayout* layout, double x, double y, double box[4]);
+
 } // namespace platform::dwrite

@@ -129,4 +129,27 @@ bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y, HRES
     return false;
 }
 
+HRESULT LayoutInkBox(IDWriteTextLayout* layout, double x, double y, double box[4]) {
+    auto* ours = dynamic_cast<TextLayout*>(layout);
+    if (!ours)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    double x0, y0, x1, y1;
+    try {
+        if (!ours->InkExtents(x0, y0, x1, y1))
+            return S_FALSE;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    // Glyphs are drawn from their outlines or from masks placed to a quarter pixel, whose
+    // antialiased edges reach a little beyond the outlines' box: a tenth of an em more on
+    // each side holds both.
+    const double margin = 0.1 * ours->GetFontSize();
+    box[0] = x + x0 - margin;
+    box[1] = y + y0 - margin;
+    box[2] = x + x1 + margin;
+    box[3] = y + y1 + margin;
+    return S_OK;
+}
+
 } // namespace platform::dwrite

@@ -347,12 +347,10 @@ HRESULT TextLayout::GetLineMetrics(DWRITE_LINE_METRICS* lineMetrics, UINT32 maxL
     return count > maxLineCount ? HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) : S_OK;
 }
 
-HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
-    if (!overhangs)
-        return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(PangoLock());
+bool TextLayout::InkExtents(double& x0, double& y0, double& x1, double& y1) {
     Update();
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    x0 = y0 = HUGE_VAL;
+    x1 = y1 = -HUGE_VAL;
     for (const Line& line : m_lines) {
         if (line.ink.width <= 0 || line.ink.height <= 0)
             continue;
@@ -362,7 +360,15 @@ HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
         x1 = std::max(x1, ox + (line.ink.x + line.ink.width) / kPangoScale);
         y1 = std::max(y1, oy + (line.ink.y + line.ink.height) / kPangoScale);
     }
-    if (x0 > x1) { // no ink at all: an empty rectangle where the text starts
+    return x0 <= x1;
+}
+
+HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
+    if (!overhangs)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    double x0, y0, x1, y1;
+    if (!InkExtents(x0, y0, x1, y1)) { // no ink at all: an empty rectangle where the text starts
         x0 = x1 = m_blockX + (m_lines.empty() ? 0 : m_lines.front().contentLeft);
         y0 = y1 = m_top;
     }

@@ -209,6 +209,9 @@ public:
     // Fills the outlines of every line with the current source of `cr`, the top-left of
     // the layout box at (x, y). Call with PangoLock held.
     void DrawOutlines(cairo_t* cr, double x, double y);
+    // The box of every line's ink, relative to the top-left of the layout box; false when
+    // there is no ink. Call with PangoLock held.
+    bool InkExtents(double& x0, double& y0, double& x1, double& y1);
 
 protected:
     bool HasInterface(REFIID iid) const override {

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <d2d1.h>
+
 #include <platform/capture.h>
 
 namespace platform::testing {
@@ -54,6 +56,25 @@ int ComInitCount();
 // antialias mode instead of Direct2D's per-primitive one, until called with false: for the
 // branches of code that sets the mode it needs whatever a target starts with.
 void StartTargetsAliased(bool aliased);
+
+// Bitmap render targets made from now on keep their pixels in one surface, until called
+// with false, instead of in tiles that cost what they hold: the reference that tiles must
+// match pixel for pixel.
+void StoreTargetsFlat(bool flat);
+
+// How a bitmap holds its pixels: in tiles (how many of each kind), or in one surface.
+struct BitmapStorage {
+    bool tiled = false;
+    int pixelTiles = 0;   // tiles with pixels of their own
+    int uniformTiles = 0; // tiles of one colour, without pixels
+    int emptyTiles = 0;   // transparent tiles, without pixels
+};
+BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap);
+
+// Every pixel of a bitmap of this platform as it holds it (premultiplied B8G8R8A8 words,
+// row-major, that is 0xAARRGGBB premultiplied); false for a bitmap of another
+// implementation or without the memory for the copy.
+bool ReadBitmap(ID2D1Bitmap* bitmap, std::vector<uint32_t>& pixels, int& width, int& height);
 
 // Frame capture and PNG files, from the platform's capture part (<platform/capture.h>),
 // under the names tests have always used.

@@ -1,0 +1,294 @@
+// The tiles of a bitmap render target: which kind each one is, pixels made for it only where
+// a drawing call reaches it, and reading the tiles back as one picture.
+#include "d2d/tiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::d2d {
+
+// Tiles are filled whenever a drawing call first reaches them, so this runs for every edge
+// of a layer: four pixels a store.
+void FillPixels(uint8_t* dst, size_t stride, int count, int rows, uint32_t colour) {
+    const size_t bytes = static_cast<size_t>(count) * 4;
+    if (colour == 0 && bytes == stride) {
+        std::memset(dst, 0, stride * static_cast<size_t>(rows));
+        return;
+    }
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* row = dst + static_cast<size_t>(y) * stride;
+        if (colour == 0) {
+            std::memset(row, 0, bytes);
+            continue;
+        }
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+        for (; x + 4 <= count; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + static_cast<size_t>(x) * 4), four);
+#endif
+        uint32_t* p = reinterpret_cast<uint32_t*>(row);
+        for (; x < count; ++x)
+            p[x] = colour;
+    }
+}
+
+TileStore::TileStore(int width, int height, SurfacePool* pool)
+    : m_width(width), m_height(height), m_columns((width + kTileSize - 1) / kTileSize),
+      m_rows((height + kTileSize - 1) / kTileSize), m_pool(pool) {
+    if (m_pool)
+        m_pool->AddRef();
+}
+
+TileStore* TileStore::Create(int width, int height, SurfacePool* pool) {
+    if (width < 0 || height < 0)
+        return nullptr;
+    TileStore* store = new (std::nothrow) TileStore(width, height, pool);
+    if (!store)
+        return nullptr;
+    try {
+        store->m_tiles.resize(static_cast<size_t>(store->m_columns) * store->m_rows);
+    } catch (const std::bad_alloc&) {
+        delete store;
+        return nullptr;
+    }
+    return store;
+}
+
+TileStore::~TileStore() {
+    for (Tile& t : m_tiles)
+        Release(t);
+    if (m_pool)
+        m_pool->Release();
+}
+
+PixelBox TileStore::TileBox(int column, int row) const {
+    const int x0 = column * kTileSize, y0 = row * kTileSize;
+    return PixelBox{x0, y0, std::min(x0 + kTileSize, m_width), std::min(y0 + kTileSize, m_height)};
+}
+
+bool TileStore::TilesMeeting(const PixelBox& box, int& c0, int& r0, int& c1, int& r1) const {
+    const PixelBox b = box.Intersect(PixelBox::Whole(m_width, m_height));
+    if (b.Empty())
+        return false;
+    c0 = b.x0 / kTileSize;
+    r0 = b.y0 / kTileSize;
+    c1 = (b.x1 + kTileSize - 1) / kTileSize;
+    r1 = (b.y1 + kTileSize - 1) / kTileSize;
+    return true;
+}
+
+cairo_surface_t* TileStore::pixels(int column, int row, PixelBox* valid) const {
+    const Tile& t = At(column, row);
+    if (t.kind != Kind::Pixels)
+        return nullptr;
+    cairo_surface_flush(t.pixels.surface);
+    *valid = t.valid;
+    return t.pixels.surface;
+}
+
+void TileStore::Release(Tile& tile) {
+    if (tile.pixels.surface) {
+        if (m_pool)
+            m_pool->RecycleTile(tile.pixels);
+        else
+            DestroyTilePixels(tile.pixels);
+    }
+    if (tile.kind == Kind::Pixels)
+        --m_pixelTiles;
+    else if (tile.kind == Kind::Uniform)
+        --m_uniformTiles;
+    tile.kind = Kind::Empty;
+    tile.colour = 0;
+    tile.valid = PixelBox();
+}
+
+namespace {
+
+// Fills the pixels of `box` (relative to the corner of `surface`) with `colour`.
+void FillBox(cairo_surface_t* surface, const PixelBox& box, uint32_t colour) {
+    if (box.Empty())
+        return;
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    FillPixels(cairo_image_surface_get_data(surface) + static_cast<size_t>(box.y0) * stride +
+                   static_cast<size_t>(box.x0) * 4,
+               stride, box.x1 - box.x0, box.y1 - box.y0, colour);
+}
+
+} // namespace
+
+bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& part) {
+    if (part.Empty())
+        return true;
+    const PixelBox box = TileBox(column, row);
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    // The part relative to the tile, grown to whole steps.
+    auto down = [](int v) { return v / kValidStep * kValidStep; };
+    auto up = [](int v, int limit) {
+        return std::min((v + kValidStep - 1) / kValidStep * kValidStep, limit);
+    };
+    PixelBox wanted{down(part.x0 - box.x0), down(part.y0 - box.y0), up(part.x1 - box.x0, w),
+                    up(part.y1 - box.y0, h)};
+    if (tile.kind != Kind::Pixels) {
+        TilePixels pixels;
+        if (!(m_pool ? m_pool->AcquireTile(w, h, &pixels) : MakeTilePixels(w, h, &pixels)))
+            return false;
+        // Pixels from the pool hold another tile's content; the part to draw in takes this
+        // tile's colour, and what lies outside it keeps standing for that colour.
+        cairo_surface_flush(pixels.surface);
+        FillBox(pixels.surface, wanted, tile.colour);
+        cairo_surface_mark_dirty(pixels.surface);
+        if (tile.kind == Kind::Uniform)
+            --m_uniformTiles;
+        tile.kind = Kind::Pixels;
+        tile.pixels = pixels;
+        // The tile's pixels are the target's from its corner on: drawing maps user space to
+        // the target's pixels, and the offset moves them onto the tile.
+        cairo_surface_set_device_offset(pixels.surface, -box.x0, -box.y0);
+        tile.pixels.state = 0;
+        tile.valid = wanted;
+        ++m_pixelTiles;
+        return true;
+    }
+    const PixelBox& v = tile.valid;
+    if (wanted.x0 >= v.x0 && wanted.y0 >= v.y0 && wanted.x1 <= v.x1 && wanted.y1 <= v.y1)
+        return true;
+    // The valid box grows to hold both; what it gains takes the tile's colour: the rows
+    // above and below the old box, and the two sides beside it.
+    PixelBox grown = v;
+    grown.Add(wanted);
+    cairo_surface_flush(tile.pixels.surface);
+    FillBox(tile.pixels.surface, PixelBox{grown.x0, grown.y0, grown.x1, v.y0}, tile.colour);
+    FillBox(tile.pixels.surface, PixelBox{grown.x0, v.y1, grown.x1, grown.y1}, tile.colour);
+    FillBox(tile.pixels.surface, PixelBox{grown.x0, v.y0, v.x0, v.y1}, tile.colour);
+    FillBox(tile.pixels.surface, PixelBox{v.x1, v.y0, grown.x1, v.y1}, tile.colour);
+    cairo_surface_mark_dirty(tile.pixels.surface);
+    tile.valid = grown;
+    return true;
+}
+
+void TileStore::SetUniform(int c0, int r0, int c1, int r1, uint32_t colour) {
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
+    c1 = std::min(c1, m_columns);
+    r1 = std::min(r1, m_rows);
+    if (c1 <= c0 || r1 <= r0)
+        return;
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            Tile& t = At(c, r);
+            Release(t);
+            if (colour != 0) {
+                t.kind = Kind::Uniform;
+                t.colour = colour;
+                ++m_uniformTiles;
+            }
+        }
+    }
+    if (colour != 0) {
+        m_content.Add(PixelBox{c0 * kTileSize, r0 * kTileSize, std::min(c1 * kTileSize, m_width),
+                               std::min(r1 * kTileSize, m_height)});
+    } else if (m_pixelTiles == 0 && m_uniformTiles == 0) {
+        // Emptied tiles leave the content box as it was (still holding every pixel that is
+        // not transparent); once no tile holds anything it is empty again.
+        m_content = PixelBox();
+    }
+}
+
+void TileStore::CopyTo(const PixelBox& box, uint8_t* dst, size_t stride) const {
+    int c0, r0, c1, r1;
+    if (!TilesMeeting(box, c0, r0, c1, r1))
+        return;
+    const PixelBox b = box.Intersect(PixelBox::Whole(m_width, m_height));
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            const PixelBox part = TileBox(c, r).Intersect(b);
+            if (part.Empty())
+                continue;
+            uint8_t* out = dst + static_cast<size_t>(part.y0 - box.y0) * stride +
+                           static_cast<size_t>(part.x0 - box.x0) * 4;
+            const int w = part.x1 - part.x0, h = part.y1 - part.y0;
+            const Tile& t = At(c, r);
+            FillPixels(out, stride, w, h, t.colour);
+            if (t.kind != Kind::Pixels)
+                continue;
+            // The valid pixels over the colour.
+            const int tx = c * kTileSize, ty = r * kTileSize;
+            const PixelBox valid =
+                PixelBox{t.valid.x0 + tx, t.valid.y0 + ty, t.valid.x1 + tx, t.valid.y1 + ty}
+                    .Intersect(part);
+            if (valid.Empty())
+                continue;
+            cairo_surface_flush(t.pixels.surface);
+            const uint8_t* src = cairo_image_surface_get_data(t.pixels.surface);
+            const size_t srcStride =
+                static_cast<size_t>(cairo_image_surface_get_stride(t.pixels.surface));
+            uint8_t* to = dst + static_cast<size_t>(valid.y0 - box.y0) * stride +
+                          static_cast<size_t>(valid.x0 - box.x0) * 4;
+            for (int y = 0; y < valid.y1 - valid.y0; ++y)
+                std::memcpy(to + static_cast<size_t>(y) * stride,
+                            src + static_cast<size_t>(valid.y0 - ty + y) * srcStride +
+                                static_cast<size_t>(valid.x0 - tx) * 4,
+                            static_cast<size_t>(valid.x1 - valid.x0) * 4);
+        }
+    }
+}
+
+HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride) {
+    int c0, r0, c1, r1;
+    if (!TilesMeeting(box, c0, r0, c1, r1))
+        return S_OK;
+    const PixelBox b = box.Intersect(PixelBox::Whole(m_width, m_height));
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            PixelBox part = TileBox(c, r).Intersect(b);
+            if (part.Empty())
+                continue;
+            Tile& t = At(c, r);
+            auto from = [&](int x, int y) {
+                return src + static_cast<size_t>(y - box.y0) * stride +
+                       static_cast<size_t>(x - box.x0) * 4;
+            };
+            if (t.kind != Kind::Pixels) {
+                // Only the pixels that are not the tile's colour need a home: the box of
+                // them, if any.
+                int x0 = part.x1, y0 = part.y1, x1 = part.x0, y1 = part.y0;
+                for (int y = part.y0; y < part.y1; ++y) {
+                    const uint32_t* row = reinterpret_cast<const uint32_t*>(from(part.x0, y));
+                    for (int x = part.x0; x < part.x1; ++x) {
+                        if (row[x - part.x0] != t.colour) {
+                            x0 = std::min(x0, x);
+                            x1 = std::max(x1, x + 1);
+                            y0 = std::min(y0, y);
+                            y1 = y + 1;
+                        }
+                    }
+                }
+                if (x1 <= x0)
+                    continue;
+                part = PixelBox{x0, y0, x1, y1};
+            }
+            if (!Materialise(t, c, r, part))
+                return E_OUTOFMEMORY;
+            m_content.Add(TileBox(c, r));
+            cairo_surface_flush(t.pixels.surface);
+            uint8_t* data = cairo_image_surface_get_data(t.pixels.surface);
+            const size_t tileStride =
+                static_cast<size_t>(cairo_image_surface_get_stride(t.pixels.surface));
+            const int tx = c * kTileSize, ty = r * kTileSize;
+            for (int y = part.y0; y < part.y1; ++y)
+                std::memcpy(data + static_cast<size_t>(y - ty) * tileStride +
+                                static_cast<size_t>(part.x0 - tx) * 4,
+                            from(part.x0, y), static_cast<size_t>(part.x1 - part.x0) * 4);
+            cairo_surface_mark_dirty(t.pixels.surface);
+        }
+    }
+    return S_OK;
+}
+
+} // namespace platform::d2d

@@ -1,0 +1,157 @@
+// The pixels of a bitmap render target, kept in tiles (tiles.cpp). Internal to the platform
+// layer.
+//
+// A 4x layer is sixteen times the client's pixels, and nearly all of them are one colour
+// (the plate's fill) or transparent (beyond the plate, between cells). Its tiles therefore
+// cost what they hold: a tile nothing has drawn on holds no memory (empty: transparent
+// black), a tile that a fill covered whole holds one colour (uniform), and only a tile that
+// an edge, line or glyph crosses has pixels of its own, drawn by cairo exactly as the same
+// call draws those pixels on one large surface. Even then only the part of the tile that
+// drawing reached holds pixels (its valid box, in steps of kValidStep); the rest of it is
+// still the tile's colour. Reading the store back, averaging it and clearing it touch those
+// parts alone; an empty or uniform tile is its colour.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "d2d/surface.h"
+
+namespace platform::d2d {
+
+// The side of a tile, in pixels: a multiple of every supersampling factor averaged tile by
+// tile (1, 2, 4, 8, 16). The tiles along the right and bottom edges are smaller when the
+// store's size is not a multiple of it.
+constexpr int kTileSize = 64;
+// The valid box of a pixel tile grows in steps of this many pixels from the tile's corner:
+// a multiple of every factor averaged in place, so that no block is partly valid.
+constexpr int kValidStep = 4;
+
+// Writes `colour` (premultiplied B8G8R8A8) into `rows` rows of `count` pixels starting at
+// `dst`, `stride` bytes apart.
+void FillPixels(uint8_t* dst, size_t stride, int count, int rows, uint32_t colour);
+
+class TileStore {
+public:
+    enum class Kind : uint8_t { Empty, Uniform, Pixels };
+
+    // A store of `width` x `height` pixels (each at most kMaxBitmapSize), every tile empty,
+    // or null without the memory for its index. `pool` (which may be null) lends the pixel
+    // tiles and takes them back.
+    static TileStore* Create(int width, int height, SurfacePool* pool);
+    ~TileStore();
+    TileStore(const TileStore&) = delete;
+    TileStore& operator=(const TileStore&) = delete;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    // The pixels of tile (column, row) within the store.
+    PixelBox TileBox(int column, int row) const;
+    // The tiles that meet `box` (pixels; clipped to the store), as [c0, c1) x [r0, r1); false
+    // when none does.
+    bool TilesMeeting(const PixelBox& box, int& c0, int& r0, int& c1, int& r1) const;
+
+    Kind kind(int column, int row) const { return At(column, row).kind; }
+    // The premultiplied B8G8R8A8 colour of a uniform tile (0 for an empty one).
+    uint32_t colour(int column, int row) const { return At(column, row).colour; }
+    // A pixel tile's surface (flushed: its pixels may be read) and its valid box, relative
+    // to the tile's corner, outside of which every pixel is colour(); null for the other
+    // kinds.
+    cairo_surface_t* pixels(int column, int row, PixelBox* valid) const;
+
+    // Counts of the tiles of each kind.
+    int pixelTiles() const { return m_pixelTiles; }
+    int uniformTiles() const { return m_uniformTiles; }
+
+    // The box of every tile that is not empty: outside it every pixel is transparent black.
+    const PixelBox& content() const { return m_content; }
+
+    // Drawing. Every part of a tile that one of `boxes` (pixels) meets holds pixels, holding
+    // what it held (transparent black, or the tile's colour), and `draw(pixels)` is called
+    // once for each tile met with its pixels and context. A tile's surface has a device
+    // offset of minus the tile's top-left pixel: the context maps user space to the store's
+    // pixels, and cairo moves them onto the tile. Returns E_OUTOFMEMORY, having drawn the
+    // tiles before, when a tile's pixels could not be made. `draw` may replace the tile's
+    // context (after cairo failed on it).
+    template <class Fn> HRESULT Draw(const PixelBox* boxes, int count, const Fn& draw);
+    // The tiles [c0, c1) x [r0, r1) become one colour (premultiplied; 0 makes them empty).
+    void SetUniform(int c0, int r0, int c1, int r1, uint32_t colour);
+    // Every tile empty, its pixels back to the pool.
+    void Clear() { SetUniform(0, 0, m_columns, m_rows, 0); }
+
+    // Copies the pixels of `box` (within the store) to `dst` (B8G8R8A8, `stride` bytes a row,
+    // its first byte the box's top-left pixel).
+    void CopyTo(const PixelBox& box, uint8_t* dst, size_t stride) const;
+    // The reverse: the pixels of `box` become those of `src`. A part of an empty or uniform
+    // tile that `src` leaves at the tile's colour stays without pixels. Returns
+    // E_OUTOFMEMORY, having copied the tiles before, when a tile's pixels could not be made.
+    HRESULT CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride);
+
+private:
+    struct Tile {
+        Kind kind = Kind::Empty;
+        uint32_t colour = 0; // of the whole tile; of its pixels outside `valid` for Pixels
+        uint32_t visit = 0;  // the Draw call that last reached it
+        TilePixels pixels;
+        PixelBox valid; // Pixels: what holds pixels, relative to the tile's corner
+    };
+
+    TileStore(int width, int height, SurfacePool* pool);
+    Tile& At(int column, int row) { return m_tiles[static_cast<size_t>(row) * m_columns + column]; }
+    const Tile& At(int column, int row) const {
+        return m_tiles[static_cast<size_t>(row) * m_columns + column];
+    }
+    // Makes `part` (pixels of the store, within the tile) valid pixels of `tile` holding
+    // what they held; false without the memory.
+    bool Materialise(Tile& tile, int column, int row, const PixelBox& part);
+    void Release(Tile& tile);
+
+    int m_width, m_height, m_columns, m_rows;
+    SurfacePool* m_pool;
+    std::vector<Tile> m_tiles;
+    uint32_t m_visit = 0;
+    int m_pixelTiles = 0;
+    int m_uniformTiles = 0;
+    PixelBox m_content;
+};
+
+template <class Fn> HRESULT TileStore::Draw(const PixelBox* boxes, int count, const Fn& draw) {
+    // First every part the boxes reach holds pixels, then each tile reached is drawn once,
+    // however many boxes reach it.
+    for (int i = 0; i < count; ++i) {
+        int c0, r0, c1, r1;
+        if (!TilesMeeting(boxes[i], c0, r0, c1, r1))
+            continue;
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c)
+                if (!Materialise(At(c, r), c, r, TileBox(c, r).Intersect(boxes[i])))
+                    return E_OUTOFMEMORY;
+    }
+    if (++m_visit == 0) {
+        for (Tile& t : m_tiles)
+            t.visit = 0;
+        m_visit = 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        int c0, r0, c1, r1;
+        if (!TilesMeeting(boxes[i], c0, r0, c1, r1))
+            continue;
+        for (int r = r0; r < r1; ++r) {
+            for (int c = c0; c < c1; ++c) {
+                Tile& t = At(c, r);
+                if (t.visit == m_visit)
+                    continue;
+                t.visit = m_visit;
+                m_content.Add(TileBox(c, r));
+                draw(t.pixels);
+            }
+        }
+    }
+    return S_OK;
+}
+
+} // namespace platform::d2d

@@ -1,0 +1,400 @@
+// Bitmap render targets keep their pixels in tiles that cost what they hold (empty, one
+// colour, or pixels where drawing reached). What a target promises does not change with
+// that: every way of drawing, across tile edges, over one-colour tiles, after clears and
+// under clips, must leave exactly the pixels one surface holding the whole target would
+// (the StoreTargetsFlat seam), read back whole, averaged down and drawn onto a window; and
+// the tiles must hold no more than the drawing reached.
+#include "d2d_test_support.h"
+
+#include <dwrite.h>
+
+#include <functional>
+#include <sstream>
+
+using namespace d2dtest;
+
+namespace {
+
+// The layer: 300 x 200 DIPs at four pixels each, 1200 x 800 pixels. 1200 is not a multiple
+// of the tiles' 64 pixels, so the last column of tiles is narrower than the others.
+constexpr float kDipW = 300.0f;
+constexpr float kDipH = 200.0f;
+constexpr UINT32 kDensity = 4;
+// The tiles' side in pixels (an internal figure of the platform: the storage test below
+// reasons about which tiles a line crosses).
+constexpr int kTile = 64;
+
+using Draw = std::function<void(ID2D1BitmapRenderTarget*, ID2D1Factory*, IDWriteTextFormat*)>;
+
+class TilesTest : public D2DTest {
+protected:
+    void SetUp() override {
+        D2DTest::SetUp();
+        ASSERT_EQ(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                      reinterpret_cast<IUnknown**>(&m_dwrite)),
+                  S_OK);
+        ASSERT_EQ(m_dwrite->CreateTextFormat(u"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                                             DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                             30.0f, u"en-us", &m_format),
+                  S_OK);
+        m_target = MakeTarget(int(kDipW), int(kDipH), &m_window);
+    }
+    void TearDown() override {
+        pt::StoreTargetsFlat(false);
+        SafeRelease(&m_format);
+        SafeRelease(&m_dwrite);
+        D2DTest::TearDown();
+    }
+
+    // The bitmap of a layer that `draw` drew, in tiles or (`flat`) in one surface.
+    ID2D1Bitmap* Build(const Draw& draw, bool flat, UINT32 density = kDensity) {
+        pt::StoreTargetsFlat(flat);
+        ID2D1BitmapRenderTarget* layer = nullptr;
+        EXPECT_EQ(m_target->CreateCompatibleRenderTarget(
+                      D2D1::SizeF(kDipW, kDipH),
+                      D2D1::SizeU(UINT32(kDipW) * density, UINT32(kDipH) * density), &layer),
+                  S_OK);
+        pt::StoreTargetsFlat(false);
+        if (!layer)
+            return nullptr;
+        layer->BeginDraw();
+        draw(layer, m_factory, m_format);
+        EXPECT_EQ(layer->EndDraw(), S_OK);
+        ID2D1Bitmap* bitmap = nullptr;
+        EXPECT_EQ(layer->GetBitmap(&bitmap), S_OK);
+        SafeRelease(&layer);
+        return bitmap;
+    }
+
+    // The window's frame with `bitmap` drawn into `dest` over grey.
+    pt::Image Show(ID2D1Bitmap* bitmap, const D2D1_RECT_F& dest) {
+        m_target->BeginDraw();
+        m_target->Clear(D2D1::ColorF(0.5f, 0.5f, 0.5f));
+        m_target->DrawBitmap(bitmap, dest);
+        EXPECT_EQ(m_target->EndDraw(), S_OK);
+        return pt::CaptureWindow(m_window);
+    }
+
+    // Where two lists of pixels first differ, or an empty text when they are the same.
+    static std::string FirstDifference(const std::vector<uint32_t>& a,
+                                       const std::vector<uint32_t>& b, int width) {
+        if (a.size() != b.size())
+            return "sizes differ";
+        int differing = 0;
+        std::ostringstream text;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == b[i])
+                continue;
+            if (differing++ == 0)
+                text << "at (" << i % width << ", " << i / width << "): 0x" << std::hex << a[i]
+                     << " against 0x" << b[i] << std::dec;
+        }
+        if (differing)
+            text << "; " << differing << " pixels differ";
+        return text.str();
+    }
+
+    // Draws the case both ways and compares the pixels held, the averaged copy on the window,
+    // and a part of the layer drawn one to one. `staysTiled`: the tiles draw the case
+    // themselves (a bitmap drawn into a target makes it keep one surface instead).
+    void ExpectSameAsOneSurface(const Draw& draw, bool staysTiled) {
+        ID2D1Bitmap* tiled = Build(draw, false);
+        ID2D1Bitmap* flat = Build(draw, true);
+        ASSERT_NE(tiled, nullptr);
+        ASSERT_NE(flat, nullptr);
+        EXPECT_EQ(pt::DescribeBitmap(tiled).tiled, staysTiled);
+        EXPECT_FALSE(pt::DescribeBitmap(flat).tiled);
+
+        std::vector<uint32_t> a, b;
+        int w = 0, h = 0, fw = 0, fh = 0;
+        ASSERT_TRUE(pt::ReadBitmap(tiled, a, w, h));
+        ASSERT_TRUE(pt::ReadBitmap(flat, b, fw, fh));
+        EXPECT_EQ(w, fw);
+        EXPECT_EQ(h, fh);
+        EXPECT_EQ(FirstDifference(a, b, w), "") << "pixels held";
+
+        // Averaged to the window's pixels (four by four), and a quarter of the layer at its
+        // own pixels (read whole), both over grey.
+        const D2D1_RECT_F whole = D2D1::RectF(0, 0, kDipW, kDipH);
+        const D2D1_RECT_F enlarged = D2D1::RectF(0, 0, kDipW * 4, kDipH * 4);
+        for (const D2D1_RECT_F& dest : {whole, enlarged}) {
+            const pt::Image x = Show(tiled, dest);
+            const pt::Image y = Show(flat, dest);
+            EXPECT_EQ(FirstDifference(x.pixels, y.pixels, x.width), "")
+                << "frame with the layer drawn " << (dest.right == kDipW ? "averaged" : "whole");
+        }
+        SafeRelease(&tiled);
+        SafeRelease(&flat);
+    }
+
+    HWND m_window = nullptr;
+    ID2D1HwndRenderTarget* m_target = nullptr;
+    IDWriteFactory* m_dwrite = nullptr;
+    IDWriteTextFormat* m_format = nullptr;
+};
+
+// Brushes of the cases, made on the layer being drawn and released with the call.
+struct BrushOf {
+    ID2D1SolidColorBrush* brush = nullptr;
+    BrushOf(ID2D1RenderTarget* t, const D2D1_COLOR_F& c) {
+        EXPECT_EQ(t->CreateSolidColorBrush(c, &brush), S_OK);
+    }
+    ~BrushOf() { SafeRelease(&brush); }
+    operator ID2D1Brush*() const { return brush; }
+};
+
+const D2D1_COLOR_F kGrey = {0.75f, 0.75f, 0.75f, 1.0f};
+const D2D1_COLOR_F kRed = {0.8f, 0.1f, 0.1f, 1.0f};
+const D2D1_COLOR_F kHalfBlue = {0.1f, 0.2f, 0.9f, 0.5f};
+const D2D1_COLOR_F kFaintGreen = {0.0f, 0.7f, 0.2f, 0.3f};
+
+ID2D1PathGeometry* Star(ID2D1Factory* f, D2D1_FILL_MODE mode) {
+    ID2D1PathGeometry* path = nullptr;
+    ID2D1GeometrySink* sink = nullptr;
+    EXPECT_EQ(f->CreatePathGeometry(&path), S_OK);
+    EXPECT_EQ(path->Open(&sink), S_OK);
+    sink->SetFillMode(mode);
+    const D2D1_POINT_2F p[5] = {
+        {150.3f, 12.1f}, {205.7f, 180.2f}, {62.9f, 75.4f}, {237.1f, 75.4f}, {94.3f, 180.2f}};
+    sink->BeginFigure(p[0], D2D1_FIGURE_BEGIN_FILLED);
+    sink->AddLines(p + 1, 4);
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    EXPECT_EQ(sink->Close(), S_OK);
+    SafeRelease(&sink);
+    return path;
+}
+
+TEST_F(TilesTest, EveryWayOfDrawingMatchesOneSurface) {
+    const struct {
+        const char* name;
+        Draw draw;
+        bool staysTiled = true;
+    } cases[] = {
+        {"opaque fill over many tiles, fractional edges",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({10.3f, 7.7f, 290.1f, 190.6f}, BrushOf(l, kGrey));
+         }},
+        {"the whole layer filled, then partial draws over its one colour",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+             l->DrawLine({40.4f, 0}, {40.4f, kDipH}, BrushOf(l, kRed), 0.25f);
+             l->DrawLine({0, 100.1f}, {kDipW, 100.1f}, BrushOf(l, kRed), 0.25f);
+             l->FillRectangle({120.2f, 30.6f, 180.9f, 90.3f}, BrushOf(l, kHalfBlue));
+         }},
+        {"translucent fills over empty, one-colour and drawn tiles",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({20, 20, 150.5f, 150.5f}, BrushOf(l, kGrey));
+             l->DrawEllipse(D2D1::Ellipse({100, 100}, 40, 30), BrushOf(l, kRed), 3.0f);
+             l->FillRectangle({5.5f, 5.5f, 295.5f, 195.5f}, BrushOf(l, kHalfBlue));
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kFaintGreen));
+         }},
+        {"outlines: thin, thick with miters, mirrored",
+         [](auto* l, auto*, auto*) {
+             l->DrawRectangle({15.3f, 15.3f, 280.8f, 180.2f}, BrushOf(l, kRed), 0.25f);
+             l->DrawRectangle({60.5f, 40.5f, 200.5f, 120.5f}, BrushOf(l, kHalfBlue), 9.0f);
+             l->SetTransform(D2D1::Matrix3x2F(-1, 0, 0, -1, kDipW, kDipH));
+             l->DrawRectangle({30.1f, 30.1f, 130.9f, 70.9f}, BrushOf(l, kGrey), 2.0f);
+         }},
+        {"lines: horizontal, vertical, diagonal, under a rotation",
+         [](auto* l, auto*, auto*) {
+             BrushOf b(l, kRed);
+             l->DrawLine({0.6f, 33.3f}, {299.4f, 33.3f}, b, 1.0f);
+             l->DrawLine({77.7f, 0}, {77.7f, 200}, b, 0.5f);
+             l->DrawLine({5, 195}, {295, 5}, b, 1.5f);
+             l->SetTransform(D2D1::Matrix3x2F::Rotation(17, {150, 100}));
+             l->DrawLine({20, 100}, {280, 100}, b, 4.0f);
+         }},
+        {"ellipses, rounded rectangles and geometries of both fill modes",
+         [](auto* l, auto* f, auto*) {
+             l->FillEllipse(D2D1::Ellipse({150, 100}, 120, 70), BrushOf(l, kGrey));
+             l->DrawRoundedRectangle(D2D1::RoundedRect({40.2f, 30.7f, 260.6f, 170.1f}, 25, 15),
+                                     BrushOf(l, kRed), 2.5f);
+             l->FillRoundedRectangle(D2D1::RoundedRect({90, 60, 210, 140}, 10, 10),
+                                     BrushOf(l, kHalfBlue));
+             for (D2D1_FILL_MODE mode : {D2D1_FILL_MODE_ALTERNATE, D2D1_FILL_MODE_WINDING}) {
+                 ID2D1PathGeometry* star = Star(f, mode);
+                 l->FillGeometry(star, BrushOf(l, kFaintGreen));
+                 l->DrawGeometry(star, BrushOf(l, kRed), 1.0f);
+                 SafeRelease(&star);
+                 l->SetTransform(D2D1::Matrix3x2F::Translation(3.3f, 4.4f));
+             }
+         }},
+        {"text across tile edges, plain, mirrored and clipped to its box",
+         [this](auto* l, auto*, IDWriteTextFormat* format) {
+             IDWriteTextLayout* text = nullptr;
+             ASSERT_EQ(m_dwrite->CreateTextLayout(u"1500 300", 8, format, 200, 60, &text), S_OK);
+             BrushOf b(l, kRed);
+             l->DrawTextLayout({14.7f, 3.2f}, text, b);
+             l->DrawTextLayout({60.3f, 90.9f}, text, b, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+             l->SetTransform(D2D1::Matrix3x2F(1, 0, 0, -1, 0, kDipH));
+             l->DrawTextLayout({100.5f, 20.5f}, text, b);
+             SafeRelease(&text);
+         }},
+        {"bitmaps drawn enlarged, at half opacity and nearest neighbour",
+         [](auto* l, auto*, auto*) {
+             std::vector<uint32_t> pixels(16 * 16);
+             for (size_t i = 0; i < pixels.size(); ++i)
+                 pixels[i] = (i % 3) ? 0xFF204080u : 0x80400000u;
+             ID2D1Bitmap* small = nullptr;
+             ASSERT_EQ(
+                 l->CreateBitmap(D2D1::SizeU(16, 16), pixels.data(), 64,
+                                 D2D1::BitmapProperties(D2D1::PixelFormat(
+                                     DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                 &small),
+                 S_OK);
+             // Tiles first, then the bitmaps under a clip pushed while they were tiles.
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+             l->DrawLine({0, 100}, {kDipW, 100}, BrushOf(l, kRed), 1.0f);
+             l->PushAxisAlignedClip({10.5f, 5.5f, 290.5f, 195.5f},
+                                    D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+             l->DrawBitmap(small, {20.5f, 10.5f, 170.5f, 110.5f});
+             l->DrawBitmap(small, {100, 60, 280, 190}, 0.5f);
+             l->DrawBitmap(small, {5, 120, 60, 195}, 1.0f,
+                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+             SafeRelease(&small);
+             // Drawing goes on into the one surface the bitmap left, under both clips.
+             l->PushAxisAlignedClip({50, 50, 250, 150}, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+             l->FillEllipse(D2D1::Ellipse({150, 100}, 120, 70), BrushOf(l, kHalfBlue));
+             l->PopAxisAlignedClip();
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kFaintGreen));
+             l->PopAxisAlignedClip();
+         },
+         false},
+        {"clips: fills, lines and a clear inside them, nested",
+         [](auto* l, auto*, auto*) {
+             l->PushAxisAlignedClip({30.3f, 20.6f, 250.2f, 170.4f},
+                                    D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+             l->PushAxisAlignedClip({100, 50, 200, 150}, D2D1_ANTIALIAS_MODE_ALIASED);
+             l->Clear(kHalfBlue);
+             l->DrawLine({0, 0}, {kDipW, kDipH}, BrushOf(l, kRed), 3.0f);
+             l->PopAxisAlignedClip();
+             l->DrawEllipse(D2D1::Ellipse({150, 100}, 110, 80), BrushOf(l, kRed), 2.0f);
+             l->PopAxisAlignedClip();
+             l->DrawLine({0, 190}, {kDipW, 190}, BrushOf(l, kRed), 2.0f);
+         }},
+        {"clears: opaque, translucent, transparent after partial content",
+         [](auto* l, auto*, auto*) {
+             l->DrawLine({0, 50}, {kDipW, 60}, BrushOf(l, kRed), 5.0f);
+             l->Clear(kHalfBlue);
+             l->DrawLine({0, 150}, {kDipW, 140}, BrushOf(l, kRed), 5.0f);
+             l->Clear(nullptr);
+             l->FillRectangle({50.5f, 50.5f, 250.5f, 150.5f}, BrushOf(l, kHalfBlue));
+             l->Clear(kGrey);
+             l->DrawRectangle({10, 10, 290, 190}, BrushOf(l, kRed), 1.0f);
+         }},
+        {"rows copied from memory into the target's bitmap, over a fill",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+             // 100 x 30 pixels across tile edges: the first rows the fill's own colour (they
+             // need no pixels), the rest a ramp.
+             std::vector<uint32_t> rows(100 * 30, 0xFFBFBFBFu);
+             for (size_t i = 100 * 10; i < rows.size(); ++i)
+                 rows[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+             ID2D1Bitmap* own = nullptr;
+             ASSERT_EQ(l->GetBitmap(&own), S_OK);
+             const D2D1_RECT_U box = D2D1::RectU(50, 40, 150, 70);
+             EXPECT_EQ(own->CopyFromMemory(&box, rows.data(), 400), S_OK);
+             SafeRelease(&own);
+             l->DrawLine({0, 60}, {kDipW, 60}, BrushOf(l, kRed), 0.5f);
+         }},
+        {"rectangles and a clip under a rotation",
+         [](auto* l, auto*, auto*) {
+             l->SetTransform(D2D1::Matrix3x2F::Rotation(-23, {150, 100}));
+             l->FillRectangle({40.2f, 30.6f, 260.3f, 170.8f}, BrushOf(l, kGrey));
+             l->DrawRectangle({40.2f, 30.6f, 260.3f, 170.8f}, BrushOf(l, kRed), 2.0f);
+             l->PushAxisAlignedClip({60, 50, 240, 150}, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+             l->SetTransform(D2D1::Matrix3x2F::Identity());
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kHalfBlue));
+             l->DrawLine({0, 100}, {kDipW, 100}, BrushOf(l, kRed), 3.0f);
+             l->Clear(kFaintGreen);
+             l->PopAxisAlignedClip();
+         }},
+        {"aliased primitives",
+         [](auto* l, auto*, auto*) {
+             l->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+             l->FillRectangle({10.3f, 10.3f, 290.6f, 190.6f}, BrushOf(l, kGrey));
+             l->DrawLine({0, 0}, {kDipW, kDipH}, BrushOf(l, kRed), 2.0f);
+             l->FillEllipse(D2D1::Ellipse({150, 100}, 60, 40), BrushOf(l, kHalfBlue));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneSurface(c.draw, c.staysTiled);
+    }
+}
+
+TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
+    const int columns = (int(kDipW) * int(kDensity) + kTile - 1) / kTile;
+    const int rows = (int(kDipH) * int(kDensity) + kTile - 1) / kTile;
+    const int tiles = columns * rows;
+    static const struct {
+        const char* name;
+        Draw draw;
+        int maxPixelTiles; // at most this many tiles have pixels of their own
+        bool allUniform;   // every tile is one colour
+    } cases[] = {
+        {"nothing drawn", [](auto*, auto*, auto*) {}, 0, false},
+        {"an opaque clear", [](auto* l, auto*, auto*) { l->Clear(kGrey); }, 0, true},
+        {"a translucent clear", [](auto* l, auto*, auto*) { l->Clear(kHalfBlue); }, 0, true},
+        {"an opaque fill of everything",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({-5, -5, 400, 300}, BrushOf(l, kGrey));
+         },
+         0, true},
+        // One pixel wide at four pixels a DIP: it crosses one column of tiles (or two, where
+        // its edge falls on a tile's edge).
+        {"one vertical line over everything",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+             l->DrawLine({100.1f, 0}, {100.1f, kDipH}, BrushOf(l, kRed), 0.25f);
+         },
+         2 * ((int(kDipH) * int(kDensity) + kTile - 1) / kTile), false},
+        {"a transparent clear after a drawing",
+         [](auto* l, auto*, auto*) {
+             l->DrawEllipse(D2D1::Ellipse({150, 100}, 100, 60), BrushOf(l, kRed), 3.0f);
+             l->Clear(nullptr);
+         },
+         0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID2D1Bitmap* bitmap = Build(c.draw, false);
+        ASSERT_NE(bitmap, nullptr);
+        const pt::BitmapStorage s = pt::DescribeBitmap(bitmap);
+        EXPECT_TRUE(s.tiled);
+        EXPECT_EQ(s.pixelTiles + s.uniformTiles + s.emptyTiles, tiles);
+        EXPECT_LE(s.pixelTiles, c.maxPixelTiles);
+        if (c.allUniform) {
+            EXPECT_EQ(s.uniformTiles, tiles);
+        }
+        SafeRelease(&bitmap);
+    }
+}
+
+TEST_F(TilesTest, EveryDensityAveragesAsOneSurface) {
+    // Densities of 1, 2 and 4 average tile by tile; 3 reads the layer as one surface. Each
+    // must give the frame one surface gives.
+    const Draw scene = [](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+        l->FillRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, kGrey));
+        l->DrawRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, kRed), 0.7f);
+        for (float x = 30.5f; x < kDipW; x += 41.3f)
+            l->DrawLine({x, 9.8f}, {x, 188.9f}, BrushOf(l, kHalfBlue), 0.6f);
+        l->FillEllipse(D2D1::Ellipse({150, 100}, 30, 20), BrushOf(l, kFaintGreen));
+    };
+    for (UINT32 density : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(testing::Message() << density << " pixels per DIP");
+        ID2D1Bitmap* tiled = Build(scene, false, density);
+        ID2D1Bitmap* flat = Build(scene, true, density);
+        ASSERT_NE(tiled, nullptr);
+        ASSERT_NE(flat, nullptr);
+        const D2D1_RECT_F whole = D2D1::RectF(0, 0, kDipW, kDipH);
+        const pt::Image a = Show(tiled, whole);
+        const pt::Image b = Show(flat, whole);
+        EXPECT_EQ(FirstDifference(a.pixels, b.pixels, a.width), "");
+        SafeRelease(&tiled);
+        SafeRelease(&flat);
+    }
+}
+
+} // namespace
