@@ -76,11 +76,18 @@ public:
             return "no layers";
         const D2D1_SIZE_U g = m_pGlassLayer->GetPixelSize();
         const D2D1_SIZE_U c = m_pCellLayer->GetPixelSize();
-        char text[160];
+        const platform::testing::BitmapStorage gs =
+            platform::testing::DescribeBitmap(m_pGlassLayer);
+        const platform::testing::BitmapStorage cs = platform::testing::DescribeBitmap(m_pCellLayer);
+        char text[400];
         std::snprintf(text, sizeof text,
-                      "glass layer %u x %u pixels, cell layer %u x %u pixels (largest bitmap %u)",
-                      g.width, g.height, c.width, c.height,
-                      m_pRenderTarget->GetMaximumBitmapSize());
+                      "glass layer %u x %u pixels, cell layer %u x %u pixels (largest bitmap %u); "
+                      "tiles with pixels / of one colour / empty: glass %d / %d / %d holding "
+                      "%.1f MB, cells %d / %d / %d holding %.1f MB",
+                      g.width, g.height, c.width, c.height, m_pRenderTarget->GetMaximumBitmapSize(),
+                      gs.pixelTiles, gs.uniformTiles, gs.emptyTiles,
+                      gs.pixelsHeld * 4.0 / (1 << 20), cs.pixelTiles, cs.uniformTiles,
+                      cs.emptyTiles, cs.pixelsHeld * 4.0 / (1 << 20));
         return text;
     }
     bool HasLayers() const { return m_pGlassLayer != NULL && m_pCellLayer != NULL; }

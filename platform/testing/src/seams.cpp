@@ -237,6 +237,13 @@ BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap) {
     storage.pixelTiles = t.pixelTiles();
     storage.uniformTiles = t.uniformTiles();
     storage.emptyTiles = t.columns() * t.rows() - t.pixelTiles() - t.uniformTiles();
+    for (int r = 0; r < t.rows(); ++r) {
+        for (int c = 0; c < t.columns(); ++c) {
+            d2d::PixelBox valid;
+            if (t.pixels(c, r, &valid))
+                storage.pixelsHeld += long(valid.x1 - valid.x0) * (valid.y1 - valid.y0);
+        }
+    }
     return storage;
 }
 

@@ -453,7 +453,8 @@ void AverageAreas(const uint8_t* src, int srcStride, int srcWidth, int srcHeight
 
 } // namespace
 
-PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int width, int height) {
+PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int width, int height,
+                              const PixelBox& left) {
     const TileStore& t = *m_tiles;
     const size_t dStride = static_cast<size_t>(dstStride);
     // Only pixel tiles cost a pass over their memory; the work is split by tile rows.
@@ -464,8 +465,6 @@ PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int w
         for (int r = first; r < last; ++r) {
             for (int c = 0; c < t.columns(); ++c) {
                 const TileStore::Kind kind = t.kind(c, r);
-                if (kind == TileStore::Kind::Empty)
-                    continue;
                 const PixelBox box = t.TileBox(c, r);
                 // The tile's output pixels: whole blocks, as the tile's size is a multiple
                 // of both factors and so is the bitmap's.
@@ -474,6 +473,12 @@ PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int w
                 const int oh = std::min((box.y1 - box.y0) / ky, height - oy);
                 uint8_t* out =
                     dst + static_cast<size_t>(oy) * dStride + static_cast<size_t>(ox) * 4;
+                if (kind == TileStore::Kind::Empty) {
+                    // Transparent, unless the copy's last use left something there.
+                    if (!PixelBox{ox, oy, ox + ow, oy + oh}.Intersect(left).Empty())
+                        FillPixels(out, dStride, ow, oh, 0);
+                    continue;
+                }
                 if (kind == TileStore::Kind::Uniform) {
                     // The average of one colour is that colour.
                     FillPixels(out, dStride, ow, oh, t.colour(c, r));
@@ -518,17 +523,20 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     if (!byTiles && !(whole = Flat()))
         return nullptr;
     // Whole blocks are averaged only where the bitmap was drawn on, so their copy must start
-    // transparent; the area path writes every pixel.
+    // transparent (by tiles, every tile's blocks are written that the copy's last use
+    // reached); the area path writes every pixel.
     cairo_surface_t* scaled = nullptr;
+    PixelBox left;
     const UINT32 w = static_cast<UINT32>(width), h = static_cast<UINT32>(height);
-    if (FAILED(m_pool ? m_pool->Acquire(w, h, blocks, &scaled) : MakeSurface(w, h, &scaled)))
+    if (FAILED(m_pool ? m_pool->Acquire(w, h, blocks && !byTiles, &scaled, &left)
+                      : MakeSurface(w, h, &scaled)))
         return nullptr;
     cairo_surface_flush(scaled);
     uint8_t* dst = cairo_image_surface_get_data(scaled);
     const int dstStride = cairo_image_surface_get_stride(scaled);
     PixelBox written = PixelBox::Whole(width, height);
     if (byTiles) {
-        written = AverageTiles(kx, ky, dst, dstStride, width, height);
+        written = AverageTiles(kx, ky, dst, dstStride, width, height, left);
     } else {
         cairo_surface_flush(whole);
         const uint8_t* src = cairo_image_surface_get_data(whole);

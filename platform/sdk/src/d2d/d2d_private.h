@@ -298,9 +298,10 @@ private:
     void DropCache();
     // The tiles copied into one surface, brought up to date; null without the memory.
     cairo_surface_t* Flat();
-    // Averages whole blocks of kx x ky pixels of the tiles into `dst`; returns the box of
-    // the output pixels written (every other one is left transparent).
-    PixelBox AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int width, int height);
+    // Averages whole blocks of kx x ky pixels of the tiles into `dst`, whose pixels outside
+    // `left` are transparent black; returns the box outside of which every output pixel is.
+    PixelBox AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int width, int height,
+                          const PixelBox& left);
 
     DeviceId m_device;
     SurfacePool* m_pool;

@@ -551,6 +551,31 @@ void Canvas::DrawRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush, FLOA
     });
 }
 
+namespace {
+
+// When `inside` covers all of `tile` but one strip along a side of it, that strip; else an
+// empty box.
+PixelBox OneStripOutside(const PixelBox& tile, const PixelBox& inside) {
+    const PixelBox in = tile.Intersect(inside);
+    if (in.Empty())
+        return PixelBox();
+    const PixelBox strips[4] = {{tile.x0, tile.y0, tile.x1, in.y0},
+                                {tile.x0, in.y1, tile.x1, tile.y1},
+                                {tile.x0, tile.y0, in.x0, tile.y1},
+                                {in.x1, tile.y0, tile.x1, tile.y1}};
+    PixelBox found;
+    int count = 0;
+    for (const PixelBox& s : strips) {
+        if (!s.Empty()) {
+            found = s;
+            ++count;
+        }
+    }
+    return count == 1 ? found : PixelBox();
+}
+
+} // namespace
+
 void Canvas::FillRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush) {
     auto path = [&](cairo_t* cr) {
         cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -595,12 +620,30 @@ void Canvas::FillRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush) {
             }
         }
     }
-    // The bands of tiles the rectangle crosses along its four sides.
-    const int tx0 = c0 * kTileSize, ty0 = r0 * kTileSize;
-    const int tx1 = std::min(c1 * kTileSize, t.width()), ty1 = std::min(r1 * kTileSize, t.height());
-    const PixelBox edges[4] = {
-        {x0, y0, x1, ty0}, {x0, ty1, x1, y1}, {x0, ty0, tx0, ty1}, {tx1, ty0, x1, ty1}};
-    Render(edges, 4, fill);
+    // The tiles the rectangle crosses along its four sides, drawn one by one. Where an
+    // opaque fill covers all of an empty or one-colour tile but a strip along one side, the
+    // tile takes the fill's colour and keeps pixels for that strip alone.
+    const PixelBox touched{x0, y0, x1, y1};
+    const PixelBox whole{static_cast<int>(std::ceil(d[0])), static_cast<int>(std::ceil(d[1])),
+                         static_cast<int>(std::floor(d[2])), static_cast<int>(std::floor(d[3]))};
+    const uint32_t colour = brush->Opaque() ? Composite(0, brush) : 0;
+    int e0, f0, e1, f1;
+    if (!t.TilesMeeting(touched, e0, f0, e1, f1))
+        return;
+    for (int r = f0; r < f1; ++r) {
+        for (int c = e0; c < e1; ++c) {
+            if (c >= c0 && c < c1 && r >= r0 && r < r1)
+                continue;
+            const PixelBox tile = t.TileBox(c, r);
+            PixelBox part = tile.Intersect(touched);
+            if (brush->Opaque() && t.kind(c, r) != TileStore::Kind::Pixels) {
+                const PixelBox strip = OneStripOutside(tile, whole);
+                if (!strip.Empty() && t.Recolour(c, r, strip, colour))
+                    part = strip.Intersect(touched);
+            }
+            Render(part, fill);
+        }
+    }
 }
 
 void Canvas::DrawRoundedRectangle(const D2D1_ROUNDED_RECT& roundedRect, SolidColorBrush* brush,

@@ -206,8 +206,11 @@ bool SurfacePool::Pooled(UINT32 width, UINT32 height) {
     return static_cast<size_t>(width) * height * 4 >= kMinPooledBytes;
 }
 
-HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface) {
+HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface,
+                             PixelBox* left) {
     *surface = nullptr;
+    if (left)
+        *left = PixelBox();
     if (width > kMaxBitmapSize || height > kMaxBitmapSize)
         return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
     if (!Pooled(width, height))
@@ -243,6 +246,8 @@ HRESULT SurfacePool::Acquire(UINT32 width, UINT32 height, bool clear, cairo_surf
         return MakeSurface(width, height, surface);
     if (clear)
         ClearPixels(found.surface, found.drawn);
+    else if (left)
+        *left = found.drawn;
     *surface = found.surface;
     return S_OK;
 }

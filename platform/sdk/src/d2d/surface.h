@@ -89,9 +89,11 @@ public:
 
     // An ARGB32 surface of the given size (the failures of MakeSurface): a released one of
     // the same size when the pool holds one, else a new one. With `clear` it is fully
-    // transparent; without, the caller overwrites every pixel and old content may remain.
-    // Asking for a size the pool holds none of lets go of every surface it holds.
-    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface);
+    // transparent; without, old content may remain, inside the box `*left` when given (the
+    // caller overwrites or clears it). Asking for a size the pool holds none of lets go of
+    // every surface it holds.
+    HRESULT Acquire(UINT32 width, UINT32 height, bool clear, cairo_surface_t** surface,
+                    PixelBox* left = nullptr);
 
     // Takes back the reference to `surface`, whose pixels outside `drawn` are all
     // transparent black. A surface referenced elsewhere, or too small, is only released.

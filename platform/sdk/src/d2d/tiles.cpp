@@ -172,6 +172,15 @@ bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& par
     return true;
 }
 
+bool TileStore::Recolour(int column, int row, const PixelBox& part, uint32_t colour) {
+    Tile& t = At(column, row);
+    if (t.kind == Kind::Pixels || !Materialise(t, column, row, part))
+        return false;
+    t.colour = colour;
+    m_content.Add(TileBox(column, row));
+    return true;
+}
+
 void TileStore::SetUniform(int c0, int r0, int c1, int r1, uint32_t colour) {
     c0 = std::max(c0, 0);
     r0 = std::max(r0, 0);

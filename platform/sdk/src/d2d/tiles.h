@@ -80,6 +80,11 @@ public:
     template <class Fn> HRESULT Draw(const PixelBox* boxes, int count, const Fn& draw);
     // The tiles [c0, c1) x [r0, r1) become one colour (premultiplied; 0 makes them empty).
     void SetUniform(int c0, int r0, int c1, int r1, uint32_t colour);
+    // For a drawing that is about to cover all of the empty or one-colour tile (column, row)
+    // with `colour` but `part` (pixels of the store): `part` keeps pixels holding what the
+    // tile held, and the rest of the tile becomes `colour` without them. False, the tile
+    // unchanged, for a tile with pixels of its own or without the memory.
+    bool Recolour(int column, int row, const PixelBox& part, uint32_t colour);
     // Every tile empty, its pixels back to the pool.
     void Clear() { SetUniform(0, 0, m_columns, m_rows, 0); }
 

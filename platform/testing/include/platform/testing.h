@@ -68,6 +68,7 @@ struct BitmapStorage {
     int pixelTiles = 0;   // tiles with pixels of their own
     int uniformTiles = 0; // tiles of one colour, without pixels
     int emptyTiles = 0;   // transparent tiles, without pixels
+    long pixelsHeld = 0;  // pixels the pixel tiles hold for what was drawn on them
 };
 BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap);
 
