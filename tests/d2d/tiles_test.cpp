@@ -328,11 +328,12 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
     const int columns = (int(kDipW) * int(kDensity) + kTile - 1) / kTile;
     const int rows = (int(kDipH) * int(kDensity) + kTile - 1) / kTile;
     const int tiles = columns * rows;
-    static const struct {
+    const struct {
         const char* name;
         Draw draw;
-        int maxPixelTiles; // at most this many tiles have pixels of their own
-        bool allUniform;   // every tile is one colour
+        int maxPixelTiles;      // at most this many tiles have pixels of their own
+        bool allUniform;        // every tile is one colour
+        long maxPixelsHeld = 0; // and hold at most this many pixels
     } cases[] = {
         {"nothing drawn", [](auto*, auto*, auto*) {}, 0, false},
         {"an opaque clear", [](auto* l, auto*, auto*) { l->Clear(kGrey); }, 0, true},
@@ -343,13 +344,23 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
          },
          0, true},
         // One pixel wide at four pixels a DIP: it crosses one column of tiles (or two, where
-        // its edge falls on a tile's edge).
+        // its edge falls on a tile's edge), and the tiles keep pixels for a narrow band of
+        // columns around it (its antialiased edges and cairo's rounding, in steps of four):
+        // at most 12 columns, not the tiles' 64.
         {"one vertical line over everything",
          [](auto* l, auto*, auto*) {
              l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
              l->DrawLine({100.1f, 0}, {100.1f, kDipH}, BrushOf(l, kRed), 0.25f);
          },
-         2 * ((int(kDipH) * int(kDensity) + kTile - 1) / kTile), false},
+         2 * ((int(kDipH) * int(kDensity) + kTile - 1) / kTile), false,
+         12L * int(kDipH) * int(kDensity)},
+        // Its fill covers every tile but those along its edges, which keep pixels only for the
+        // smaller side of the edge crossing them (at most half a tile, and a step of four).
+        {"an opaque fill with fractional edges",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({10.3f, 7.7f, 290.1f, 190.6f}, BrushOf(l, kGrey));
+         },
+         2 * (columns + rows), false, 2L * (columns + rows) * kTile * (kTile / 2 + 4)},
         {"a transparent clear after a drawing",
          [](auto* l, auto*, auto*) {
              l->DrawEllipse(D2D1::Ellipse({150, 100}, 100, 60), BrushOf(l, kRed), 3.0f);
@@ -365,6 +376,9 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
         EXPECT_TRUE(s.tiled);
         EXPECT_EQ(s.pixelTiles + s.uniformTiles + s.emptyTiles, tiles);
         EXPECT_LE(s.pixelTiles, c.maxPixelTiles);
+        if (c.maxPixelsHeld > 0) {
+            EXPECT_LE(s.pixelsHeld, c.maxPixelsHeld);
+        }
         if (c.allUniform) {
             EXPECT_EQ(s.uniformTiles, tiles);
         }

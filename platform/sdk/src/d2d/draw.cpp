@@ -553,6 +553,10 @@ void Canvas::DrawRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush, FLOA
 
 namespace {
 
+long Area(const PixelBox& b) {
+    return long(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
 // When `inside` covers all of `tile` but one strip along a side of it, that strip; else an
 // empty box.
 PixelBox OneStripOutside(const PixelBox& tile, const PixelBox& inside) {
@@ -637,8 +641,10 @@ void Canvas::FillRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush) {
             const PixelBox tile = t.TileBox(c, r);
             PixelBox part = tile.Intersect(touched);
             if (brush->Opaque() && t.kind(c, r) != TileStore::Kind::Pixels) {
+                // Pixels for whichever side of the edge is the smaller.
                 const PixelBox strip = OneStripOutside(tile, whole);
-                if (!strip.Empty() && t.Recolour(c, r, strip, colour))
+                if (!strip.Empty() && 2 * Area(strip) < Area(tile) &&
+                    t.Recolour(c, r, strip, colour))
                     part = strip.Intersect(touched);
             }
             Render(part, fill);
