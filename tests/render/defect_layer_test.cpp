@@ -296,5 +296,168 @@ TEST_F(DefectLayerTest, DensityShowsCountsOnTheRamp) {
     EXPECT_EQ(1000u, counts[12 * nColumns + 112]);
 }
 
+// ----- the rasteriser's pixels, exactly
+
+// A scene that reaches every path of the rasteriser at 600 x 400 on the pixel plate: each
+// shape at the smallest, fractional, common and largest sizes, opaque and translucent
+// classes, a hidden class, one of no opacity and one without a style; point marks at
+// every quarter-pixel phase and between them, piled up, and across each edge of the client;
+// sized defects inside, across the edges and larger than the client; and positions that are
+// not numbers. Every coordinate is a multiple of 1/64, so that a view moved by whole
+// pixels moves every mark by exactly as much.
+class RasterScene {
+public:
+    RasterScene() {
+        static const struct {
+            UINT nClass;
+            uint32_t color;
+            float opacity;
+            int shape;
+            float size;
+            BOOL visible;
+        } styles[] = {
+            {1, 0xC03020, 1.0f, 1, 7.25f, TRUE},  {2, 0x2060E0, 0.6f, 2, 9.0f, TRUE},
+            {3, 0x20A040, 0.35f, 3, 6.5f, TRUE},  {4, 0x6010A0, 1.0f, 4, 12.0f, TRUE},
+            {5, 0x000000, 1.0f, 0, 1.0f, TRUE},   {6, 0xE08000, 0.5f, 1, 64.0f, TRUE},
+            {7, 0x008080, 0.8f, 0, 3.75f, TRUE},  {8, 0xFF00FF, 1.0f, 0, 5.0f, FALSE},
+            {9, 0x00FF00, 0.0f, 0, 5.0f, TRUE},   {10, 0x804020, 1.0f, 0, 5.0f, TRUE},
+            {11, 0x3050C0, 1.0f, 2, 20.5f, TRUE}, {12, 0xA0A000, 0.7f, 4, 4.25f, TRUE},
+        };
+        for (const auto& s : styles) {
+            CDrawData_DefectClass style;
+            style.m_nColor = s.color;
+            style.m_fOpacity = s.opacity;
+            style.m_nShape = s.shape;
+            style.m_fMarkSize = s.size;
+            style.m_bVisible = s.visible;
+            classes.push_back({s.nClass, style});
+        }
+        // Class 0 has no style (the palette's 5-pixel square); the 64-pixel circle is rare.
+        static const UINT kPointClasses[] = {0, 0, 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 10, 11, 12, 6};
+        for (int i = 0; i < 2500; ++i) {
+            const UINT nClass = kPointClasses[Below(i % 40 == 0 ? 16 : 15)];
+            Add(nClass, Coordinate(-40, 640), Coordinate(-40, 440));
+        }
+        // Piles, translucent and opaque: hundreds of marks on a few pixels.
+        for (int i = 0; i < 300; ++i)
+            Add(2 + Below(2) * 5, Coordinate(98, 102), Coordinate(148, 152));
+        for (int i = 0; i < 200; ++i)
+            Add(Below(2) == 0 ? 0 : 10, Coordinate(398, 402), Coordinate(248, 252));
+        // Piles on the client's corners.
+        for (int i = 0; i < 100; ++i)
+            Add(3, Coordinate(-3, 3), Coordinate(397, 403));
+        for (int i = 0; i < 100; ++i)
+            Add(12, Coordinate(597, 603), Coordinate(-3, 3));
+        // Sized defects, some larger than the client.
+        static const UINT kBoxClasses[] = {0, 1, 2, 3, 7, 8, 12};
+        for (int i = 0; i < 150; ++i) {
+            const float w = i % 50 == 0 ? 900.0f : Coordinate(0, 60);
+            const float h = i % 50 == 1 ? 700.0f : Coordinate(0, 60);
+            Add(kBoxClasses[Below(7)], Coordinate(-50, 650), Coordinate(-50, 450), w, h);
+        }
+        const float kNaN = std::numeric_limits<float>::quiet_NaN();
+        const float kInf = std::numeric_limits<float>::infinity();
+        Add(0, kNaN, 50);
+        Add(1, 50, kInf);
+        Add(0, 200, 200, kNaN, 4);
+        // Later marks over all of it: the last ones are drawn first and hide the rest.
+        for (int i = 0; i < 400; ++i)
+            Add(kPointClasses[Below(15)], Coordinate(0, 600), Coordinate(0, 400));
+    }
+
+    std::vector<CDrawData_Defect> defects;
+    std::vector<std::pair<UINT, CDrawData_DefectClass>> classes;
+
+private:
+    uint32_t Next() {
+        m_nState = m_nState * 1664525u + 1013904223u;
+        return m_nState >> 8;
+    }
+    UINT Below(UINT n) { return Next() % n; }
+    // A multiple of 1/64 in [a, b).
+    float Coordinate(int a, int b) {
+        return static_cast<float>(a) +
+               static_cast<float>(Below(static_cast<UINT>(b - a) * 64)) / 64;
+    }
+    void Add(UINT nClass, float x, float y, float w = 0, float h = 0) {
+        defects.push_back(MakeDefect(static_cast<int>(defects.size()), nClass, x, y, w, h));
+    }
+
+    uint32_t m_nState = 20240611u;
+};
+
+class DefectRasterTest : public DefectLayerTest {
+protected:
+    void UseScene(const RasterScene& scene) {
+        UsePixelPlate();
+        // The defect layer alone over the background.
+        m_map->SetLayerVisible(GDM_LAYER_GLASS, FALSE);
+        m_map->SetLayerVisible(GDM_LAYER_CELL, FALSE);
+        for (const auto& c : scene.classes)
+            m_map->SetDefectClass(c.first, c.second);
+        m_map->SetDefects(scene.defects.data(), scene.defects.size());
+    }
+    // The defect layer as it was built, premultiplied bytes B, G, R, A as one 0xAARRGGBB
+    // word a pixel: exactly the uploaded buffer.
+    pt::Image Layer() {
+        Paint(*m_map);
+        pt::Image image;
+        image.width = 600;
+        image.height = 400;
+        image.pixels.assign(m_map->m_vecDefectPixels.begin(), m_map->m_vecDefectPixels.end());
+        EXPECT_EQ(600u * 400u, image.pixels.size());
+        image.pixels.resize(600u * 400u);
+        return image;
+    }
+};
+
+// The layer is the control's own integer arithmetic, the same on every machine: its
+// pixels must not change by a single step, however the drawing is organised.
+const int kExactTolerance = 0;
+
+TEST_F(DefectRasterTest, TheLayerOfAnEveryPathSceneMatchesItsReferenceExactly) {
+    RasterScene scene;
+    UseScene(scene);
+    EXPECT_TRUE(MatchesReference(Layer(),
+                                 std::string(GDM_TEST_DATA_DIR) + "/reference/defect_layer.png",
+                                 kExactTolerance, 0, "defect_layer"));
+}
+
+// A view moved by whole pixels moves the layer by as much, pixel for pixel: wherever the
+// layer is drawn in pieces, clipped or by a faster path, the pieces must meet exactly.
+TEST_F(DefectRasterTest, AViewMovedByWholePixelsMovesTheLayerExactly) {
+    RasterScene scene;
+    UseScene(scene);
+    const pt::Image still = Layer();
+    const D2D1_MATRIX_3X2_F matStill = m_map->m_matTransform;
+    static const struct {
+        int dx, dy;
+    } moves[] = {{0, 1},    {0, 3},    {0, 7},   {0, 8},    {0, 13},  {0, 16},   {0, 31},
+                 {0, 33},   {0, 63},   {0, -5},  {0, -17},  {1, 0},   {-3, 0},   {7, 9},
+                 {-11, 27}, {45, -38}, {250, 0}, {-250, 0}, {0, 150}, {0, -150}, {133, 71}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(::testing::Message() << "moved by " << m.dx << ", " << m.dy);
+        // The plate shows (dx, dy) further on: its content moves the other way.
+        m_map->SetMapViewCenter(
+            D2D1::Point2F(300.0f + static_cast<float>(m.dx), 200.0f + static_cast<float>(m.dy)));
+        const pt::Image moved = Layer();
+        ASSERT_EQ(matStill._31 - static_cast<float>(m.dx), m_map->m_matTransform._31);
+        ASSERT_EQ(matStill._32 - static_cast<float>(m.dy), m_map->m_matTransform._32);
+        long nDiffering = 0;
+        int nFirstX = -1, nFirstY = -1;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const int sx = x + m.dx, sy = y + m.dy;
+                if (sx < 0 || sy < 0 || sx >= 600 || sy >= 400)
+                    continue;
+                if (moved.at(x, y) != still.at(sx, sy) && nDiffering++ == 0) {
+                    nFirstX = x;
+                    nFirstY = y;
+                }
+            }
+        EXPECT_EQ(0, nDiffering) << "first at (" << nFirstX << ", " << nFirstY << ")";
+    }
+}
+
 } // namespace
 } // namespace gdm_test
