@@ -3,6 +3,7 @@
 #include "render/defect_raster.h"
 #include "render/render_private.h"
 
+#include <algorithm>
 #include <new>
 
 void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
@@ -17,9 +18,16 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
     // the edges get their coverage from the rasteriser, not from supersampling.
     ID2D1Bitmap* pBitmap = NULL;
     try {
+        // The marks' rasteriser writes every pixel itself, band by band while they are in
+        // the cache; the density layer and an empty one start from a cleared buffer.
         std::vector<UINT32>& vecPixels = m_vecDefectPixels;
-        vecPixels.assign(static_cast<size_t>(nWidth) * nHeight, 0u);
-        if (IsDrawableView(m_szScale, m_matTransform)) {
+        const size_t nPixels = static_cast<size_t>(nWidth) * nHeight;
+        const bool bDrawable = IsDrawableView(m_szScale, m_matTransform);
+        if (vecPixels.size() != nPixels)
+            vecPixels.assign(nPixels, 0u);
+        else if (!bDrawable || m_nDefectViewMode == GDM_DEFECTS_DENSITY)
+            std::fill(vecPixels.begin(), vecPixels.end(), 0u);
+        if (bDrawable) {
             DefectRasterScene scene = {m_vecDefect.data(),
                                        m_vecDefect.size(),
                                        &m_vecDefectClass,

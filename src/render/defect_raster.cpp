@@ -27,20 +27,28 @@ const UINT kDenseClasses = 65536;
 const unsigned kDensityAlpha = 230;
 
 // Each byte of p times a / 255, rounded; the four bytes are independent, so the result
-// does not depend on the byte order.
+// does not depend on the byte order. The bytes are spread into the 16-bit lanes of a 64-bit
+// word (the first and third low, the second and fourth high), where each product and its
+// rounding fit without touching the next lane.
 inline uint32_t ScalePixel(uint32_t p, unsigned a) {
-    uint32_t rb = (p & 0x00FF00FFu) * a + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    uint32_t ag = ((p >> 8) & 0x00FF00FFu) * a + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
+    const uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    uint64_t v = ((static_cast<uint64_t>(p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu)) * a +
+                 0x0080008000800080ull;
+    v = ((v + ((v >> 8) & kLanes)) >> 8) & kLanes;
+    return static_cast<uint32_t>(v | (v >> 24));
 }
 
-// One shape at one size: a coverage square per phase pair, kPhases x kPhases of them.
-// Columns of a sprite row taken at a time: bit masks of up to this many pixels are read
-// from any bit position of the canvas's opaque mask with one 64-bit word.
+// The canvas keeps which pixels are opaque in tiles of kTile x kTile pixels, one 64-bit
+// word each (bit kTile * row + column).
+const int kTile = 8;
+// Columns of a row taken at a time: bit masks of up to this many pixels, from any column,
+// fit in a 64-bit word with the bits before them in their first tile.
 const int kChunk = 56;
+// Sprites up to this many pixels a side are stamped a tile at a time: wherever they lie in
+// their first tile, they reach at most two tiles each way.
+const int kTileSprite = kTile + 1;
 
+// One shape at one size: a coverage square per phase pair, kPhases x kPhases of them.
 struct SpriteSet {
     int nSide;   // pixels per sprite side
     int nChunks; // kChunk-column pieces of a row
@@ -52,6 +60,14 @@ struct SpriteSet {
     }
     const uint64_t* RowMasks(int px, int py) const {
         return vecRowMask.data() + static_cast<size_t>(py * kPhases + px) * nSide * nChunks;
+    }
+    // For sprites of at most kTileSprite pixels a side: per phase pair and place (ox, oy) of
+    // the sprite's first pixel in its tile, the pixels it covers in each of the 2 x 2 tiles
+    // it reaches, left to right and top to bottom.
+    std::vector<uint64_t> vecTileMask;
+    const uint64_t* TileMasks(int px, int py, int ox, int oy) const {
+        return vecTileMask.data() +
+               ((static_cast<size_t>(py * kPhases + px) * kTile + oy) * kTile + ox) * 4;
     }
 };
 
@@ -100,6 +116,24 @@ void BuildSpriteSet(int nShape, float fSize, SpriteSet& set) {
                     if (pCov[j * set.nSide + i] != 0)
                         pMask[j * set.nChunks + i / kChunk] |= uint64_t(1) << (i % kChunk);
         }
+    if (set.nSide > kTileSprite)
+        return;
+    set.vecTileMask.assign(static_cast<size_t>(kPhases * kPhases) * kTile * kTile * 4, 0);
+    for (int py = 0; py < kPhases; ++py)
+        for (int px = 0; px < kPhases; ++px) {
+            const uint8_t* pCov = set.Sprite(px, py);
+            for (int oy = 0; oy < kTile; ++oy)
+                for (int ox = 0; ox < kTile; ++ox) {
+                    uint64_t* pTiles = const_cast<uint64_t*>(set.TileMasks(px, py, ox, oy));
+                    for (int j = 0; j < set.nSide; ++j)
+                        for (int i = 0; i < set.nSide; ++i)
+                            if (pCov[j * set.nSide + i] != 0) {
+                                const int x = ox + i, y = oy + j;
+                                pTiles[(y / kTile) * 2 + x / kTile] |=
+                                    uint64_t(1) << (y % kTile * kTile + x % kTile);
+                            }
+                }
+        }
 }
 
 // Whether the first byte of a word in memory is its lowest (a constant the compiler folds).
@@ -143,7 +177,22 @@ struct ClassSlot {
     uint32_t nOpaque;     // the colour at full alpha, premultiplied
     unsigned nOpacity;    // 0 to 255
     const SpriteSet* pSprites;
+    bool bTileSprite; // whether its sprites are stamped a tile at a time
+    size_t nColors;   // its colour table in ClassTable, or kNoColors
 };
+
+// Colour tables made for one build at the most (a kilobyte each): distinct colours and
+// opacities beyond them share one table, made again for each mark that needs it.
+const size_t kColorTables = 4096;
+const size_t kNoColors = ~size_t(0);
+
+// A class's colour at each coverage from 0 to 255, premultiplied: what a pixel of that
+// coverage takes.
+void FillColors(const ClassSlot& slot, uint32_t* pColors) {
+    for (unsigned c = 0; c < 256; ++c)
+        pColors[c] =
+            ScalePixel(slot.nOpaque, slot.nOpacity == 255u ? c : (c * slot.nOpacity + 127u) / 255u);
+}
 
 // The styles of the classes present, found by class number.
 class ClassTable {
@@ -161,6 +210,8 @@ public:
             slot.nOpaque = PremultipliedPixel(style.nColor, 255);
             slot.nOpacity = static_cast<unsigned>(style.fOpacity * 255.0f + 0.5f);
             slot.pSprites = bWithSprites && slot.bVisible ? Sprites(style) : NULL;
+            slot.bTileSprite = slot.pSprites != NULL && slot.pSprites->nSide <= kTileSprite;
+            slot.nColors = bWithSprites && slot.bVisible ? Colors(slot) : kNoColors;
             m_vecClass.push_back(counts[k].first);
             m_vecSlot.push_back(slot);
         }
@@ -174,14 +225,27 @@ public:
     // The slot of a class that the index counted (every usable defect's class). Beyond the
     // table, the class of the last defect is tried first: neighbours in a list often share
     // one.
-    const ClassSlot& Slot(UINT nClass) {
+    uint32_t SlotIndex(UINT nClass) {
         if (!m_vecDense.empty())
-            return m_vecSlot[m_vecDense[nClass]];
+            return m_vecDense[nClass];
         if (m_nLast >= m_vecClass.size() || m_vecClass[m_nLast] != nClass)
             m_nLast =
                 static_cast<size_t>(std::lower_bound(m_vecClass.begin(), m_vecClass.end(), nClass) -
                                     m_vecClass.begin());
-        return m_vecSlot[m_nLast];
+        return static_cast<uint32_t>(m_nLast);
+    }
+    const ClassSlot& Slot(UINT nClass) { return m_vecSlot[SlotIndex(nClass)]; }
+    const ClassSlot& At(uint32_t nSlot) const { return m_vecSlot[nSlot]; }
+    // The colour table of a visible class, for the marks.
+    const uint32_t* ColorTable(uint32_t nSlot) {
+        const ClassSlot& slot = m_vecSlot[nSlot];
+        if (slot.nColors != kNoColors)
+            return &m_vecColors[slot.nColors * 256];
+        if (m_nSharedSlot != nSlot) {
+            FillColors(slot, m_aShared);
+            m_nSharedSlot = nSlot;
+        }
+        return m_aShared;
     }
 
 private:
@@ -195,74 +259,171 @@ private:
         }
         return pSet.get();
     }
+    // Colour tables are shared by every class of one colour and opacity.
+    size_t Colors(const ClassSlot& slot) {
+        const std::pair<uint32_t, unsigned> key(slot.nOpaque, slot.nOpacity);
+        std::map<std::pair<uint32_t, unsigned>, size_t>::const_iterator it = m_mapColors.find(key);
+        if (it != m_mapColors.end())
+            return it->second;
+        if (m_mapColors.size() == kColorTables)
+            return kNoColors;
+        const size_t nTable = m_mapColors.size();
+        m_vecColors.resize((nTable + 1) * 256);
+        FillColors(slot, &m_vecColors[nTable * 256]);
+        m_mapColors[key] = nTable;
+        return nTable;
+    }
 
     std::vector<UINT> m_vecClass;
     std::vector<ClassSlot> m_vecSlot;
     std::vector<uint32_t> m_vecDense;
     size_t m_nLast = 0;
     std::map<std::pair<int, float>, std::unique_ptr<SpriteSet>> m_mapSprites;
+    std::vector<uint32_t> m_vecColors; // 256 entries a table
+    std::map<std::pair<uint32_t, unsigned>, size_t> m_mapColors;
+    uint32_t m_aShared[256];               // the table of a class beyond kColorTables
+    uint32_t m_nSharedSlot = ~uint32_t(0); // whose it is
 };
 
-// The layer's pixels, one bit per pixel that says whether it is opaque yet, and one bit
-// per block of 8 x 8 pixels that says whether all of them are.
+// The alpha byte is the fourth in memory, whatever the machine's byte order.
+inline unsigned AlphaOf(uint32_t nPixel) {
+    return IsLittleEndian() ? nPixel >> 24 : nPixel & 0xFFu;
+}
+
+// The colour src (premultiplied) put under the pixel dst; true when the pixel became
+// opaque. Premultiplied "under" gives the same picture as drawing in order, each over the
+// ones before. Without branches: an untouched pixel is 0, which takes the colour whole, and
+// a transparent colour or an opaque pixel changes nothing.
+inline bool BlendUnder(uint32_t& dst, uint32_t src) {
+    const uint32_t nDst = dst;
+    const uint32_t nOut = nDst + ScalePixel(src, 255u - AlphaOf(nDst));
+    dst = nOut;
+    return AlphaOf(nOut) == 255u;
+}
+
+// The layer's pixels, which of them are opaque, in tiles of kTile x kTile pixels, one word
+// each, and one bit per tile that says whether all of its pixels are.
 //
 // The defects are drawn front to back, the last first, each under what is already there:
-// premultiplied "under" gives the same picture as drawing them in order, each over the
-// ones before, but an opaque pixel needs no more work. The masks, an eighth of a byte per
-// pixel and less, stay in the cache, so that a mark hidden by later ones costs a test of
-// its blocks and no pixel is read for it at all: on a plate where marks pile up most of
-// them are.
+// an opaque pixel needs no more work. The masks, an eighth of a byte per pixel and less,
+// stay in the cache, so that a mark hidden by later ones costs a test of its tiles and no
+// pixel is read for it at all: on a plate where marks pile up most of them are.
+//
+// The layer is drawn in bands of kBandRows rows (see BandBins), each cleared when it is
+// first drawn, so that its pixels are in the cache for the drawing; bands never drawn are
+// cleared at the end. The buffer need not be transparent beforehand.
 class Canvas {
 public:
+    // Rows of one band: whole tiles.
+    static constexpr int kBandRows = 4 * kTile;
+
     Canvas(uint32_t* pPixels, UINT nWidth, UINT nHeight)
         : m_pPixels(pPixels), m_nWidth(static_cast<int>(nWidth)),
-          m_nHeight(static_cast<int>(nHeight)), m_nMaskStride(MaskBytes(m_nWidth)),
-          m_nBlockColumns((m_nWidth + kBlock - 1) / kBlock),
-          m_nBlockRows((m_nHeight + kBlock - 1) / kBlock),
-          m_nBlockStride(MaskBytes(m_nBlockColumns)),
-          m_vecOpaque(static_cast<size_t>(m_nMaskStride) * m_nHeight, 0),
-          m_vecBlockCount(static_cast<size_t>(m_nBlockColumns) * m_nBlockRows, 0),
-          m_vecBlockFull(static_cast<size_t>(m_nBlockStride) * m_nBlockRows, 0) {
-        // Pixels of the last blocks that lie beyond the client count as opaque from the start.
-        for (int by = 0; by < m_nBlockRows; ++by)
-            for (int bx = 0; bx < m_nBlockColumns; ++bx) {
-                const int w = std::min(kBlock, m_nWidth - bx * kBlock);
-                const int h = std::min(kBlock, m_nHeight - by * kBlock);
-                m_vecBlockCount[static_cast<size_t>(by) * m_nBlockColumns + bx] =
-                    static_cast<uint8_t>(kBlock * kBlock - w * h);
+          m_nHeight(static_cast<int>(nHeight)), m_nTileColumns((m_nWidth + kTile - 1) / kTile),
+          m_nTileRows((m_nHeight + kTile - 1) / kTile), m_nTileStride(m_nTileColumns + 1),
+          m_nFullStride((m_nTileStride + 7) / 8 + 8),
+          m_vecTile(static_cast<size_t>(m_nTileStride) * (m_nTileRows + 1), 0),
+          m_vecFull(static_cast<size_t>(m_nFullStride) * (m_nTileRows + 1), 0),
+          m_vecBandCleared(static_cast<size_t>(Bands()), 0) {
+        // Pixels beyond the client, in its last tiles and in the column and row of tiles past
+        // them (which a tile-sized sprite at the edge may reach), count as opaque from the
+        // start.
+        for (int ty = 0; ty <= m_nTileRows; ++ty)
+            for (int tx = 0; tx <= m_nTileColumns; ++tx) {
+                const int w = std::max(0, std::min(kTile, m_nWidth - tx * kTile));
+                const int h = std::max(0, std::min(kTile, m_nHeight - ty * kTile));
+                const uint64_t nRow = w == kTile ? 0xFFu : (1u << w) - 1;
+                uint64_t nInside = 0;
+                for (int j = 0; j < h; ++j)
+                    nInside |= nRow << (j * kTile);
+                if (nInside != ~uint64_t(0))
+                    AddOpaque(tx, ty, ~nInside);
             }
     }
 
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
+    int Bands() const { return (m_nHeight + kBandRows - 1) / kBandRows; }
 
     uint32_t* Row(int y) const { return m_pPixels + static_cast<size_t>(y) * m_nWidth; }
-    // The mask row of pixel row y, and its bytes per row.
-    const uint8_t* MaskRow(int y) const {
-        return m_vecOpaque.data() + static_cast<size_t>(y) * m_nMaskStride;
+    // The opaque pixels of a tile (within the client or one past its last column or row).
+    uint64_t Tile(int tx, int ty) const {
+        return m_vecTile[static_cast<size_t>(ty) * m_nTileStride + tx];
     }
-    int MaskStride() const { return m_nMaskStride; }
 
-    // Whether every pixel of columns [x0, x1) and rows [y0, y1) (within the client, at most
-    // kChunk blocks wide) is opaque, as far as whole blocks tell: a mark hidden by later ones
-    // costs this test alone.
+    // Whether every pixel of columns [x0, x1) and rows [y0, y1), a non-empty box within the
+    // client at most kChunk tiles wide (a mark meets at most ten), is opaque, as far as
+    // whole tiles tell.
     bool Hidden(int x0, int y0, int x1, int y1) const {
-        // Unsigned: the shifts below are then plain shifts.
-        const unsigned bx0 = static_cast<unsigned>(x0) / kBlock;
-        const unsigned bx1 = static_cast<unsigned>(x1 - 1) / kBlock;
-        const unsigned by1 = static_cast<unsigned>(y1 - 1) / kBlock;
-        const uint64_t need = (uint64_t(2) << (bx1 - bx0)) - 1;
-        const uint8_t* p = m_vecBlockFull.data() + bx0 / 8;
-        for (unsigned by = static_cast<unsigned>(y0) / kBlock; by <= by1; ++by)
-            if (((MaskWord(p + static_cast<size_t>(by) * m_nBlockStride) >> (bx0 % 8)) & need) !=
-                need)
+        // Unsigned: the shifts and divisions below are then plain shifts.
+        const unsigned tx0 = static_cast<unsigned>(x0) / kTile;
+        const unsigned tx1 = static_cast<unsigned>(x1 - 1) / kTile;
+        const unsigned ty0 = static_cast<unsigned>(y0) / kTile;
+        const unsigned ty1 = static_cast<unsigned>(y1 - 1) / kTile;
+        const uint64_t need = (uint64_t(2) << (tx1 - tx0)) - 1;
+        const unsigned nShift = tx0 % 8;
+        const uint8_t* p = m_vecFull.data() + static_cast<size_t>(ty0) * m_nFullStride + tx0 / 8;
+        for (unsigned ty = ty0; ty <= ty1; ++ty, p += m_nFullStride)
+            if (((LoadWord(p) >> nShift) & need) != need)
+                return false;
+        return true;
+    }
+    // The same for a box of any width.
+    bool BoxHidden(int x0, int y0, int x1, int y1) const {
+        for (int x = x0; x < x1; x += kChunk * kTile)
+            if (!Hidden(x, y0, std::min(x1, x + kChunk * kTile), y1))
                 return false;
         return true;
     }
 
-    // The 64 bits of a mask from byte p on: bit k is the pixel (or block) k columns on from
-    // the first of that byte.
-    static uint64_t MaskWord(const uint8_t* p) {
+    // Bit k: whether pixel (x + k, y) is opaque, for k below n (at most kChunk, within the
+    // client's tiles); the bits above are undefined.
+    uint64_t RowBits(int x, int y, int n) const {
+        const uint64_t* p =
+            m_vecTile.data() + static_cast<size_t>(y / kTile) * m_nTileStride + x / kTile;
+        const unsigned nShift = static_cast<unsigned>(y % kTile) * kTile;
+        const int nTiles = (x % kTile + n + kTile - 1) / kTile;
+        uint64_t v = 0;
+        for (int k = 0; k < nTiles; ++k)
+            v |= ((p[k] >> nShift) & 0xFFu) << (kTile * k);
+        return v >> (x % kTile);
+    }
+
+    // Pixels of tile (tx, ty) became opaque, and maybe the tile whole.
+    void AddOpaque(int tx, int ty, uint64_t nBits) {
+        uint64_t& nTile = m_vecTile[static_cast<size_t>(ty) * m_nTileStride + tx];
+        nTile |= nBits;
+        if (nTile == ~uint64_t(0))
+            m_vecFull[static_cast<size_t>(ty) * m_nFullStride + tx / 8] |=
+                static_cast<uint8_t>(1u << (tx % 8));
+    }
+    // Pixels (x + k, y) became opaque for each bit k of nBits (at most kChunk of them).
+    void AddOpaqueRow(int x, int y, uint64_t nBits) {
+        const uint64_t nShifted = nBits << (x % kTile);
+        const int nShift = y % kTile * kTile;
+        for (uint64_t v = nShifted; v != 0;) {
+            const int k = LowestBit(v) / kTile;
+            AddOpaque(x / kTile + k, y / kTile, ((v >> (kTile * k)) & 0xFFu) << nShift);
+            v &= ~(uint64_t(0xFF) << (kTile * k));
+        }
+    }
+
+    // Clears the band's rows the first time it is drawn.
+    void PrepareBand(int nBand) {
+        if (m_vecBandCleared[static_cast<size_t>(nBand)])
+            return;
+        m_vecBandCleared[static_cast<size_t>(nBand)] = 1;
+        const int y0 = nBand * kBandRows, y1 = std::min(m_nHeight, y0 + kBandRows);
+        std::memset(Row(y0), 0, static_cast<size_t>(y1 - y0) * m_nWidth * sizeof(uint32_t));
+    }
+    // Clears the bands that nothing was drawn in.
+    void ClearUndrawnBands() {
+        for (int b = 0; b < Bands(); ++b)
+            PrepareBand(b);
+    }
+
+    // The 64 bits from byte p on, the first byte lowest.
+    static uint64_t LoadWord(const uint8_t* p) {
         uint64_t v;
         if (IsLittleEndian()) {
             std::memcpy(&v, p, sizeof(v));
@@ -274,61 +435,16 @@ public:
         return v;
     }
 
-    // One pixel of row pRow (row y) of the class at the given coverage, under what the pixel
-    // holds.
-    void Put(uint32_t* pRow, int x, int y, const ClassSlot& slot, unsigned nCoverage) {
-        uint32_t& dst = pRow[x];
-        const unsigned nDstAlpha = Alpha(dst);
-        if (nDstAlpha == 255u)
-            return;
-        const unsigned a =
-            slot.nOpacity == 255u ? nCoverage : (nCoverage * slot.nOpacity + 127u) / 255u;
-        if (a == 255u) {
-            // Covered whole by an opaque class: the commonest case, the pixel's final value.
-            dst = nDstAlpha == 0u ? slot.nOpaque : dst + ScalePixel(slot.nOpaque, 255u - nDstAlpha);
-        } else {
-            if (a == 0u)
-                return;
-            const uint32_t src = ScalePixel(slot.nOpaque, a);
-            dst = nDstAlpha == 0u ? src : dst + ScalePixel(src, 255u - nDstAlpha);
-        }
-        if (Alpha(dst) == 255u)
-            BecameOpaque(x, y);
-    }
-
 private:
-    // Blocks of kBlock x kBlock pixels: a 5-pixel mark meets one to four of them.
-    static constexpr int kBlock = 8;
-
-    // Bytes per mask row of n bits, with room for a word read from its last byte.
-    static int MaskBytes(int n) { return (n + 7) / 8 + 8; }
-
-    // The alpha byte is the fourth in memory, whatever the machine's byte order.
-    static unsigned Alpha(const uint32_t& pixel) {
-        return reinterpret_cast<const uint8_t*>(&pixel)[3];
-    }
-
-    // A pixel became opaque: its bit, and its block's count (and bit, when it is full).
-    // Rare beside the tests, and kept out of line so that Put stays small.
-    void BecameOpaque(int x, int y);
-
     uint32_t* m_pPixels;
     int m_nWidth, m_nHeight;
-    int m_nMaskStride;
-    int m_nBlockColumns, m_nBlockRows, m_nBlockStride;
-    std::vector<uint8_t> m_vecOpaque;     // one bit per pixel
-    std::vector<uint8_t> m_vecBlockCount; // opaque pixels per block
-    std::vector<uint8_t> m_vecBlockFull;  // one bit per block whose pixels are all opaque
+    int m_nTileColumns, m_nTileRows;
+    int m_nTileStride;                     // tiles per row of them, one past the client's
+    int m_nFullStride;                     // bytes per row of m_vecFull
+    std::vector<uint64_t> m_vecTile;       // the opaque pixels of each tile
+    std::vector<uint8_t> m_vecFull;        // one bit per tile whose pixels are all opaque
+    std::vector<uint8_t> m_vecBandCleared; // one byte per band whose rows are cleared
 };
-
-void Canvas::BecameOpaque(int x, int y) {
-    m_vecOpaque[static_cast<size_t>(y) * m_nMaskStride + x / 8] |=
-        static_cast<uint8_t>(1u << (x % 8));
-    const int bx = x / kBlock, by = y / kBlock;
-    if (++m_vecBlockCount[static_cast<size_t>(by) * m_nBlockColumns + bx] == kBlock * kBlock)
-        m_vecBlockFull[static_cast<size_t>(by) * m_nBlockStride + bx / 8] |=
-            static_cast<uint8_t>(1u << (bx % 8));
-}
 
 // Where a point defect's sprite goes: its top-left pixel and its phases.
 struct MarkPlace {
@@ -353,52 +469,114 @@ bool PlaceMark(const ClassSlot& slot, D2D1_POINT_2F ptCentre, int nWidth, int nH
     return true;
 }
 
-// Stamps the sprite, clipped to the client. A mark wholly inside the client's width finds
-// the pixels it still has to draw from the masks; one across its left or right edge (rare)
-// goes pixel by pixel.
-void StampMark(Canvas& canvas, const ClassSlot& slot, const MarkPlace& place) {
+// Whether a mark of at most kTileSprite pixels a side, at x0, y0 >= 0, has nothing left to
+// draw: each of its tiles' pixels that it covers is opaque.
+bool TilesHidden(const Canvas& canvas, const SpriteSet& set, const MarkPlace& place) {
+    const int tx = place.x0 / kTile, ty = place.y0 / kTile;
+    const uint64_t* pMasks = set.TileMasks(place.px, place.py, place.x0 % kTile, place.y0 % kTile);
+    return (pMasks[0] & ~canvas.Tile(tx, ty)) == 0 && (pMasks[1] & ~canvas.Tile(tx + 1, ty)) == 0 &&
+           (pMasks[2] & ~canvas.Tile(tx, ty + 1)) == 0 &&
+           (pMasks[3] & ~canvas.Tile(tx + 1, ty + 1)) == 0;
+}
+
+// A mark of at most kTileSprite pixels a side at x0, y0 >= 0, in the tile rows from ty0 on
+// and before ty1: the pixels still to draw of each of its tiles, with one mask each.
+void StampTiles(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
+                const MarkPlace& place, int ty0, int ty1) {
+    // Every value the loop needs is a local: the pixel and mask writes could alias members.
+    const int n = set.nSide;
+    const unsigned ux = static_cast<unsigned>(place.x0), uy = static_cast<unsigned>(place.y0);
+    const int ox = static_cast<int>(ux % kTile), oy = static_cast<int>(uy % kTile);
+    const int tx = static_cast<int>(ux / kTile), ty = static_cast<int>(uy / kTile);
+    const size_t nStride = static_cast<size_t>(canvas.Width());
+    const uint8_t* pSprite = set.Sprite(place.px, place.py);
+    const uint64_t* pMasks = set.TileMasks(place.px, place.py, ox, oy);
+    const int tyFirst = std::max(ty, ty0), tyLast = std::min(ty + 2, ty1);
+    for (int tileY = tyFirst; tileY < tyLast; ++tileY)
+        for (int tix = 0; tix < 2; ++tix) {
+            const int k = (tileY - ty) * 2 + tix, tileX = tx + tix;
+            uint64_t bits = pMasks[k] & ~canvas.Tile(tileX, tileY);
+            if (bits == 0)
+                continue;
+            // The tile's first pixel, and the sprite's coverage there (which may lie before
+            // the sprite: only the covered pixels are read).
+            uint32_t* pTile = canvas.Row(tileY * kTile) + static_cast<size_t>(tileX) * kTile;
+            const int nCoverage = ((tileY - ty) * kTile - oy) * n + tix * kTile - ox;
+            uint64_t nNewlyOpaque = 0;
+            do {
+                const unsigned b = static_cast<unsigned>(LowestBit(bits));
+                const unsigned i = b % kTile, j = b / kTile;
+                const uint32_t src =
+                    pColors[pSprite[nCoverage + static_cast<int>(j) * n + static_cast<int>(i)]];
+                nNewlyOpaque |= static_cast<uint64_t>(BlendUnder(pTile[j * nStride + i], src)) << b;
+                bits &= bits - 1;
+            } while (bits != 0);
+            if (nNewlyOpaque != 0)
+                canvas.AddOpaque(tileX, tileY, nNewlyOpaque);
+        }
+}
+
+// Rows [y0, y1) of a larger mark wholly inside the client's width: the pixels still to draw
+// come from the masks, a word a row.
+void StampRows(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
+               const MarkPlace& place, int y0, int y1) {
+    const int n = set.nSide, nChunks = set.nChunks;
+    const int x0 = place.x0;
+    const uint8_t* pCov = set.Sprite(place.px, place.py) + (y0 - place.y0) * n;
+    const uint64_t* pMasks = set.RowMasks(place.px, place.py) + (y0 - place.y0) * nChunks;
+    for (int y = y0; y < y1; ++y, pCov += n, pMasks += nChunks) {
+        uint32_t* pRow = canvas.Row(y) + x0;
+        for (int c = 0; c < nChunks; ++c) {
+            const int nColumns = std::min(kChunk, n - c * kChunk);
+            uint64_t bits = pMasks[c] & ~canvas.RowBits(x0 + c * kChunk, y, nColumns);
+            if (bits == 0)
+                continue;
+            uint64_t nNewlyOpaque = 0;
+            do {
+                const int b = LowestBit(bits);
+                const int i = c * kChunk + b;
+                nNewlyOpaque |= static_cast<uint64_t>(BlendUnder(pRow[i], pColors[pCov[i]])) << b;
+                bits &= bits - 1;
+            } while (bits != 0);
+            if (nNewlyOpaque != 0)
+                canvas.AddOpaqueRow(x0 + c * kChunk, y, nNewlyOpaque);
+        }
+    }
+}
+
+// Rows [y0, y1) of a mark across the client's left or right edge (rare): pixel by pixel,
+// clipped.
+void StampClipped(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
+                  const MarkPlace& place, int y0, int y1) {
+    const int n = set.nSide;
+    const uint8_t* pSprite = set.Sprite(place.px, place.py);
+    const int i0 = std::max(0, -place.x0), i1 = std::min(n, canvas.Width() - place.x0);
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* pRow = canvas.Row(y);
+        const uint8_t* pCov = pSprite + (y - place.y0) * n;
+        for (int i = i0; i < i1; ++i) {
+            const int x = place.x0 + i;
+            if (pCov[i] == 0 || (canvas.RowBits(x, y, 1) & 1u) != 0)
+                continue;
+            if (BlendUnder(pRow[x], pColors[pCov[i]]))
+                canvas.AddOpaqueRow(x, y, 1);
+        }
+    }
+}
+
+// Rows [y0, y1) of the mark, a band's, within the client.
+void StampMark(Canvas& canvas, const ClassSlot& slot, const uint32_t* pColors,
+               const MarkPlace& place, int y0, int y1) {
     const SpriteSet& set = *slot.pSprites;
     const int n = set.nSide;
-    const int x0 = place.x0, y0 = place.y0;
-    if (x0 >= 0 && y0 >= 0 && x0 + n <= canvas.Width() && y0 + n <= canvas.Height()) {
-        // Wholly inside the client, nearly every mark: a hidden one ends at the block test.
-        if (canvas.Hidden(x0, y0, x0 + n, y0 + n))
-            return;
-        // Mask bits from the mark's first column on: the word at its byte, shifted. Every
-        // value the loop needs is a local: the pixel and mask writes could alias members.
-        const uint8_t* pSprite = set.Sprite(place.px, place.py);
-        const int nShift = x0 % 8;
-        const int nStride = canvas.MaskStride();
-        const int nChunks = set.nChunks;
-        const uint64_t* pMasks = set.RowMasks(place.px, place.py);
-        const uint8_t* pMaskRow = canvas.MaskRow(y0) + x0 / 8;
-        for (int j = 0; j < n; ++j, pMaskRow += nStride, pMasks += nChunks) {
-            for (int c = 0; c < nChunks; ++c) {
-                uint64_t bits =
-                    pMasks[c] & ~(Canvas::MaskWord(pMaskRow + c * (kChunk / 8)) >> nShift);
-                if (bits == 0)
-                    continue;
-                uint32_t* pRow = canvas.Row(y0 + j);
-                const uint8_t* pCov = pSprite + j * n;
-                do {
-                    const int i = c * kChunk + LowestBit(bits);
-                    canvas.Put(pRow, x0 + i, y0 + j, slot, pCov[i]);
-                    bits &= bits - 1;
-                } while (bits != 0);
-            }
-        }
-        return;
-    }
-    // Across an edge of the client: pixel by pixel, clipped.
-    const uint8_t* pSprite = set.Sprite(place.px, place.py);
-    const int i0 = std::max(0, -x0), i1 = std::min(n, canvas.Width() - x0);
-    const int j0 = std::max(0, -y0), j1 = std::min(n, canvas.Height() - y0);
-    for (int j = j0; j < j1; ++j) {
-        uint32_t* pRow = canvas.Row(y0 + j);
-        const uint8_t* pCov = pSprite + j * n;
-        for (int i = i0; i < i1; ++i)
-            if (pCov[i] != 0)
-                canvas.Put(pRow, x0 + i, y0 + j, slot, pCov[i]);
+    if (slot.bTileSprite && place.x0 >= 0 && place.y0 >= 0) {
+        // Bands are whole tiles: its rows are those of its tiles. Beyond the client's right
+        // and bottom edges its tiles are opaque.
+        StampTiles(canvas, set, pColors, place, y0 / kTile, (y1 + kTile - 1) / kTile);
+    } else if (place.x0 < 0 || place.x0 + n > canvas.Width()) {
+        StampClipped(canvas, set, pColors, place, y0, y1);
+    } else if (!canvas.Hidden(place.x0, y0, place.x0 + n, y1)) {
+        StampRows(canvas, set, pColors, place, y0, y1);
     }
 }
 
@@ -407,38 +585,126 @@ inline float Overlap(float a, float b, int p) {
     return std::min(b, static_cast<float>(p + 1)) - std::max(a, static_cast<float>(p));
 }
 
-// A sized defect: its rectangle, with the exact coverage of the pixels its edges cross.
-void FillBox(Canvas& canvas, const ClassSlot& slot, const ClientBox& box) {
-    const float x0 = std::max(box.x0, 0.0f),
-                x1 = std::min(box.x1, static_cast<float>(canvas.Width()));
-    const float y0 = std::max(box.y0, 0.0f),
-                y1 = std::min(box.y1, static_cast<float>(canvas.Height()));
-    if (!(x0 < x1 && y0 < y1))
-        return;
-    const int ix0 = static_cast<int>(std::floor(x0)), ix1 = static_cast<int>(std::ceil(x1));
-    const int iy0 = static_cast<int>(std::floor(y0)), iy1 = static_cast<int>(std::ceil(y1));
-    const float fFirst = Overlap(x0, x1, ix0), fLast = Overlap(x0, x1, ix1 - 1);
-    // The pixels still to draw come from the mask, kChunk at a time, so that a box under
-    // opaque marks or boxes costs a mask read per kChunk pixels of it.
-    for (int y = iy0; y < iy1; ++y) {
-        const float fRow = Overlap(y0, y1, y);
+// The pixels a sized defect's box reaches within the client: columns [ix0, ix1) and rows
+// [iy0, iy1), with the box clipped to the client; false when it reaches none.
+struct BoxPixels {
+    float x0, y0, x1, y1;
+    int ix0, iy0, ix1, iy1;
+};
+bool ClipBox(const ClientBox& box, int nWidth, int nHeight, BoxPixels& px) {
+    px.x0 = std::max(box.x0, 0.0f);
+    px.x1 = std::min(box.x1, static_cast<float>(nWidth));
+    px.y0 = std::max(box.y0, 0.0f);
+    px.y1 = std::min(box.y1, static_cast<float>(nHeight));
+    if (!(px.x0 < px.x1 && px.y0 < px.y1))
+        return false;
+    px.ix0 = static_cast<int>(std::floor(px.x0));
+    px.ix1 = static_cast<int>(std::ceil(px.x1));
+    px.iy0 = static_cast<int>(std::floor(px.y0));
+    px.iy1 = static_cast<int>(std::ceil(px.y1));
+    return true;
+}
+
+// Rows [y0, y1) of a sized defect: its rectangle, with the exact coverage of the pixels its
+// edges cross.
+void FillBoxRows(Canvas& canvas, const uint32_t* pColors, const BoxPixels& px, int y0, int y1) {
+    const int ix0 = px.ix0, ix1 = px.ix1;
+    const float fFirst = Overlap(px.x0, px.x1, ix0), fLast = Overlap(px.x0, px.x1, ix1 - 1);
+    // The pixels still to draw come from the masks, kChunk at a time, so that a box under
+    // opaque marks or boxes costs a few mask reads per kChunk pixels of it.
+    for (int y = y0; y < y1; ++y) {
+        const float fRow = Overlap(px.y0, px.y1, y);
         const unsigned nInner = static_cast<unsigned>(fRow * 255.0f + 0.5f);
         const unsigned nFirst = static_cast<unsigned>(fFirst * fRow * 255.0f + 0.5f);
         const unsigned nLast = static_cast<unsigned>(fLast * fRow * 255.0f + 0.5f);
+        const uint32_t nColorInner = pColors[nInner], nColorFirst = pColors[nFirst],
+                       nColorLast = pColors[nLast];
         uint32_t* pRow = canvas.Row(y);
-        const uint8_t* pMaskRow = canvas.MaskRow(y);
         for (int x = ix0; x < ix1; x += kChunk) {
             const int n = std::min(kChunk, ix1 - x);
-            uint64_t bits =
-                ~(Canvas::MaskWord(pMaskRow + x / 8) >> (x % 8)) & ((uint64_t(1) << n) - 1);
+            uint64_t bits = ~canvas.RowBits(x, y, n) & ((uint64_t(1) << n) - 1);
+            uint64_t nNewlyOpaque = 0;
             while (bits != 0) {
-                const int i = x + LowestBit(bits);
-                canvas.Put(pRow, i, y, slot, i == ix0 ? nFirst : i == ix1 - 1 ? nLast : nInner);
+                const int b = LowestBit(bits);
+                const int i = x + b;
+                const uint32_t src = i == ix0       ? nColorFirst
+                                     : i == ix1 - 1 ? nColorLast
+                                                    : nColorInner;
+                nNewlyOpaque |= static_cast<uint64_t>(BlendUnder(pRow[i], src)) << b;
                 bits &= bits - 1;
             }
+            if (nNewlyOpaque != 0)
+                canvas.AddOpaqueRow(x, y, nNewlyOpaque);
         }
     }
 }
+
+// Rows [y0, y1) of the sized defect, a band's.
+void FillBox(Canvas& canvas, const uint32_t* pColors, const BoxPixels& px, int y0, int y1) {
+    y0 = std::max(y0, px.iy0);
+    y1 = std::min(y1, px.iy1);
+    if (y0 < y1 && !canvas.BoxHidden(px.ix0, y0, px.ix1, y1))
+        FillBoxRows(canvas, pColors, px, y0, y1);
+}
+
+// What a band holds until it is drawn: a point defect's mark, placed, or a sized defect.
+struct BandItem {
+    int32_t x0, y0; // a mark's top-left pixel
+    uint32_t nSlot; // the class's slot
+    uint32_t nWhat; // a mark's phases (py * kPhases + px), or kBoxItem | the defect's index
+};
+const uint32_t kBoxItem = 0x80000000u;
+// Items kept for all bands together, a few megabytes: each band is drawn a few times in a
+// build of a million defects at most.
+const size_t kBandItemsTotal = 262144;
+// Items a band keeps at the least, however tall the client.
+const size_t kBandItemsLeast = 1024;
+
+// The defects sorted into bands of Canvas::kBandRows rows as they come, from the last to
+// the first: an item goes into each band its pixels reach, and a band is drawn when its
+// bin is full, and at the end. Each pixel lies in one band and receives its defects in the
+// order they came, so the picture is the one drawn defect by defect, while each band is
+// drawn with its pixels in the cache.
+class BandBins {
+public:
+    BandBins(int nBands, size_t nCount)
+        : m_nCapacity(std::max<size_t>(
+              1, std::min(nCount, std::max(kBandItemsLeast,
+                                           kBandItemsTotal / static_cast<size_t>(nBands))))),
+          m_pItems(new BandItem[m_nCapacity * static_cast<size_t>(nBands)]),
+          m_vecFill(static_cast<size_t>(nBands), 0) {}
+
+    // Adds the item to the bands of rows [y0, y1); draw(band, first, last) draws a band
+    // whose bin is full.
+    template <class Draw> void Add(const BandItem& item, int y0, int y1, Draw& draw) {
+        const int b1 = (y1 - 1) / Canvas::kBandRows;
+        for (int b = y0 / Canvas::kBandRows; b <= b1; ++b) {
+            BandItem* pBin = Bin(b);
+            size_t& nFill = m_vecFill[static_cast<size_t>(b)];
+            pBin[nFill++] = item;
+            if (nFill == m_nCapacity) {
+                draw(b, pBin, pBin + nFill);
+                nFill = 0;
+            }
+        }
+    }
+    // Draws what every band still holds.
+    template <class Draw> void DrawAll(Draw& draw) {
+        for (size_t b = 0; b < m_vecFill.size(); ++b)
+            if (m_vecFill[b] != 0) {
+                BandItem* pBin = Bin(static_cast<int>(b));
+                draw(static_cast<int>(b), pBin, pBin + m_vecFill[b]);
+                m_vecFill[b] = 0;
+            }
+    }
+
+private:
+    BandItem* Bin(int b) { return m_pItems.get() + static_cast<size_t>(b) * m_nCapacity; }
+
+    size_t m_nCapacity;
+    std::unique_ptr<BandItem[]> m_pItems;
+    std::vector<size_t> m_vecFill;
+};
 
 } // namespace
 
@@ -456,25 +722,73 @@ uint32_t PremultipliedPixel(UINT nColor, unsigned nAlpha) {
 void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
     ClassTable table(scene, true);
     Canvas canvas(pPixels, scene.nWidth, scene.nHeight);
+    BandBins bins(canvas.Bands(), scene.nCount);
+    const int nWidth = canvas.Width(), nHeight = canvas.Height();
+    const D2D1_MATRIX_3X2_F matView = scene.matView;
+
+    // A band's items, in the order they came, clipped to its rows.
+    auto draw = [&](int nBand, const BandItem* p, const BandItem* pEnd) {
+        canvas.PrepareBand(nBand);
+        const int y0 = nBand * Canvas::kBandRows;
+        const int y1 = std::min(nHeight, y0 + Canvas::kBandRows);
+        for (; p != pEnd; ++p) {
+            const uint32_t* pColors = table.ColorTable(p->nSlot);
+            if ((p->nWhat & kBoxItem) != 0) {
+                BoxPixels px;
+                if (ClipBox(SizedDefectBox(scene.pDefects[p->nWhat & ~kBoxItem], matView), nWidth,
+                            nHeight, px))
+                    FillBox(canvas, pColors, px, y0, y1);
+                continue;
+            }
+            const ClassSlot& slot = table.At(p->nSlot);
+            const MarkPlace place = {p->x0, p->y0, static_cast<int>(p->nWhat % kPhases),
+                                     static_cast<int>(p->nWhat / kPhases)};
+            const int n = slot.pSprites->nSide;
+            StampMark(canvas, slot, pColors, place, std::max(y0, place.y0),
+                      std::min(y1, place.y0 + n));
+        }
+    };
+
+    // From the last defect to the first: each goes under the ones after it. What the masks
+    // already show hidden is left out here.
     for (size_t n = scene.nCount; n-- > 0;) {
         const CDrawData_Defect& d = scene.pDefects[n];
-        // Point defects first: their size is finite, so only the position needs testing.
+        // A point defect's size is finite, and a position that is not finite is not placed.
         const bool bPoint = IsPointDefect(d);
-        if (bPoint ? !(std::isfinite(d.m_ptPos.x) && std::isfinite(d.m_ptPos.y))
-                   : !IsUsableDefect(d))
+        if (!bPoint && !IsUsableDefect(d))
             continue;
-        const ClassSlot& slot = table.Slot(d.m_nClass);
+        const uint32_t nSlot = table.SlotIndex(d.m_nClass);
+        const ClassSlot& slot = table.At(nSlot);
         if (!slot.bVisible)
             continue;
         if (bPoint) {
             MarkPlace place;
-            if (PlaceMark(slot, ViewPoint(scene.matView, d.m_ptPos.x, d.m_ptPos.y), canvas.Width(),
-                          canvas.Height(), place))
-                StampMark(canvas, slot, place);
+            if (!PlaceMark(slot, ViewPoint(matView, d.m_ptPos.x, d.m_ptPos.y), nWidth, nHeight,
+                           place))
+                continue;
+            const SpriteSet& set = *slot.pSprites;
+            const int nSide = set.nSide;
+            const int x0 = std::max(place.x0, 0), x1 = std::min(place.x0 + nSide, nWidth);
+            const int y0 = std::max(place.y0, 0), y1 = std::min(place.y0 + nSide, nHeight);
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            if (slot.bTileSprite && place.x0 >= 0 && place.y0 >= 0 ? TilesHidden(canvas, set, place)
+                                                                   : canvas.Hidden(x0, y0, x1, y1))
+                continue;
+            const BandItem item = {place.x0, place.y0, nSlot,
+                                   static_cast<uint32_t>(place.py * kPhases + place.px)};
+            bins.Add(item, y0, y1, draw);
         } else {
-            FillBox(canvas, slot, SizedDefectBox(d, scene.matView));
+            BoxPixels px;
+            if (!ClipBox(SizedDefectBox(d, matView), nWidth, nHeight, px) ||
+                canvas.BoxHidden(px.ix0, px.iy0, px.ix1, px.iy1))
+                continue;
+            const BandItem item = {0, 0, nSlot, kBoxItem | static_cast<uint32_t>(n)};
+            bins.Add(item, px.iy0, px.iy1, draw);
         }
     }
+    bins.DrawAll(draw);
+    canvas.ClearUndrawnBands();
 }
 
 size_t CountDefectDensity(const DefectRasterScene& scene, std::vector<UINT>& vecCount,

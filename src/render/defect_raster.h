@@ -22,9 +22,10 @@ struct DefectRasterScene {
 };
 
 // Draws every usable defect of a visible class in array order, later over earlier, into
-// pPixels (nWidth x nHeight, rows of nWidth pixels, already transparent): a point defect as
-// its class's mark, placed to a quarter of a pixel from sprites made per shape and size; a
-// sized defect as its rectangle, with the exact coverage of its edge pixels.
+// pPixels (nWidth x nHeight, rows of nWidth pixels), writing every pixel: what the buffer
+// held before does not matter. A point defect is drawn as its class's mark, placed to a
+// quarter of a pixel from sprites made per shape and size; a sized defect as its rectangle,
+// with the exact coverage of its edge pixels.
 void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels);
 
 // Counts the usable defects of visible classes whose centre lies in each GDM_DENSITY_CELL
