@@ -307,6 +307,51 @@ TEST_F(SeamsTest, EveryObjectCountsItselfAndReleasesInAnyOrder) {
     EXPECT_EQ(pt::LiveObjectCount(), m_liveAtStart);
 }
 
+// A brush's memory is kept for the next brush made on the thread: each is still an object
+// of its own, born and counted with its own colour, released and journaled as any other,
+// and the factory lives as long as any of them.
+TEST_F(SeamsTest, BrushesMadeOneAfterAnotherAreEachTheirOwn) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(4, 4, &hwnd);
+    const long brushesAtStart = pt::LiveObjectCount("ID2D1SolidColorBrush");
+    pt::StartJournal();
+    static const struct {
+        D2D1_COLOR_F color;
+        uint32_t rgb; // what a fill of the whole window shows
+    } cases[] = {{{1, 0, 0, 1}, 0xFF0000}, {{0, 0, 1, 1}, 0x0000FF}, {{0, 1, 0, 1}, 0x00FF00}};
+    ID2D1SolidColorBrush* kept = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.rgb);
+        // One brush made and released, then the one drawn with, as the control makes two
+        // for every record.
+        ID2D1SolidColorBrush* before = Brush(t, D2D1::ColorF(0.5f, 0.5f, 0.5f));
+        EXPECT_EQ(before->Release(), 0u);
+        ID2D1SolidColorBrush* brush = Brush(t, c.color);
+        EXPECT_EQ(pt::LiveObjectCount("ID2D1SolidColorBrush"), brushesAtStart + 1 + (kept ? 1 : 0));
+        EXPECT_EQ(brush->GetColor().b, c.color.b);
+        t->BeginDraw();
+        t->FillRectangle(D2D1::RectF(0, 0, 4, 4), brush);
+        EXPECT_EQ(t->EndDraw(), S_OK);
+        EXPECT_EQ(pt::CaptureWindow(hwnd).at(2, 2) & 0xFFFFFF, c.rgb);
+        if (!kept)
+            kept = brush; // outlives the others
+        else
+            EXPECT_EQ(brush->Release(), 0u);
+    }
+    EXPECT_EQ(kept->GetColor().r, 1.0f) << "the first brush kept its own colour";
+    EXPECT_EQ(kept->Release(), 0u);
+    EXPECT_EQ(pt::LiveObjectCount("ID2D1SolidColorBrush"), brushesAtStart);
+    // Every brush was created and released once, in the journal's own words.
+    int created = 0, released = 0;
+    for (const pt::Call& c : pt::Journal()) {
+        created += c.op == "CreateSolidColorBrush";
+        released +=
+            c.op == "Release" && c.text.find("type=ID2D1SolidColorBrush") == 0 && c.result == 0;
+    }
+    EXPECT_EQ(created, 6);
+    EXPECT_EQ(released, 6);
+}
+
 TEST_F(SeamsTest, QueryInterfaceAnswersTheInterfaceChain) {
     ID2D1HwndRenderTarget* t = MakeTarget(4, 4);
     struct Case {

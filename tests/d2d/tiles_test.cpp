@@ -283,6 +283,35 @@ TEST_F(TilesTest, EveryWayOfDrawingMatchesOneSurface) {
              l->Clear(kGrey);
              l->DrawRectangle({10, 10, 290, 190}, BrushOf(l, kRed), 1.0f);
          }},
+        {"hundreds of small rectangles and lines with edges at and next to tile edges",
+         [](auto* l, auto*, auto*) {
+             // Tile edges fall every 16 DIPs; each coordinate is one of them, or a 256th, a
+             // 64th or a third of a pixel away, so that cairo's rounding is tried on both
+             // sides of every edge.
+             static const float offsets[] = {0.0f,       1.0f / 1024, -1.0f / 1024,
+                                             1.0f / 256, -1.0f / 256, 1.0f / 12,
+                                             -1.0f / 12, 0.3f,        -0.45f};
+             uint32_t state = 99;
+             auto next = [&state] {
+                 state ^= state << 13;
+                 state ^= state >> 17;
+                 state ^= state << 5;
+                 return state;
+             };
+             auto at = [&](int edges) {
+                 return float(next() % edges) * 16.0f + offsets[next() % 9];
+             };
+             BrushOf fill(l, kHalfBlue), line(l, kRed), solid(l, kGrey);
+             for (int i = 0; i < 300; ++i) {
+                 const float x = at(19), y = at(13);
+                 const D2D1_RECT_F r = {x, y, x + 0.2f + float(next() % 40) / 4,
+                                        y + 0.2f + float(next() % 40) / 4};
+                 l->FillRectangle(r, i % 3 ? fill : solid);
+                 l->DrawRectangle(r, line, 0.1f + float(next() % 12) / 8);
+                 l->DrawLine({x, y}, {x + float(next() % 30), y}, line, 0.25f);
+                 l->DrawLine({x, y}, {x, y + float(next() % 30)}, line, 0.75f);
+             }
+         }},
         {"rows copied from memory into the target's bitmap, over a fill",
          [](auto* l, auto*, auto*) {
              l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));

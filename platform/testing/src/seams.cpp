@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 namespace platform::seam {
 
@@ -28,21 +28,80 @@ struct ArmedFault {
     long hr;
 };
 
+// Counters by name: every fallible platform call counts itself, and every object counts its
+// birth and death, so finding a name's counter must cost next to nothing. Names are nearly
+// always string literals: the table finds a counter by the name's address, without a lock,
+// in slots that are filled once and never change; the counters themselves are atomic. A
+// slot also holds the counter's own name, so that a reused address (a name that was not a
+// literal) is recognised and looked up again under the lock.
+class Counters {
+public:
+    std::atomic<long>& Of(const char* name) {
+        const size_t start = (reinterpret_cast<uintptr_t>(name) >> 3) & (kSlots - 1);
+        for (size_t i = 0; i < kProbes; ++i) {
+            const Slot& slot = m_slots[(start + i) & (kSlots - 1)];
+            const char* key = slot.key.load(std::memory_order_acquire);
+            if (!key)
+                break;
+            if (key == name && slot.entry->first == name)
+                return slot.entry->second;
+        }
+        return Insert(name, start);
+    }
+
+    // The counter of a name given by its text, or null when nothing counted it yet.
+    std::atomic<long>* Find(const std::string& name) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_byName.find(name);
+        return it == m_byName.end() ? nullptr : &it->second;
+    }
+
+    void Zero() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& entry : m_byName)
+            entry.second.store(0, std::memory_order_relaxed);
+    }
+
+private:
+    using Entry = std::map<std::string, std::atomic<long>>::value_type;
+    struct Slot {
+        std::atomic<const char*> key{nullptr};
+        Entry* entry = nullptr; // written before `key` is published
+    };
+    static constexpr size_t kSlots = 4096;
+    static constexpr size_t kProbes = 16;
+
+    std::atomic<long>& Insert(const char* name, size_t start) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Entry& entry = *m_byName.try_emplace(name, 0).first;
+        // A free slot near the name's own, if any: otherwise the name is found by the map
+        // alone, under the lock, every time.
+        for (size_t i = 0; i < kProbes; ++i) {
+            Slot& slot = m_slots[(start + i) & (kSlots - 1)];
+            const char* key = slot.key.load(std::memory_order_relaxed);
+            if (key == name && slot.entry == &entry)
+                break;
+            if (!key) {
+                slot.entry = &entry;
+                slot.key.store(name, std::memory_order_release);
+                break;
+            }
+        }
+        return entry.second;
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, std::atomic<long>> m_byName; // nodes never move
+    Slot m_slots[kSlots];
+};
+
 struct State {
     std::mutex mutex;
     std::vector<testing::Call> journal;
     std::map<std::string, ArmedFault> faults;
-    std::map<std::string, long> counts;
-    // Operation names are mostly string literals: the cache finds a name's counter by the
-    // name's address, without building a string, on the path every platform call takes.
-    // An entry holds the counter's own name too, so that a reused address (a name that
-    // was not a literal) is recognised and looked up again.
-    std::unordered_map<const char*, std::map<std::string, long>::value_type*> countByAddress;
-    std::map<std::string, long> live;
-    // The same cache for the live-object counts, which every object creation and final
-    // release updates.
-    std::unordered_map<const char*, std::map<std::string, long>::value_type*> liveByAddress;
-    long liveTotal = 0;
+    Counters counts;
+    Counters live;
+    std::atomic<long> liveTotal{0};
 };
 
 State& state() {
@@ -52,24 +111,14 @@ State& state() {
     return *s;
 }
 
-// The counter of `name` in `counts`, found through `cache` by the name's address.
-long& CounterOf(std::map<std::string, long>& counts,
-                std::unordered_map<const char*, std::map<std::string, long>::value_type*>& cache,
-                const char* name) {
-    auto*& counter = cache[name];
-    if (!counter || counter->first != name)
-        counter = &*counts.try_emplace(name, 0).first;
-    return counter->second;
-}
-
 } // namespace
 
 long Fault(const char* op) {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    ++CounterOf(s.counts, s.countByAddress, op);
+    s.counts.Of(op).fetch_add(1, std::memory_order_relaxed);
     if (g_faultsArmed.load(std::memory_order_relaxed) == 0)
         return 0;
+    std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.faults.find(op);
     if (it == s.faults.end())
         return 0;
@@ -120,16 +169,14 @@ Entry& Entry::Notef(const char* format, ...) {
 
 void ObjectBorn(const char* name) {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    ++CounterOf(s.live, s.liveByAddress, name);
-    ++s.liveTotal;
+    s.live.Of(name).fetch_add(1, std::memory_order_relaxed);
+    s.liveTotal.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ObjectDied(const char* name) {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    --CounterOf(s.live, s.liveByAddress, name);
-    --s.liveTotal;
+    s.live.Of(name).fetch_sub(1, std::memory_order_relaxed);
+    s.liveTotal.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int& ThreadComInitCount() {
@@ -188,31 +235,22 @@ void ClearFaults() {
 }
 
 long CallCount(const char* operation) {
-    auto& s = seam::state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.counts.find(operation);
-    return it == s.counts.end() ? 0 : it->second;
+    const std::atomic<long>* counter = seam::state().counts.Find(operation);
+    return counter ? counter->load(std::memory_order_relaxed) : 0;
 }
 
 void ResetCallCounts() {
-    auto& s = seam::state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    // Zeroed rather than erased, so that the cached counters stay valid.
-    for (auto& entry : s.counts)
-        entry.second = 0;
+    // Zeroed rather than erased, so that the counters found by address stay valid.
+    seam::state().counts.Zero();
 }
 
 long LiveObjectCount() {
-    auto& s = seam::state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.liveTotal;
+    return seam::state().liveTotal.load(std::memory_order_relaxed);
 }
 
 long LiveObjectCount(const char* interfaceName) {
-    auto& s = seam::state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.live.find(interfaceName);
-    return it == s.live.end() ? 0 : it->second;
+    const std::atomic<long>* counter = seam::state().live.Find(interfaceName);
+    return counter ? counter->load(std::memory_order_relaxed) : 0;
 }
 
 int ComInitCount() {

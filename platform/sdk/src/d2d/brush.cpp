@@ -1,7 +1,59 @@
 // Solid-colour brushes.
 #include "d2d/d2d_private.h"
 
+#include <cstdlib>
+
 namespace platform::d2d {
+
+namespace {
+
+// The memory of released brushes, kept per thread for the next ones; at most this many.
+constexpr size_t kKeptBrushes = 64;
+
+// Set once the thread's list is gone (objects released later, during the static
+// destruction after the thread's own, go straight back to the heap).
+thread_local bool t_keptGone = false;
+
+struct KeptBrushes {
+    void* blocks[kKeptBrushes];
+    size_t count = 0;
+    ~KeptBrushes() {
+        while (count > 0)
+            std::free(blocks[--count]);
+        t_keptGone = true;
+    }
+};
+
+// The thread's list, or null once it is gone.
+KeptBrushes* Kept() {
+    if (t_keptGone)
+        return nullptr;
+    thread_local KeptBrushes kept;
+    return &kept;
+}
+
+} // namespace
+
+void* SolidColorBrush::operator new(size_t size, const std::nothrow_t&) noexcept {
+    KeptBrushes* kept = Kept();
+    if (kept && size == sizeof(SolidColorBrush) && kept->count > 0)
+        return kept->blocks[--kept->count];
+    return std::malloc(size);
+}
+
+void* SolidColorBrush::operator new(size_t size) {
+    if (void* memory = operator new(size, std::nothrow))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void SolidColorBrush::operator delete(void* memory) noexcept {
+    KeptBrushes* kept = Kept();
+    if (memory && kept && kept->count < kKeptBrushes)
+        kept->blocks[kept->count++] = memory;
+    else
+        std::free(memory);
+}
 
 SolidColorBrush::SolidColorBrush(ID2D1Factory* factory, DeviceId device, const D2D1_COLOR_F& color,
                                  const D2D1_BRUSH_PROPERTIES* properties)

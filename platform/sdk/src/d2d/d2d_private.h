@@ -31,6 +31,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,13 @@ public:
     STDMETHOD_(void, GetTransform)(D2D1_MATRIX_3X2_F* transform) const override;
     STDMETHOD_(void, SetColor)(const D2D1_COLOR_F* color) override;
     STDMETHOD_(D2D1_COLOR_F, GetColor)() const override;
+
+    // A host makes and releases brushes by the thousand (the control, two for every cell it
+    // draws): their memory is kept for the next ones on the same thread instead of going
+    // back to the heap each time. Construction and destruction run as for any object.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
 
     DeviceId device() const { return m_device; }
     // Makes the brush the source of `cr`: its colour with its alpha times its opacity.

@@ -511,13 +511,15 @@ void Canvas::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, SolidColorBrus
 
 namespace {
 
-// The pixels an antialiased edge between device coordinates v0 and v1 may touch, with one
-// pixel more on each side for cairo's rounding of coordinates to its fixed point.
+// The first and the last-plus-one pixel an antialiased edge at device coordinate v may touch.
+// cairo rounds coordinates to 1/256 of a pixel, and its stroker adds a pen's half width
+// rounded the same way: a 64th of a pixel more on each side holds both.
+constexpr double kRounding = 1.0 / 64;
 inline int Below(double v) {
-    return static_cast<int>(std::floor(v)) - 1;
+    return static_cast<int>(std::floor(v - kRounding));
 }
 inline int Above(double v) {
-    return static_cast<int>(std::ceil(v)) + 1;
+    return static_cast<int>(std::ceil(v + kRounding));
 }
 
 } // namespace
