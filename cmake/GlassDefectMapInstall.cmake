@@ -12,6 +12,7 @@
 #   lib/pkgconfig/glassdefectmap.pc
 #   share/doc/GlassDefectMap/LICENSE
 #   bin/glassmap                                        the host application, when built
+#   lib/glassmap/glassmap-view.so                       its live window (--view)
 include(CMakePackageConfigHelpers)
 
 set(GDM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/GlassDefectMap)
@@ -82,4 +83,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(TARGET glassmap)
   install(TARGETS glassmap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The live window's module, which glassmap loads for --view.
+  install(TARGETS glassmap_view LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/glassmap)
 endif()

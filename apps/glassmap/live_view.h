@@ -10,6 +10,7 @@
 
 #include "defect_files.h"
 #include "map_host.h"
+#include "view_module.h"
 
 namespace glassmap {
 
@@ -76,11 +77,6 @@ private:
 // A click moves the pointer at most this many pixels each way between press and release;
 // it prints the defect under it (and a longer move is a pan).
 constexpr int kClickSlop = 2;
-
-// glassmap's exit status when the live window could not be opened: no display (neither
-// DISPLAY nor WAYLAND_DISPLAY, nor a driver named by SDL_VIDEODRIVER), or SDL failed to
-// start or to make the window.
-constexpr int kExitNoLiveWindow = 3;
 
 // The whole of --view: creates the host and its control, runs the window, returns the exit
 // status (0; 1 when the control's window cannot be made; kExitNoLiveWindow).

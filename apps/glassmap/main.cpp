@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "defect_files.h"
-#include "live_view.h"
 #include "map_host.h"
 #include "options.h"
 #include "png_file.h"
+#include "view_module.h"
 
 #ifndef GLASSMAP_VERSION
 #define GLASSMAP_VERSION "unknown"
@@ -103,7 +103,7 @@ BOOL CGlassMapApp::InitInstance() {
 }
 
 int CGlassMapApp::Run() {
-    m_nStatus = m_options.view ? glassmap::RunLiveWindow(m_options, m_data) : WriteMap();
+    m_nStatus = m_options.view ? glassmap::RunLiveWindowFromModule(m_options, m_data) : WriteMap();
     return ExitInstance();
 }
 

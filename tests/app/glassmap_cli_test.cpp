@@ -946,6 +946,41 @@ TEST_F(GlassmapCommandLine, LiveWindowWithoutADisplayExitsWithStatusThree) {
     }
 }
 
+// The live window and SDL live in a module of their own, which glassmap loads for --view
+// alone: a PNG run loads none of it, and a copy of glassmap without the module still writes
+// its PNG, while its --view fails at once with status 3, naming the module.
+TEST_F(GlassmapCommandLine, OnlyTheLiveWindowLoadsSdl) {
+    // The dynamic loader names every library it starts (LD_DEBUG=libs) on standard error.
+    auto loadsSdl = [](const ProcessResult& run) {
+        return run.err.find("libSDL2") != std::string::npos;
+    };
+    fs::path png = Fresh("sdl-png");
+    ProcessResult run = RunProcess({GLASSMAP_EXE}, png.string(), {"LD_DEBUG=libs"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(loadsSdl(run)) << "a PNG run loaded SDL";
+    fs::path view = Fresh("sdl-view");
+    run = RunProcess({GLASSMAP_EXE, "--view", "--frames", "1", "--size", "64x48"}, view.string(),
+                     {"SDL_VIDEODRIVER=dummy", "LD_DEBUG=libs"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(loadsSdl(run)) << "--view did not load SDL: the check above proves nothing";
+
+    fs::path alone = Fresh("without-module");
+    const fs::path copy = alone / "glassmap";
+    fs::copy_file(GLASSMAP_EXE, copy);
+    run = RunProcess({copy.string()}, alone.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(alone / "glassmap.png"));
+    ProcessSetup setup;
+    setup.env = {"SDL_VIDEODRIVER=dummy"};
+    run = RunProcess({copy.string(), "--view", "--frames", "1"}, alone.string(), setup);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("glassmap: --view: the live window could not be opened: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("glassmap-view.so"), std::string::npos) << run.err;
+}
+
 } // namespace
 
 // The CSV files of defects, classes and cells, drawn where their coordinates say: a
