@@ -490,15 +490,17 @@ PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int w
                 FillPixels(out, dStride, ow, oh, t.colour(c, r));
                 const uint8_t* src = cairo_image_surface_get_data(pixels);
                 const size_t sStride = static_cast<size_t>(cairo_image_surface_get_stride(pixels));
+                // The surface begins at the valid box's corner: its blocks are the output
+                // pixels [vx0, vx1) of the rows the box covers.
                 const int vx0 = valid.x0 / kx, vx1 = std::min(valid.x1 / kx, ow);
                 for (int y = valid.y0 / ky; y < std::min(valid.y1 / ky, oh); ++y) {
-                    const uint8_t* in = src + static_cast<size_t>(y) * ky * sStride;
+                    const uint8_t* in = src + static_cast<size_t>(y * ky - valid.y0) * sStride;
                     uint32_t* row =
-                        reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * dStride);
+                        reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * dStride) + vx0;
                     if (kx == 4 && ky == 4)
-                        AverageRow4x4(in, sStride, row, vx0, vx1);
+                        AverageRow4x4(in, sStride, row, 0, vx1 - vx0);
                     else
-                        AverageRowBlocks(in, sStride, row, vx0, vx1, kx, ky);
+                        AverageRowBlocks(in, sStride, row, 0, vx1 - vx0, kx, ky);
                 }
             }
         }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -138,10 +139,26 @@ void ClearPixels(cairo_surface_t* surface, const PixelBox& box) {
     cairo_surface_mark_dirty(surface);
 }
 
+namespace {
+
+const cairo_user_data_key_t kTileDataKey = {};
+
+} // namespace
+
 bool MakeTilePixels(int width, int height, TilePixels* tile) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    // Memory of its own, not zeroed: every tile fills what it uses.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0 || height <= 0)
+        return false;
+    void* data = std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height));
+    if (!data)
+        return false;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &kTileDataKey, data, std::free) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        std::free(data);
         return false;
     }
     cairo_t* cr = cairo_create(s);
@@ -187,10 +204,9 @@ SurfacePool* SurfacePool::Create() {
 SurfacePool::~SurfacePool() {
     for (Entry& e : m_idle)
         cairo_surface_destroy(e.surface);
-    for (TilePixels& t : m_idleTiles)
-        DestroyTilePixels(t);
-    for (TilePixels& t : m_idleEdgeTiles)
-        DestroyTilePixels(t);
+    for (auto& size : m_idleTiles)
+        for (TilePixels& t : size.second)
+            DestroyTilePixels(t);
 }
 
 void SurfacePool::AddRef() {
@@ -284,9 +300,8 @@ size_t TileBytes(const TilePixels& tile) {
            static_cast<size_t>(cairo_image_surface_get_height(tile.surface));
 }
 
-bool IsSize(const TilePixels& tile, int width, int height) {
-    return cairo_image_surface_get_width(tile.surface) == width &&
-           cairo_image_surface_get_height(tile.surface) == height;
+uint32_t SizeKey(int width, int height) {
+    return static_cast<uint32_t>(width) << 16 | static_cast<uint32_t>(height);
 }
 
 } // namespace
@@ -294,16 +309,12 @@ bool IsSize(const TilePixels& tile, int width, int height) {
 bool SurfacePool::AcquireTile(int width, int height, TilePixels* tile) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        std::vector<TilePixels>& list =
-            width == kTileSize && height == kTileSize ? m_idleTiles : m_idleEdgeTiles;
-        for (size_t i = list.size(); i-- > 0;) {
-            if (IsSize(list[i], width, height)) {
-                *tile = list[i];
-                list[i] = list.back();
-                list.pop_back();
-                m_idleTileBytes -= TileBytes(*tile);
-                return true;
-            }
+        auto it = m_idleTiles.find(SizeKey(width, height));
+        if (it != m_idleTiles.end() && !it->second.empty()) {
+            *tile = it->second.back();
+            it->second.pop_back();
+            m_idleTileBytes -= TileBytes(*tile);
+            return true;
         }
     }
     return MakeTilePixels(width, height, tile);
@@ -319,10 +330,10 @@ void SurfacePool::RecycleTile(TilePixels& tile) {
         std::lock_guard<std::mutex> lock(m_lock);
         const size_t bytes = TileBytes(tile);
         if (m_idleTileBytes + bytes <= kMaxIdleTileBytes) {
-            const bool full = IsSize(tile, kTileSize, kTileSize);
-            std::vector<TilePixels>& list = full ? m_idleTiles : m_idleEdgeTiles;
             try {
-                list.push_back(tile);
+                m_idleTiles[SizeKey(cairo_image_surface_get_width(tile.surface),
+                                    cairo_image_surface_get_height(tile.surface))]
+                    .push_back(tile);
                 m_idleTileBytes += bytes;
                 tile = TilePixels();
                 return;

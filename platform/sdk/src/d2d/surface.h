@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::d2d {
@@ -118,9 +119,9 @@ private:
 
     std::atomic<long> m_refs{1};
     mutable std::mutex m_lock;
-    std::vector<Entry> m_idle;               // oldest first; capacity kMaxIdle, reserved up front
-    std::vector<TilePixels> m_idleTiles;     // kTileSize square, the most of them
-    std::vector<TilePixels> m_idleEdgeTiles; // smaller, from the right and bottom edges
+    std::vector<Entry> m_idle; // oldest first; capacity kMaxIdle, reserved up front
+    // By size (width << 16 | height): whole tiles, and the parts of tiles drawing reached.
+    std::unordered_map<uint32_t, std::vector<TilePixels>> m_idleTiles;
     size_t m_idleTileBytes = 0;
 };
 

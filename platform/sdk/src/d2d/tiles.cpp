@@ -108,20 +108,6 @@ void TileStore::Release(Tile& tile) {
     tile.valid = PixelBox();
 }
 
-namespace {
-
-// Fills the pixels of `box` (relative to the corner of `surface`) with `colour`.
-void FillBox(cairo_surface_t* surface, const PixelBox& box, uint32_t colour) {
-    if (box.Empty())
-        return;
-    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-    FillPixels(cairo_image_surface_get_data(surface) + static_cast<size_t>(box.y0) * stride +
-                   static_cast<size_t>(box.x0) * 4,
-               stride, box.x1 - box.x0, box.y1 - box.y0, colour);
-}
-
-} // namespace
-
 bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& part) {
     if (part.Empty())
         return true;
@@ -132,42 +118,59 @@ bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& par
     auto up = [](int v, int limit) {
         return std::min((v + kValidStep - 1) / kValidStep * kValidStep, limit);
     };
-    PixelBox wanted{down(part.x0 - box.x0), down(part.y0 - box.y0), up(part.x1 - box.x0, w),
-                    up(part.y1 - box.y0, h)};
-    if (tile.kind != Kind::Pixels) {
-        TilePixels pixels;
-        if (!(m_pool ? m_pool->AcquireTile(w, h, &pixels) : MakeTilePixels(w, h, &pixels)))
-            return false;
-        // Pixels from the pool hold another tile's content; the part to draw in takes this
-        // tile's colour, and what lies outside it keeps standing for that colour.
-        cairo_surface_flush(pixels.surface);
-        FillBox(pixels.surface, wanted, tile.colour);
-        cairo_surface_mark_dirty(pixels.surface);
+    const PixelBox wanted{down(part.x0 - box.x0), down(part.y0 - box.y0), up(part.x1 - box.x0, w),
+                          up(part.y1 - box.y0, h)};
+    const PixelBox& v = tile.valid;
+    const bool has = tile.kind == Kind::Pixels;
+    if (has && wanted.x0 >= v.x0 && wanted.y0 >= v.y0 && wanted.x1 <= v.x1 && wanted.y1 <= v.y1)
+        return true;
+    // A tile gets pixels for the part first drawn on, and a part beyond them grows them to
+    // the box of both; once that is more than half the tile, to the whole tile, so that
+    // drawing that goes on all over it (cells by the hundred) moves its pixels a few times
+    // at most.
+    PixelBox grown = wanted;
+    if (has) {
+        grown.Add(v);
+        if (2L * (grown.x1 - grown.x0) * (grown.y1 - grown.y0) > long(w) * h)
+            grown = PixelBox::Whole(w, h);
+    }
+    TilePixels pixels;
+    const int gw = grown.x1 - grown.x0, gh = grown.y1 - grown.y0;
+    if (!(m_pool ? m_pool->AcquireTile(gw, gh, &pixels) : MakeTilePixels(gw, gh, &pixels)))
+        return false;
+    // Pixels from the pool hold another tile's content: they take this tile's colour, and
+    // what the tile had drawn before is copied over it.
+    cairo_surface_t* s = pixels.surface;
+    cairo_surface_flush(s);
+    uint8_t* data = cairo_image_surface_get_data(s);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(s));
+    FillPixels(data, stride, gw, gh, tile.colour);
+    if (has) {
+        cairo_surface_t* old = tile.pixels.surface;
+        cairo_surface_flush(old);
+        const uint8_t* from = cairo_image_surface_get_data(old);
+        const size_t oldStride = static_cast<size_t>(cairo_image_surface_get_stride(old));
+        for (int y = 0; y < v.y1 - v.y0; ++y)
+            std::memcpy(data + static_cast<size_t>(v.y0 - grown.y0 + y) * stride +
+                            static_cast<size_t>(v.x0 - grown.x0) * 4,
+                        from + static_cast<size_t>(y) * oldStride,
+                        static_cast<size_t>(v.x1 - v.x0) * 4);
+        if (m_pool)
+            m_pool->RecycleTile(tile.pixels);
+        else
+            DestroyTilePixels(tile.pixels);
+    } else {
         if (tile.kind == Kind::Uniform)
             --m_uniformTiles;
-        tile.kind = Kind::Pixels;
-        tile.pixels = pixels;
-        // The tile's pixels are the target's from its corner on: drawing maps user space to
-        // the target's pixels, and the offset moves them onto the tile.
-        cairo_surface_set_device_offset(pixels.surface, -box.x0, -box.y0);
-        tile.pixels.state = 0;
-        tile.valid = wanted;
         ++m_pixelTiles;
-        return true;
     }
-    const PixelBox& v = tile.valid;
-    if (wanted.x0 >= v.x0 && wanted.y0 >= v.y0 && wanted.x1 <= v.x1 && wanted.y1 <= v.y1)
-        return true;
-    // The valid box grows to hold both; what it gains takes the tile's colour: the rows
-    // above and below the old box, and the two sides beside it.
-    PixelBox grown = v;
-    grown.Add(wanted);
-    cairo_surface_flush(tile.pixels.surface);
-    FillBox(tile.pixels.surface, PixelBox{grown.x0, grown.y0, grown.x1, v.y0}, tile.colour);
-    FillBox(tile.pixels.surface, PixelBox{grown.x0, v.y1, grown.x1, grown.y1}, tile.colour);
-    FillBox(tile.pixels.surface, PixelBox{grown.x0, v.y0, v.x0, v.y1}, tile.colour);
-    FillBox(tile.pixels.surface, PixelBox{v.x1, v.y0, grown.x1, v.y1}, tile.colour);
-    cairo_surface_mark_dirty(tile.pixels.surface);
+    cairo_surface_mark_dirty(s);
+    // The surface's first pixel is the store's pixel at the valid box's corner: drawing maps
+    // user space to the store's pixels, and the offset moves them onto the surface.
+    cairo_surface_set_device_offset(s, -(box.x0 + grown.x0), -(box.y0 + grown.y0));
+    tile.kind = Kind::Pixels;
+    tile.pixels = pixels;
+    tile.pixels.state = 0;
     tile.valid = grown;
     return true;
 }
@@ -239,10 +242,12 @@ void TileStore::CopyTo(const PixelBox& box, uint8_t* dst, size_t stride) const {
                 static_cast<size_t>(cairo_image_surface_get_stride(t.pixels.surface));
             uint8_t* to = dst + static_cast<size_t>(valid.y0 - box.y0) * stride +
                           static_cast<size_t>(valid.x0 - box.x0) * 4;
+            // The surface begins at the valid box's corner.
+            const int sx = valid.x0 - tx - t.valid.x0, sy = valid.y0 - ty - t.valid.y0;
             for (int y = 0; y < valid.y1 - valid.y0; ++y)
                 std::memcpy(to + static_cast<size_t>(y) * stride,
-                            src + static_cast<size_t>(valid.y0 - ty + y) * srcStride +
-                                static_cast<size_t>(valid.x0 - tx) * 4,
+                            src + static_cast<size_t>(sy + y) * srcStride +
+                                static_cast<size_t>(sx) * 4,
                             static_cast<size_t>(valid.x1 - valid.x0) * 4);
         }
     }
@@ -289,7 +294,8 @@ HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stri
             uint8_t* data = cairo_image_surface_get_data(t.pixels.surface);
             const size_t tileStride =
                 static_cast<size_t>(cairo_image_surface_get_stride(t.pixels.surface));
-            const int tx = c * kTileSize, ty = r * kTileSize;
+            // The surface begins at the valid box's corner.
+            const int tx = c * kTileSize + t.valid.x0, ty = r * kTileSize + t.valid.y0;
             for (int y = part.y0; y < part.y1; ++y)
                 std::memcpy(data + static_cast<size_t>(y - ty) * tileStride +
                                 static_cast<size_t>(part.x0 - tx) * 4,

@@ -6,10 +6,11 @@
 // cost what they hold: a tile nothing has drawn on holds no memory (empty: transparent
 // black), a tile that a fill covered whole holds one colour (uniform), and only a tile that
 // an edge, line or glyph crosses has pixels of its own, drawn by cairo exactly as the same
-// call draws those pixels on one large surface. Even then only the part of the tile that
-// drawing reached holds pixels (its valid box, in steps of kValidStep); the rest of it is
-// still the tile's colour. Reading the store back, averaging it and clearing it touch those
-// parts alone; an empty or uniform tile is its colour.
+// call draws those pixels on one large surface. Even then, as long as drawing stays in the
+// part of the tile it first reached, only that part has pixels (the tile's valid box, in
+// steps of kValidStep, in a surface of its size); the rest of it is still the tile's colour.
+// Reading the store back, averaging it and clearing it touch those parts alone; an empty or uniform
+// tile is its colour.
 #pragma once
 
 #include <cairo.h>
@@ -25,7 +26,7 @@ namespace platform::d2d {
 // tile (1, 2, 4, 8, 16). The tiles along the right and bottom edges are smaller when the
 // store's size is not a multiple of it.
 constexpr int kTileSize = 64;
-// The valid box of a pixel tile grows in steps of this many pixels from the tile's corner:
+// A pixel tile holds pixels for a box in steps of this many pixels from the tile's corner:
 // a multiple of every factor averaged in place, so that no block is partly valid.
 constexpr int kValidStep = 4;
 
@@ -58,9 +59,9 @@ public:
     Kind kind(int column, int row) const { return At(column, row).kind; }
     // The premultiplied B8G8R8A8 colour of a uniform tile (0 for an empty one).
     uint32_t colour(int column, int row) const { return At(column, row).colour; }
-    // A pixel tile's surface (flushed: its pixels may be read) and its valid box, relative
-    // to the tile's corner, outside of which every pixel is colour(); null for the other
-    // kinds.
+    // A pixel tile's surface (flushed: its pixels may be read), whose first pixel is the
+    // corner of the tile's valid box (relative to the tile's corner), outside of which every
+    // pixel is colour(); null for the other kinds.
     cairo_surface_t* pixels(int column, int row, PixelBox* valid) const;
 
     // Counts of the tiles of each kind.
