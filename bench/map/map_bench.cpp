@@ -245,7 +245,9 @@ MapScene* SceneFor(benchmark::State& state, const ClientSize& size, int cells,
         scene.reset();
         return nullptr;
     }
-    Notes()["layers at " + SizeName(size)] = scene->map->DescribeLayers();
+    // The default scene's layers (the dense-ruler scene's would take their place).
+    if (cells == 1 && !dense)
+        Notes()["layers at " + SizeName(size)] = scene->map->DescribeLayers();
     if (dense)
         scene->cells = -2;
     return scene.get();

@@ -230,6 +230,20 @@ TEST_F(TilesTest, EveryWayOfDrawingMatchesOneSurface) {
              l->DrawTextLayout({100.5f, 20.5f}, text, b);
              SafeRelease(&text);
          }},
+        {"text too large for glyph masks, filled as outlines across tiles",
+         [this](auto* l, auto*, auto*) {
+             // 120 DIPs at four pixels each: 480 pixels to the em, beyond the masks' reach.
+             IDWriteTextFormat* large = nullptr;
+             ASSERT_EQ(m_dwrite->CreateTextFormat(
+                           u"Calibri", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                           DWRITE_FONT_STRETCH_NORMAL, 120.0f, u"en-us", &large),
+                       S_OK);
+             IDWriteTextLayout* text = nullptr;
+             ASSERT_EQ(m_dwrite->CreateTextLayout(u"8g", 2, large, 300, 200, &text), S_OK);
+             l->DrawTextLayout({10.3f, -20.6f}, text, BrushOf(l, kRed));
+             SafeRelease(&text);
+             SafeRelease(&large);
+         }},
         {"bitmaps drawn enlarged, at half opacity and nearest neighbour",
          [](auto* l, auto*, auto*) {
              std::vector<uint32_t> pixels(16 * 16);
@@ -390,6 +404,16 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
              l->FillRectangle({10.3f, 7.7f, 290.1f, 190.6f}, BrushOf(l, kGrey));
          },
          2 * (columns + rows), false, 2L * (columns + rows) * kTile * (kTile / 2 + 4)},
+        // The plate of a layer: its fill, then its outline and grid lines over it.
+        {"a filled and outlined rectangle with lines across it",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({10.3f, 7.7f, 290.1f, 190.6f}, BrushOf(l, kGrey));
+             l->DrawRectangle({10.3f, 7.7f, 290.1f, 190.6f}, BrushOf(l, kRed), 0.25f);
+             l->DrawLine({150.2f, 7.7f}, {150.2f, 190.6f}, BrushOf(l, kRed), 0.25f);
+             l->DrawLine({10.3f, 100.4f}, {290.1f, 100.4f}, BrushOf(l, kRed), 0.25f);
+         },
+         2 * (columns + rows) + columns + rows, false,
+         2L * (columns + rows) * kTile * (kTile / 2 + 4)},
         {"a transparent clear after a drawing",
          [](auto* l, auto*, auto*) {
              l->DrawEllipse(D2D1::Ellipse({150, 100}, 100, 60), BrushOf(l, kRed), 3.0f);

@@ -312,8 +312,27 @@ template <class Fn> void Canvas::Render(const PixelBox* boxes, int count, const 
     // Nothing beyond the clips can change.
     PixelBox clipped[4];
     const PixelBox clip = ClipBox();
-    for (int i = 0; i < count; ++i)
-        clipped[i] = boxes[i].Intersect(clip);
+    long area = 0;
+    bool along = false;
+    for (int i = 0; i < count; ++i) {
+        const PixelBox& b = clipped[i] = boxes[i].Intersect(clip);
+        if (b.Empty())
+            continue;
+        area += long(b.x1 - b.x0) * (b.y1 - b.y0);
+        along |= b.x1 - b.x0 > kLongCall * kTileSize || b.y1 - b.y0 > kLongCall * kTileSize;
+    }
+    // A call that reaches along many tiles (a grid line, a plate's outline) costs cairo once
+    // in bands of its boxes, copied out of the tiles and back, rather than once a tile. The
+    // boxes of one call never overlap, so no pixel is drawn twice.
+    if (along && area <= kBandPixels) {
+        for (int i = 0; i < count; ++i)
+            RenderBands(clipped[i],
+                        kBandPixels / std::max(1, clipped[i].x1 - clipped[i].x0) / kTileSize *
+                                kTileSize +
+                            kTileSize,
+                        draw);
+        return;
+    }
     const HRESULT hr = m_tiles->Draw(clipped, count, [&](TilePixels& tile) {
         // The tile's surface has a device offset of minus its corner: cairo maps user space
         // to the target's pixels exactly as on one large surface, then shifts them by whole
@@ -341,20 +360,23 @@ template <class Fn> void Canvas::RenderExact(const PixelBox& box, const Fn& draw
         Check();
         return;
     }
-    const PixelBox b = box.Intersect(ClipBox());
+    RenderBands(box.Intersect(ClipBox()), kTileSize, draw);
+}
+
+template <class Fn> void Canvas::RenderBands(const PixelBox& b, int rows, const Fn& draw) {
     if (b.Empty())
         return;
     const int width = b.x1 - b.x0;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     try {
-        m_band.resize(static_cast<size_t>(stride) * kTileSize);
+        m_band.resize(static_cast<size_t>(stride) * rows);
     } catch (const std::bad_alloc&) {
         Fail(E_OUTOFMEMORY);
         return;
     }
-    // One band per row of tiles: what the tiles hold, drawn on, and put back.
+    // Bands of whole rows of tiles: what the tiles hold, drawn on, and put back.
     for (int y = b.y0; y < b.y1;) {
-        const int y1 = std::min(b.y1, (y / kTileSize + 1) * kTileSize);
+        const int y1 = std::min(b.y1, (y / kTileSize) * kTileSize + rows);
         const PixelBox band{b.x0, y, b.x1, y1};
         m_tiles->CopyTo(band, m_band.data(), static_cast<size_t>(stride));
         cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -541,11 +563,16 @@ void Canvas::DrawRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush, FLOA
     const double hy = 0.5 * strokeWidth * std::fabs(m_deviceMatrix.yy);
     const int x0 = Below(d[0] - hx), x1 = Above(d[2] + hx);
     const int y0 = Below(d[1] - hy), y1 = Above(d[3] + hy);
-    const PixelBox sides[4] = {{x0, y0, x1, Above(d[1] + hy)},
-                               {x0, Below(d[3] - hy), x1, y1},
-                               {x0, y0, Above(d[0] + hx), y1},
-                               {Below(d[2] - hx), y0, x1, y1}};
-    Render(sides, 4, [&](cairo_t* cr) {
+    // The four sides' boxes do not overlap: the top and bottom ones span the width, the left
+    // and right ones the rows between; a rectangle whose top and bottom meet is one box.
+    const int top = Above(d[1] + hy), bottom = Below(d[3] - hy);
+    const PixelBox whole{x0, y0, x1, y1};
+    const PixelBox sides[4] = {{x0, y0, x1, top},
+                               {x0, bottom, x1, y1},
+                               {x0, top, Above(d[0] + hx), bottom},
+                               {Below(d[2] - hx), top, x1, bottom}};
+    const bool apart = top < bottom && Above(d[0] + hx) < Below(d[2] - hx);
+    Render(apart ? sides : &whole, apart ? 4 : 1, [&](cairo_t* cr) {
         path(cr);
         brush->ApplyTo(cr);
         cairo_set_line_width(cr, strokeWidth);
@@ -831,7 +858,7 @@ void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
     }
     HRESULT error = S_OK;
     bool drawn = true;
-    RenderExact(box, [&](cairo_t* cr) {
+    auto text = [&](cairo_t* cr) {
         cairo_save(cr);
         brush->ApplyTo(cr);
         // Glyphs are filled outlines here; their edges follow the text antialias mode, not
@@ -849,7 +876,13 @@ void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
         if (drawn)
             drawn = platform::dwrite::DrawLayout(textLayout, cr, origin.x, origin.y, &error);
         cairo_restore(cr);
-    });
+    };
+    // Glyph masks land on whole pixels: tiles draw them as one surface would. Outlines are
+    // paths like any other.
+    if (m_tiles && platform::dwrite::LayoutDrawsMasks(textLayout, m_deviceMatrix))
+        Render(box, text);
+    else
+        RenderExact(box, text);
     if (!drawn)
         Fail(error);
 }

@@ -199,6 +199,13 @@ private:
     // bands of rows that span all of `box` (device pixels) from side to side, each copied
     // out of the tiles and back.
     template <class Fn> void RenderExact(const PixelBox& box, const Fn& draw);
+    // Draws into `box` (device pixels, clipped already) in bands of whole rows of tiles at
+    // most `rows` high, each copied out of the tiles, drawn on with `draw` and copied back.
+    template <class Fn> void RenderBands(const PixelBox& box, int rows, const Fn& draw);
+    // A rectilinear call whose box reaches along more than this many tiles is drawn in
+    // bands (RenderBands) when its boxes hold at most kBandPixels pixels.
+    static constexpr int kLongCall = 3;
+    static constexpr long kBandPixels = 1L << 20;
     // Sets up `cr` for a call: the clips, the transform and the antialias mode. Returns
     // whether a state was saved for the clips (to be restored after the call).
     bool EnterContext(cairo_t* cr);

@@ -23,4 +23,10 @@ bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y,
 // this layer did not make, E_OUTOFMEMORY when the memory ran out.
 HRESULT LayoutInkBox(IDWriteTextLayout* layout, double x, double y, double box[4]);
 
+// Whether DrawLayout draws `layout` from cached glyph masks under `toDevice` (user space to
+// device pixels): masks land on whole pixels and come out the same wherever the target's
+// surface begins, while outlines are filled as paths. False for a layout of another
+// implementation.
+bool LayoutDrawsMasks(IDWriteTextLayout* layout, const cairo_matrix_t& toDevice);
+
 } // namespace platform::dwrite

@@ -30,6 +30,22 @@ cairo_surface_t* ScratchSurface() {
 
 } // namespace
 
+namespace {
+
+// The scale at which a layout is drawn under `ctm` on a target of device scale (sx, sy).
+double DrawingScale(const cairo_matrix_t& ctm, double sx, double sy) {
+    const double scale =
+        std::max(std::hypot(ctm.xx * sx, ctm.yx * sy), std::hypot(ctm.xy * sx, ctm.yy * sy));
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+// Whether glyphs of `deviceEm` pixels to the em are drawn from masks.
+bool MasksApply(double deviceEm, bool plainGlyphs) {
+    return deviceEm >= kMinGlyphEm && deviceEm <= kMaxGlyphEm && plainGlyphs;
+}
+
+} // namespace
+
 void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
     Update();
     if (m_lines.empty())
@@ -38,16 +54,19 @@ void TextLayout::DrawOutlines(cairo_t* cr, double x, double y) {
     cairo_get_matrix(cr, &ctm);
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
-    const double scale =
-        std::max(std::hypot(ctm.xx * sx, ctm.yx * sy), std::hypot(ctm.xy * sx, ctm.yy * sy));
+    const double wanted = DrawingScale(ctm, sx, sy);
     const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
-    const double wanted = std::isfinite(scale) && scale > 0 ? scale : 1.0;
-    const double deviceEm = emSize * wanted;
     const double outlineScale = std::clamp(wanted, kMinOutlineEm / emSize, kMaxOutlineEm / emSize);
-    if (deviceEm >= kMinGlyphEm && deviceEm <= kMaxGlyphEm && m_plainGlyphs)
+    if (MasksApply(emSize * wanted, m_plainGlyphs))
         DrawGlyphs(cr, x, y, outlineScale);
     else
         FillOutlines(cr, x, y, outlineScale);
+}
+
+bool TextLayout::DrawsMasks(const cairo_matrix_t& toDevice) {
+    Update();
+    const double emSize = FontSizeForPango(m_format.size) / kPangoScale;
+    return MasksApply(emSize * DrawingScale(toDevice, 1, 1), m_plainGlyphs);
 }
 
 // Small and moderate text, the labels of a plate map among it, is drawn from cached masks
@@ -127,6 +146,18 @@ bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y, HRES
     if (error)
         *error = hr;
     return false;
+}
+
+bool LayoutDrawsMasks(IDWriteTextLayout* layout, const cairo_matrix_t& toDevice) {
+    auto* ours = dynamic_cast<TextLayout*>(layout);
+    if (!ours)
+        return false;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    try {
+        return ours->DrawsMasks(toDevice);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 HRESULT LayoutInkBox(IDWriteTextLayout* layout, double x, double y, double box[4]) {

@@ -212,6 +212,10 @@ public:
     // The box of every line's ink, relative to the top-left of the layout box; false when
     // there is no ink. Call with PangoLock held.
     bool InkExtents(double& x0, double& y0, double& x1, double& y1);
+    // Whether DrawOutlines draws from glyph masks under `toDevice` (the path its size and
+    // glyphs take; masks can still be refused at the draw, for text beyond their reach).
+    // Call with PangoLock held.
+    bool DrawsMasks(const cairo_matrix_t& toDevice);
 
 protected:
     bool HasInterface(REFIID iid) const override {
