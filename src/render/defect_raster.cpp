@@ -753,9 +753,11 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
     // already show hidden is left out here.
     for (size_t n = scene.nCount; n-- > 0;) {
         const CDrawData_Defect& d = scene.pDefects[n];
-        // A point defect's size is finite, and a position that is not finite is not placed.
+        // Point defects first: their size is finite, so only the position needs testing.
+        // (Only usable defects' classes are in the table.)
         const bool bPoint = IsPointDefect(d);
-        if (!bPoint && !IsUsableDefect(d))
+        if (bPoint ? !(std::isfinite(d.m_ptPos.x) && std::isfinite(d.m_ptPos.y))
+                   : !IsUsableDefect(d))
             continue;
         const uint32_t nSlot = table.SlotIndex(d.m_nClass);
         const ClassSlot& slot = table.At(nSlot);

@@ -360,6 +360,10 @@ public:
         Add(0, kNaN, 50);
         Add(1, 50, kInf);
         Add(0, 200, 200, kNaN, 4);
+        // Classes of unusable defects alone: no style is looked up for them.
+        Add(98, kNaN, 50);
+        Add(99, 50, -kInf);
+        Add(97, 200, 200, 4, kInf);
         // Later marks over all of it: the last ones are drawn first and hide the rest.
         for (int i = 0; i < 400; ++i)
             Add(kPointClasses[Below(15)], Coordinate(0, 600), Coordinate(0, 400));
