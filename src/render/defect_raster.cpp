@@ -63,8 +63,16 @@ struct SpriteSet {
     }
     // For sprites of at most kTileSprite pixels a side: per phase pair and place (ox, oy) of
     // the sprite's first pixel in its tile, the pixels it covers in each of the 2 x 2 tiles
-    // it reaches, left to right and top to bottom.
+    // it reaches, left to right and top to bottom; and the coverage per phase pair in rows
+    // of kTileRow bytes, so that a tile's bit b = 8 * row + column is at b + (b & ~7) from
+    // the tile's first pixel.
+    static const int kTileRow = 2 * kTile;
     std::vector<uint64_t> vecTileMask;
+    std::vector<uint8_t> vecTileCoverage;
+    const uint8_t* TileCoverage(int px, int py) const {
+        return vecTileCoverage.data() +
+               static_cast<size_t>(py * kPhases + px) * kTileRow * kTileRow;
+    }
     const uint64_t* TileMasks(int px, int py, int ox, int oy) const {
         return vecTileMask.data() +
                ((static_cast<size_t>(py * kPhases + px) * kTile + oy) * kTile + ox) * 4;
@@ -118,6 +126,14 @@ void BuildSpriteSet(int nShape, float fSize, SpriteSet& set) {
         }
     if (set.nSide > kTileSprite)
         return;
+    set.vecTileCoverage.assign(
+        static_cast<size_t>(kPhases * kPhases) * SpriteSet::kTileRow * SpriteSet::kTileRow, 0);
+    for (int py = 0; py < kPhases; ++py)
+        for (int px = 0; px < kPhases; ++px)
+            for (int j = 0; j < set.nSide; ++j)
+                std::memcpy(const_cast<uint8_t*>(set.TileCoverage(px, py)) +
+                                j * SpriteSet::kTileRow,
+                            set.Sprite(px, py) + j * set.nSide, static_cast<size_t>(set.nSide));
     set.vecTileMask.assign(static_cast<size_t>(kPhases * kPhases) * kTile * kTile * 4, 0);
     for (int py = 0; py < kPhases; ++py)
         for (int px = 0; px < kPhases; ++px) {
@@ -173,10 +189,11 @@ float QuarterOffset(float fSize) {
 struct ClassSlot {
     bool bVisible;
     float fSize;
-    float fQuarterOffset; // what PlaceMark adds to a centre in quarter pixels
+    float fQuarterOffset; // what placing adds to a centre in quarter pixels
     uint32_t nOpaque;     // the colour at full alpha, premultiplied
     unsigned nOpacity;    // 0 to 255
     const SpriteSet* pSprites;
+    int nSide;        // its sprites' side in pixels
     bool bTileSprite; // whether its sprites are stamped a tile at a time
     size_t nColors;   // its colour table in ClassTable, or kNoColors
 };
@@ -210,7 +227,8 @@ public:
             slot.nOpaque = PremultipliedPixel(style.nColor, 255);
             slot.nOpacity = static_cast<unsigned>(style.fOpacity * 255.0f + 0.5f);
             slot.pSprites = bWithSprites && slot.bVisible ? Sprites(style) : NULL;
-            slot.bTileSprite = slot.pSprites != NULL && slot.pSprites->nSide <= kTileSprite;
+            slot.nSide = slot.pSprites != NULL ? slot.pSprites->nSide : 0;
+            slot.bTileSprite = slot.pSprites != NULL && slot.nSide <= kTileSprite;
             slot.nColors = bWithSprites && slot.bVisible ? Colors(slot) : kNoColors;
             m_vecClass.push_back(counts[k].first);
             m_vecSlot.push_back(slot);
@@ -325,6 +343,8 @@ public:
           m_vecTile(static_cast<size_t>(m_nTileStride) * (m_nTileRows + 1), 0),
           m_vecFull(static_cast<size_t>(m_nFullStride) * (m_nTileRows + 1), 0),
           m_vecBandCleared(static_cast<size_t>(Bands()), 0) {
+        for (int b = 0; b < kTile * kTile; ++b)
+            m_aTileOffset[b] = static_cast<size_t>(b / kTile) * m_nWidth + b % kTile;
         // Pixels beyond the client, in its last tiles and in the column and row of tiles past
         // them (which a tile-sized sprite at the edge may reach), count as opaque from the
         // start.
@@ -346,6 +366,8 @@ public:
     int Bands() const { return (m_nHeight + kBandRows - 1) / kBandRows; }
 
     uint32_t* Row(int y) const { return m_pPixels + static_cast<size_t>(y) * m_nWidth; }
+    // Bit b = 8 * row + column of a tile: the pixel's offset from the tile's first pixel.
+    const size_t* TileOffsets() const { return m_aTileOffset; }
     // The opaque pixels of a tile (within the client or one past its last column or row).
     uint64_t Tile(int tx, int ty) const {
         return m_vecTile[static_cast<size_t>(ty) * m_nTileStride + tx];
@@ -444,6 +466,7 @@ private:
     std::vector<uint64_t> m_vecTile;       // the opaque pixels of each tile
     std::vector<uint8_t> m_vecFull;        // one bit per tile whose pixels are all opaque
     std::vector<uint8_t> m_vecBandCleared; // one byte per band whose rows are cleared
+    size_t m_aTileOffset[kTile * kTile];
 };
 
 // Where a point defect's sprite goes: its top-left pixel and its phases.
@@ -451,23 +474,6 @@ struct MarkPlace {
     int x0, y0;
     int px, py;
 };
-
-// False when the mark lies outside the client (or its position is not a number); a mark
-// just beside it may still be placed, and then draws nothing.
-bool PlaceMark(const ClassSlot& slot, D2D1_POINT_2F ptCentre, int nWidth, int nHeight,
-               MarkPlace& place) {
-    const float fx = ptCentre.x * kPhases + slot.fQuarterOffset;
-    const float fy = ptCentre.y * kPhases + slot.fQuarterOffset;
-    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(kPhases * nWidth + kQuarterBias) &&
-          fy < static_cast<float>(kPhases * nHeight + kQuarterBias)))
-        return false;
-    const unsigned qx = static_cast<unsigned>(fx), qy = static_cast<unsigned>(fy);
-    place.x0 = static_cast<int>(qx / kPhases) - kQuarterBias / kPhases;
-    place.y0 = static_cast<int>(qy / kPhases) - kQuarterBias / kPhases;
-    place.px = static_cast<int>(qx % kPhases);
-    place.py = static_cast<int>(qy % kPhases);
-    return true;
-}
 
 // Whether a mark of at most kTileSprite pixels a side, at x0, y0 >= 0, has nothing left to
 // draw: each of its tiles' pixels that it covers is opaque.
@@ -479,41 +485,53 @@ bool TilesHidden(const Canvas& canvas, const SpriteSet& set, const MarkPlace& pl
            (pMasks[3] & ~canvas.Tile(tx + 1, ty + 1)) == 0;
 }
 
+// The pixels still to draw of one tile of a tile-sized mark: the mark's bits there, less
+// the opaque ones. pTile is the tile's first pixel, nCoverage where that pixel's coverage
+// would lie in the sprite's rows of kTileRow (only covered pixels are read).
+inline void StampTile(Canvas& canvas, int tx, int ty, uint64_t nMask, uint32_t* pTile,
+                      const uint8_t* pCoverage, int nCoverage, const uint32_t* pColors,
+                      const size_t* pOffsets) {
+    uint64_t bits = nMask & ~canvas.Tile(tx, ty);
+    if (bits == 0)
+        return;
+    uint64_t nNewlyOpaque = 0;
+    do {
+        const int b = LowestBit(bits);
+        const uint32_t src = pColors[pCoverage[nCoverage + b + (b & ~(kTile - 1))]];
+        nNewlyOpaque |= static_cast<uint64_t>(BlendUnder(pTile[pOffsets[b]], src)) << b;
+        bits &= bits - 1;
+    } while (bits != 0);
+    if (nNewlyOpaque != 0)
+        canvas.AddOpaque(tx, ty, nNewlyOpaque);
+}
+
 // A mark of at most kTileSprite pixels a side at x0, y0 >= 0, in the tile rows from ty0 on
-// and before ty1: the pixels still to draw of each of its tiles, with one mask each.
+// and before ty1: the pixels still to draw of each of its 2 x 2 tiles, with one mask each.
 void StampTiles(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
                 const MarkPlace& place, int ty0, int ty1) {
-    // Every value the loop needs is a local: the pixel and mask writes could alias members.
-    const int n = set.nSide;
     const unsigned ux = static_cast<unsigned>(place.x0), uy = static_cast<unsigned>(place.y0);
     const int ox = static_cast<int>(ux % kTile), oy = static_cast<int>(uy % kTile);
     const int tx = static_cast<int>(ux / kTile), ty = static_cast<int>(uy / kTile);
-    const size_t nStride = static_cast<size_t>(canvas.Width());
-    const uint8_t* pSprite = set.Sprite(place.px, place.py);
+    const uint8_t* pCoverage = set.TileCoverage(place.px, place.py);
     const uint64_t* pMasks = set.TileMasks(place.px, place.py, ox, oy);
-    const int tyFirst = std::max(ty, ty0), tyLast = std::min(ty + 2, ty1);
-    for (int tileY = tyFirst; tileY < tyLast; ++tileY)
-        for (int tix = 0; tix < 2; ++tix) {
-            const int k = (tileY - ty) * 2 + tix, tileX = tx + tix;
-            uint64_t bits = pMasks[k] & ~canvas.Tile(tileX, tileY);
-            if (bits == 0)
-                continue;
-            // The tile's first pixel, and the sprite's coverage there (which may lie before
-            // the sprite: only the covered pixels are read).
-            uint32_t* pTile = canvas.Row(tileY * kTile) + static_cast<size_t>(tileX) * kTile;
-            const int nCoverage = ((tileY - ty) * kTile - oy) * n + tix * kTile - ox;
-            uint64_t nNewlyOpaque = 0;
-            do {
-                const unsigned b = static_cast<unsigned>(LowestBit(bits));
-                const unsigned i = b % kTile, j = b / kTile;
-                const uint32_t src =
-                    pColors[pSprite[nCoverage + static_cast<int>(j) * n + static_cast<int>(i)]];
-                nNewlyOpaque |= static_cast<uint64_t>(BlendUnder(pTile[j * nStride + i], src)) << b;
-                bits &= bits - 1;
-            } while (bits != 0);
-            if (nNewlyOpaque != 0)
-                canvas.AddOpaque(tileX, tileY, nNewlyOpaque);
-        }
+    const size_t* pOffsets = canvas.TileOffsets();
+    const int kRow = SpriteSet::kTileRow;
+    uint32_t* pTile = canvas.Row(ty * kTile) + static_cast<size_t>(tx) * kTile;
+    const int nCoverage = -oy * kRow - ox;
+    // Its first row of tiles, unless the band starts below it, and its second, unless the
+    // band ends before it.
+    if (ty >= ty0) {
+        StampTile(canvas, tx, ty, pMasks[0], pTile, pCoverage, nCoverage, pColors, pOffsets);
+        StampTile(canvas, tx + 1, ty, pMasks[1], pTile + kTile, pCoverage, nCoverage + kTile,
+                  pColors, pOffsets);
+    }
+    if (ty + 1 < ty1) {
+        uint32_t* pBelow = pTile + kTile * pOffsets[kTile]; // eight rows down
+        StampTile(canvas, tx, ty + 1, pMasks[2], pBelow, pCoverage, nCoverage + kTile * kRow,
+                  pColors, pOffsets);
+        StampTile(canvas, tx + 1, ty + 1, pMasks[3], pBelow + kTile, pCoverage,
+                  nCoverage + kTile * kRow + kTile, pColors, pOffsets);
+    }
 }
 
 // Rows [y0, y1) of a larger mark wholly inside the client's width: the pixels still to draw
@@ -649,14 +667,28 @@ void FillBox(Canvas& canvas, const uint32_t* pColors, const BoxPixels& px, int y
 
 // What a band holds until it is drawn: a point defect's mark, placed, or a sized defect.
 struct BandItem {
-    int32_t x0, y0; // a mark's top-left pixel
-    uint32_t nSlot; // the class's slot
-    uint32_t nWhat; // a mark's phases (py * kPhases + px), or kBoxItem | the defect's index
+    int32_t x0, y0; // a mark's top-left pixel; a sized defect's class slot in y0
+    uint32_t nSlot; // the mark's class slot, or the sized defect's index
+    uint32_t nWhat; // a mark's phases (py * kPhases + px), or kBoxItem
 };
 const uint32_t kBoxItem = 0x80000000u;
-// Items kept for all bands together, a few megabytes: each band is drawn a few times in a
-// build of a million defects at most.
-const size_t kBandItemsTotal = 262144;
+// Defects left out before they are placed.
+const uint32_t kSkipped = ~uint32_t(0);
+
+// A block of defects being placed: their centres and, for the point defects, where their
+// marks go.
+struct PlaceBlock {
+    static const size_t kDefects = 256;
+    uint32_t nSlot[kDefects]; // the class slot, kBoxItem | it for a sized defect, or kSkipped
+    float fX[kDefects], fY[kDefects];
+    float fOffset[kDefects]; // the class's quarter offset
+    int32_t nQx[kDefects];   // the mark's left edge in biased quarter pixels, or -1 off the client
+    int32_t nQy[kDefects];
+};
+// Items kept for all bands together, a megabyte: a band is drawn when its bin is full, so
+// that the masks the defects still to come are tested against are at most this far behind
+// (a million defects at 1920 x 1080 draw each band about ten times).
+const size_t kBandItemsTotal = 65536;
 // Items a band keeps at the least, however tall the client.
 const size_t kBandItemsLeast = 1024;
 
@@ -732,14 +764,13 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
         const int y0 = nBand * Canvas::kBandRows;
         const int y1 = std::min(nHeight, y0 + Canvas::kBandRows);
         for (; p != pEnd; ++p) {
-            const uint32_t* pColors = table.ColorTable(p->nSlot);
-            if ((p->nWhat & kBoxItem) != 0) {
+            if (p->nWhat == kBoxItem) {
                 BoxPixels px;
-                if (ClipBox(SizedDefectBox(scene.pDefects[p->nWhat & ~kBoxItem], matView), nWidth,
-                            nHeight, px))
-                    FillBox(canvas, pColors, px, y0, y1);
+                if (ClipBox(SizedDefectBox(scene.pDefects[p->nSlot], matView), nWidth, nHeight, px))
+                    FillBox(canvas, table.ColorTable(static_cast<uint32_t>(p->y0)), px, y0, y1);
                 continue;
             }
+            const uint32_t* pColors = table.ColorTable(p->nSlot);
             const ClassSlot& slot = table.At(p->nSlot);
             const MarkPlace place = {p->x0, p->y0, static_cast<int>(p->nWhat % kPhases),
                                      static_cast<int>(p->nWhat / kPhases)};
@@ -749,45 +780,105 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
         }
     };
 
-    // From the last defect to the first: each goes under the ones after it. What the masks
-    // already show hidden is left out here.
-    for (size_t n = scene.nCount; n-- > 0;) {
-        const CDrawData_Defect& d = scene.pDefects[n];
-        // Point defects first: their size is finite, so only the position needs testing.
-        // (Only usable defects' classes are in the table.)
-        const bool bPoint = IsPointDefect(d);
-        if (bPoint ? !(std::isfinite(d.m_ptPos.x) && std::isfinite(d.m_ptPos.y))
-                   : !IsUsableDefect(d))
-            continue;
-        const uint32_t nSlot = table.SlotIndex(d.m_nClass);
-        const ClassSlot& slot = table.At(nSlot);
-        if (!slot.bVisible)
-            continue;
-        if (bPoint) {
+    // From the last defect to the first: each goes under the ones after it. They are placed
+    // a block at a time: the point defects' centres go through the view and to the quarter
+    // pixel in one loop over the block that the compiler can vectorise, and each defect is
+    // then tested against the masks (what they show hidden is left out) and sorted into its
+    // bands, in order.
+    const float fLimitX = static_cast<float>(kPhases * nWidth + kQuarterBias);
+    const float fLimitY = static_cast<float>(kPhases * nHeight + kQuarterBias);
+    PlaceBlock block;
+    for (size_t nEnd = scene.nCount; nEnd > 0;) {
+        const size_t nBlock = std::min(PlaceBlock::kDefects, nEnd);
+        // Entry k is defect nEnd - 1 - k.
+        for (size_t k = 0; k < nBlock; ++k) {
+            const CDrawData_Defect& d = scene.pDefects[nEnd - 1 - k];
+            uint32_t nSlot = kSkipped;
+            float fOffset = 0.0f;
+            // Point defects first: their size is finite, so only the position needs testing.
+            // (Only usable defects' classes are in the table.)
+            if (IsPointDefect(d)) {
+                if (std::isfinite(d.m_ptPos.x) && std::isfinite(d.m_ptPos.y)) {
+                    const uint32_t nPointSlot = table.SlotIndex(d.m_nClass);
+                    const ClassSlot& slot = table.At(nPointSlot);
+                    if (slot.bVisible) {
+                        nSlot = nPointSlot;
+                        fOffset = slot.fQuarterOffset;
+                    }
+                }
+            } else if (IsUsableDefect(d)) {
+                const uint32_t nBoxSlot = table.SlotIndex(d.m_nClass);
+                if (table.At(nBoxSlot).bVisible)
+                    nSlot = kBoxItem | nBoxSlot;
+            }
+            block.nSlot[k] = nSlot;
+            block.fX[k] = d.m_ptPos.x;
+            block.fY[k] = d.m_ptPos.y;
+            block.fOffset[k] = fOffset;
+        }
+        // The view and the quarter-pixel placement: a mark is placed when its biased edges
+        // lie within the client's (a centre that is not finite is not); one just beside the
+        // client may still be placed, and then draws nothing.
+        for (size_t k = 0; k < nBlock; ++k) {
+            const float x = block.fX[k], y = block.fY[k];
+            const float fx =
+                (x * matView._11 + y * matView._21 + matView._31) * kPhases + block.fOffset[k];
+            const float fy =
+                (x * matView._12 + y * matView._22 + matView._32) * kPhases + block.fOffset[k];
+            // Without branches, so that the loop vectorises; only a placed centre is converted.
+            const bool bPlaced = (fx >= 0.0f) & (fy >= 0.0f) & (fx < fLimitX) & (fy < fLimitY);
+            const int32_t nPlaced = -static_cast<int32_t>(bPlaced);
+            block.nQx[k] = (static_cast<int32_t>(bPlaced ? fx : 0.0f) & nPlaced) | ~nPlaced;
+            block.nQy[k] = static_cast<int32_t>(bPlaced ? fy : 0.0f);
+        }
+        for (size_t k = 0; k < nBlock; ++k) {
+            const uint32_t nSlot = block.nSlot[k];
+            if (nSlot == kSkipped)
+                continue;
+            if ((nSlot & kBoxItem) != 0) {
+                const size_t n = nEnd - 1 - k;
+                BoxPixels px;
+                if (!ClipBox(SizedDefectBox(scene.pDefects[n], matView), nWidth, nHeight, px) ||
+                    canvas.BoxHidden(px.ix0, px.iy0, px.ix1, px.iy1))
+                    continue;
+                // The item names the defect; the band finds its box again.
+                const BandItem item = {0, static_cast<int32_t>(nSlot & ~kBoxItem),
+                                       static_cast<uint32_t>(n), kBoxItem};
+                bins.Add(item, px.iy0, px.iy1, draw);
+                continue;
+            }
+            if (block.nQx[k] < 0)
+                continue;
+            const unsigned qx = static_cast<unsigned>(block.nQx[k]);
+            const unsigned qy = static_cast<unsigned>(block.nQy[k]);
             MarkPlace place;
-            if (!PlaceMark(slot, ViewPoint(matView, d.m_ptPos.x, d.m_ptPos.y), nWidth, nHeight,
-                           place))
-                continue;
-            const SpriteSet& set = *slot.pSprites;
-            const int nSide = set.nSide;
-            const int x0 = std::max(place.x0, 0), x1 = std::min(place.x0 + nSide, nWidth);
-            const int y0 = std::max(place.y0, 0), y1 = std::min(place.y0 + nSide, nHeight);
-            if (x0 >= x1 || y0 >= y1)
-                continue;
-            if (slot.bTileSprite && place.x0 >= 0 && place.y0 >= 0 ? TilesHidden(canvas, set, place)
-                                                                   : canvas.Hidden(x0, y0, x1, y1))
-                continue;
+            place.x0 = static_cast<int>(qx / kPhases) - kQuarterBias / kPhases;
+            place.y0 = static_cast<int>(qy / kPhases) - kQuarterBias / kPhases;
+            place.px = static_cast<int>(qx % kPhases);
+            place.py = static_cast<int>(qy % kPhases);
+            const ClassSlot& slot = table.At(nSlot);
+            const int nSide = slot.nSide;
+            int y0, y1;
+            if (slot.bTileSprite && place.x0 >= 0 && place.y0 >= 0) {
+                // Within the client (a placed mark starts in it). The bits of whole tiles, in
+                // the cache, tell first; the pixels of its tiles then.
+                y0 = place.y0;
+                y1 = std::min(place.y0 + nSide, nHeight);
+                if (canvas.Hidden(place.x0, y0, std::min(place.x0 + nSide, nWidth), y1) ||
+                    TilesHidden(canvas, *slot.pSprites, place))
+                    continue;
+            } else {
+                const int x0 = std::max(place.x0, 0), x1 = std::min(place.x0 + nSide, nWidth);
+                y0 = std::max(place.y0, 0);
+                y1 = std::min(place.y0 + nSide, nHeight);
+                if (x0 >= x1 || y0 >= y1 || canvas.Hidden(x0, y0, x1, y1))
+                    continue;
+            }
             const BandItem item = {place.x0, place.y0, nSlot,
                                    static_cast<uint32_t>(place.py * kPhases + place.px)};
             bins.Add(item, y0, y1, draw);
-        } else {
-            BoxPixels px;
-            if (!ClipBox(SizedDefectBox(d, matView), nWidth, nHeight, px) ||
-                canvas.BoxHidden(px.ix0, px.iy0, px.ix1, px.iy1))
-                continue;
-            const BandItem item = {0, 0, nSlot, kBoxItem | static_cast<uint32_t>(n)};
-            bins.Add(item, px.iy0, px.iy1, draw);
         }
+        nEnd -= nBlock;
     }
     bins.DrawAll(draw);
     canvas.ClearUndrawnBands();
