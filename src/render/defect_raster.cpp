@@ -66,7 +66,7 @@ struct SpriteSet {
     // it reaches, left to right and top to bottom; and the coverage per phase pair in rows
     // of kTileRow bytes, so that a tile's bit b = 8 * row + column is at b + (b & ~7) from
     // the tile's first pixel.
-    static const int kTileRow = 2 * kTile;
+    static constexpr int kTileRow = 2 * kTile;
     std::vector<uint64_t> vecTileMask;
     std::vector<uint8_t> vecTileCoverage;
     const uint8_t* TileCoverage(int px, int py) const {
@@ -678,7 +678,7 @@ const uint32_t kSkipped = ~uint32_t(0);
 // A block of defects being placed: their centres and, for the point defects, where their
 // marks go.
 struct PlaceBlock {
-    static const size_t kDefects = 256;
+    static constexpr size_t kDefects = 256;
     uint32_t nSlot[kDefects]; // the class slot, kBoxItem | it for a sized defect, or kSkipped
     float fX[kDefects], fY[kDefects];
     float fOffset[kDefects]; // the class's quarter offset
