@@ -535,13 +535,15 @@ namespace {
 
 // The first and the last-plus-one pixel an antialiased edge at device coordinate v may touch.
 // cairo rounds coordinates to 1/256 of a pixel, and its stroker adds a pen's half width
-// rounded the same way: a 64th of a pixel more on each side holds both.
+// rounded the same way: a 64th of a pixel more on each side holds both. Clamped first, so
+// that a huge pen's edges stay within int (any box that far out covers the whole target).
 constexpr double kRounding = 1.0 / 64;
+constexpr double kFarOut = 1e9;
 inline int Below(double v) {
-    return static_cast<int>(std::floor(v - kRounding));
+    return static_cast<int>(std::floor(std::clamp(v - kRounding, -kFarOut, kFarOut)));
 }
 inline int Above(double v) {
-    return static_cast<int>(std::ceil(v + kRounding));
+    return static_cast<int>(std::ceil(std::clamp(v + kRounding, -kFarOut, kFarOut)));
 }
 
 } // namespace
