@@ -368,19 +368,26 @@ template <class Fn> void Canvas::RenderBands(const PixelBox& b, int rows, const 
         return;
     const int width = b.x1 - b.x0;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    try {
-        m_band.resize(static_cast<size_t>(stride) * rows);
-    } catch (const std::bad_alloc&) {
-        Fail(E_OUTOFMEMORY);
-        return;
+    // The memory of the tallest band this call needs (a band starts on a row of tiles, so
+    // it may take up to one more tile row than the box); kept for the next calls, never
+    // cleared: each band is copied out of the tiles whole before it is drawn on.
+    const size_t bytes =
+        static_cast<size_t>(stride) * static_cast<size_t>(std::min(rows, b.y1 - b.y0 + kTileSize));
+    if (bytes > m_bandBytes) {
+        m_band.reset(new (std::nothrow) uint8_t[bytes]);
+        m_bandBytes = m_band ? bytes : 0;
+        if (!m_band) {
+            Fail(E_OUTOFMEMORY);
+            return;
+        }
     }
     // Bands of whole rows of tiles: what the tiles hold, drawn on, and put back.
     for (int y = b.y0; y < b.y1;) {
         const int y1 = std::min(b.y1, (y / kTileSize) * kTileSize + rows);
         const PixelBox band{b.x0, y, b.x1, y1};
-        m_tiles->CopyTo(band, m_band.data(), static_cast<size_t>(stride));
+        m_tiles->CopyTo(band, m_band.get(), static_cast<size_t>(stride));
         cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            m_band.data(), CAIRO_FORMAT_ARGB32, width, y1 - y, stride);
+            m_band.get(), CAIRO_FORMAT_ARGB32, width, y1 - y, stride);
         cairo_surface_set_device_offset(surface, -b.x0, -y);
         cairo_t* cr = cairo_create(surface);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -397,7 +404,7 @@ template <class Fn> void Canvas::RenderBands(const PixelBox& b, int rows, const 
             Fail(E_OUTOFMEMORY);
             return;
         }
-        const HRESULT hr = m_tiles->CopyFrom(band, m_band.data(), static_cast<size_t>(stride));
+        const HRESULT hr = m_tiles->CopyFrom(band, m_band.get(), static_cast<size_t>(stride));
         if (FAILED(hr)) {
             Fail(hr);
             return;
