@@ -323,14 +323,15 @@ template <class Fn> void Canvas::Render(const PixelBox* boxes, int count, const 
     }
     // A call that reaches along many tiles (a grid line, a plate's outline) costs cairo once
     // in bands of its boxes, copied out of the tiles and back, rather than once a tile. The
-    // boxes of one call never overlap, so no pixel is drawn twice.
+    // boxes of one call never overlap, so no pixel is drawn twice; they are as tight as the
+    // per-tile drawing's, whose every part gets pixels too.
     if (along && area <= kBandPixels) {
-        for (int i = 0; i < count; ++i)
-            RenderBands(clipped[i],
-                        kBandPixels / std::max(1, clipped[i].x1 - clipped[i].x0) / kTileSize *
-                                kTileSize +
-                            kTileSize,
-                        draw);
+        for (int i = 0; i < count; ++i) {
+            const int rows =
+                kBandPixels / std::max(1, clipped[i].x1 - clipped[i].x0) / kTileSize * kTileSize +
+                kTileSize;
+            RenderBands(clipped[i], rows, false, draw);
+        }
         return;
     }
     const HRESULT hr = m_tiles->Draw(clipped, count, [&](TilePixels& tile) {
@@ -360,10 +361,13 @@ template <class Fn> void Canvas::RenderExact(const PixelBox& box, const Fn& draw
         Check();
         return;
     }
-    RenderBands(box.Intersect(ClipBox()), kTileSize, draw);
+    // A slanted or curved shape's box holds much it does not touch: only what it changed
+    // gets pixels.
+    RenderBands(box.Intersect(ClipBox()), kTileSize, true, draw);
 }
 
-template <class Fn> void Canvas::RenderBands(const PixelBox& b, int rows, const Fn& draw) {
+template <class Fn>
+void Canvas::RenderBands(const PixelBox& b, int rows, bool sparing, const Fn& draw) {
     if (b.Empty())
         return;
     const int width = b.x1 - b.x0;
@@ -404,7 +408,8 @@ template <class Fn> void Canvas::RenderBands(const PixelBox& b, int rows, const 
             Fail(E_OUTOFMEMORY);
             return;
         }
-        const HRESULT hr = m_tiles->CopyFrom(band, m_band.get(), static_cast<size_t>(stride));
+        const HRESULT hr =
+            m_tiles->CopyFrom(band, m_band.get(), static_cast<size_t>(stride), sparing);
         if (FAILED(hr)) {
             Fail(hr);
             return;

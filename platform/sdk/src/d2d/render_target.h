@@ -202,8 +202,10 @@ private:
     // out of the tiles and back.
     template <class Fn> void RenderExact(const PixelBox& box, const Fn& draw);
     // Draws into `box` (device pixels, clipped already) in bands of whole rows of tiles at
-    // most `rows` high, each copied out of the tiles, drawn on with `draw` and copied back.
-    template <class Fn> void RenderBands(const PixelBox& box, int rows, const Fn& draw);
+    // most `rows` high, each copied out of the tiles, drawn on with `draw` and copied back
+    // (`sparing`: see TileStore::CopyFrom).
+    template <class Fn>
+    void RenderBands(const PixelBox& box, int rows, bool sparing, const Fn& draw);
     // A rectilinear call whose box reaches along more than this many tiles is drawn in
     // bands (RenderBands) when its boxes hold at most kBandPixels pixels.
     static constexpr int kLongCall = 3;

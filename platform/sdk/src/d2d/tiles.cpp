@@ -253,7 +253,7 @@ void TileStore::CopyTo(const PixelBox& box, uint8_t* dst, size_t stride) const {
     }
 }
 
-HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride) {
+HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride, bool sparing) {
     int c0, r0, c1, r1;
     if (!TilesMeeting(box, c0, r0, c1, r1))
         return S_OK;
@@ -268,7 +268,7 @@ HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stri
                 return src + static_cast<size_t>(y - box.y0) * stride +
                        static_cast<size_t>(x - box.x0) * 4;
             };
-            if (t.kind != Kind::Pixels) {
+            if (sparing && t.kind != Kind::Pixels) {
                 // Only the pixels that are not the tile's colour need a home: the box of
                 // them, if any.
                 int x0 = part.x1, y0 = part.y1, x1 = part.x0, y1 = part.y0;

@@ -92,10 +92,11 @@ public:
     // Copies the pixels of `box` (within the store) to `dst` (B8G8R8A8, `stride` bytes a row,
     // its first byte the box's top-left pixel).
     void CopyTo(const PixelBox& box, uint8_t* dst, size_t stride) const;
-    // The reverse: the pixels of `box` become those of `src`. A part of an empty or uniform
-    // tile that `src` leaves at the tile's colour stays without pixels. Returns
+    // The reverse: the pixels of `box` become those of `src`. With `sparing`, a part of an
+    // empty or uniform tile that `src` leaves at the tile's colour stays without pixels
+    // (each such pixel compared); without, every part of `box` gets pixels. Returns
     // E_OUTOFMEMORY, having copied the tiles before, when a tile's pixels could not be made.
-    HRESULT CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride);
+    HRESULT CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride, bool sparing = true);
 
 private:
     struct Tile {
