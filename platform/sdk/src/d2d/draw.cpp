@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 
 #include "dwrite/dwrite_draw.h"
@@ -63,6 +64,18 @@ void AppendRoundedRect(cairo_t* cr, const D2D1_ROUNDED_RECT& rr) {
 
 cairo_antialias_t CairoAntialias(D2D1_ANTIALIAS_MODE mode) {
     return mode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT;
+}
+
+// At least `bytes` of memory for the bands RenderBands draws into, or null: the thread's
+// own, grown as needed and kept until the thread ends.
+uint8_t* BandMemory(size_t bytes) {
+    thread_local std::unique_ptr<uint8_t[]> memory;
+    thread_local size_t size = 0;
+    if (bytes > size) {
+        memory.reset(new (std::nothrow) uint8_t[bytes]);
+        size = memory ? bytes : 0;
+    }
+    return memory.get();
 }
 
 // A key no tile context holds yet, for a canvas's new transform or antialias mode.
@@ -373,25 +386,23 @@ void Canvas::RenderBands(const PixelBox& b, int rows, bool sparing, const Fn& dr
     const int width = b.x1 - b.x0;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     // The memory of the tallest band this call needs (a band starts on a row of tiles, so
-    // it may take up to one more tile row than the box); kept for the next calls, never
-    // cleared: each band is copied out of the tiles whole before it is drawn on.
+    // it may take up to one more tile row than the box). It is the thread's, kept from call
+    // to call and from layer to layer (every build would map and zero it anew otherwise),
+    // and never cleared: each band is copied out of the tiles whole before it is drawn on.
     const size_t bytes =
         static_cast<size_t>(stride) * static_cast<size_t>(std::min(rows, b.y1 - b.y0 + kTileSize));
-    if (bytes > m_bandBytes) {
-        m_band.reset(new (std::nothrow) uint8_t[bytes]);
-        m_bandBytes = m_band ? bytes : 0;
-        if (!m_band) {
-            Fail(E_OUTOFMEMORY);
-            return;
-        }
+    uint8_t* const band = BandMemory(bytes);
+    if (!band) {
+        Fail(E_OUTOFMEMORY);
+        return;
     }
     // Bands of whole rows of tiles: what the tiles hold, drawn on, and put back.
     for (int y = b.y0; y < b.y1;) {
         const int y1 = std::min(b.y1, (y / kTileSize) * kTileSize + rows);
-        const PixelBox band{b.x0, y, b.x1, y1};
-        m_tiles->CopyTo(band, m_band.get(), static_cast<size_t>(stride));
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            m_band.get(), CAIRO_FORMAT_ARGB32, width, y1 - y, stride);
+        const PixelBox rowsBox{b.x0, y, b.x1, y1};
+        m_tiles->CopyTo(rowsBox, band, static_cast<size_t>(stride));
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(band, CAIRO_FORMAT_ARGB32, width, y1 - y, stride);
         cairo_surface_set_device_offset(surface, -b.x0, -y);
         cairo_t* cr = cairo_create(surface);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -408,8 +419,7 @@ void Canvas::RenderBands(const PixelBox& b, int rows, bool sparing, const Fn& dr
             Fail(E_OUTOFMEMORY);
             return;
         }
-        const HRESULT hr =
-            m_tiles->CopyFrom(band, m_band.get(), static_cast<size_t>(stride), sparing);
+        const HRESULT hr = m_tiles->CopyFrom(rowsBox, band, static_cast<size_t>(stride), sparing);
         if (FAILED(hr)) {
             Fail(hr);
             return;

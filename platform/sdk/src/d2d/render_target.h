@@ -10,8 +10,6 @@
 // reports, and after it the frame draws nothing more, as Direct2D's error state does.
 #pragma once
 
-#include <memory>
-
 #include "d2d/d2d_private.h"
 #include "d2d/damage.h"
 
@@ -275,9 +273,7 @@ private:
     D2D1_TAG m_errorTag1 = 0;
     D2D1_TAG m_errorTag2 = 0;
     int m_clipDepth = 0;
-    std::vector<Clip> m_clips;         // tiles: every clip pushed, the first outermost
-    std::unique_ptr<uint8_t[]> m_band; // tiles: the rows RenderBands draws into
-    size_t m_bandBytes = 0;
+    std::vector<Clip> m_clips; // tiles: every clip pushed, the first outermost
     bool m_opaque = false;
 };
 
