@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,15 @@ int ChildMode(int argc, char** argv) {
     return -1;
 }
 
+// The hand-written profiles of the figures that miss their targets (profiles.md), or
+// nothing when the file is not there.
+std::string ProfilesSection() {
+    std::ifstream in(GDM_BENCH_PROFILES);
+    if (!in)
+        return std::string();
+    return "\n" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 void DropAllScenes() {
@@ -270,7 +280,8 @@ int main(int argc, char** argv) {
     DropAllScenes();
     benchmark::Shutdown();
 
-    const std::string report = BuildReport(input) + BuildDefectReport(input.results);
+    const std::string report =
+        BuildReport(input) + BuildDefectReport(input.results) + ProfilesSection();
     std::cout << "\n" << report << std::flush;
     if (!options.report.empty()) {
         std::ofstream file(options.report);
