@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace glassmap {
 namespace {
@@ -193,7 +194,11 @@ void LiveView::OnForwardedMouse(UINT message, UINT, CPoint client) {
     const char* what = message == WM_LBUTTONDOWN ? "press"
                        : message == WM_LBUTTONUP ? "release"
                                                  : "at";
-    D2D1_POINT_2F glass = m_host.Control().ClientToGlass(client);
+    // The glass point at the pixel's centre, under the view the control draws; not numbers
+    // when the view cannot be inverted.
+    D2D1_POINT_2F glass;
+    if (!m_host.Control().ClientToGlass(client, glass))
+        glass.x = glass.y = std::numeric_limits<float>::quiet_NaN();
     char text[160];
     std::snprintf(text, sizeof text, "%s client (%ld, %ld)  glass (%.1f, %.1f)", what,
                   static_cast<long>(client.x), static_cast<long>(client.y), glass.x, glass.y);
@@ -286,8 +291,8 @@ void LiveView::FinishZoomBox(int x, int y) {
     // The glass rectangle between the centres of the box's corner pixels.
     CGlassDefectMap& map = m_host.Control();
     D2D1_POINT_2F a, b;
-    if (!map.CGlassDefectMap::ClientToGlass(CPoint(box.x, box.y), a) ||
-        !map.CGlassDefectMap::ClientToGlass(CPoint(box.x + box.w - 1, box.y + box.h - 1), b))
+    if (!map.ClientToGlass(CPoint(box.x, box.y), a) ||
+        !map.ClientToGlass(CPoint(box.x + box.w - 1, box.y + box.h - 1), b))
         return;
     map.ZoomToRect(D2D1::RectF(a.x, a.y, b.x, b.y));
     m_pan.reset();

@@ -1,8 +1,4 @@
 #include "map_host.h"
-
-#include <cmath>
-#include <limits>
-
 namespace glassmap {
 namespace {
 
@@ -14,23 +10,6 @@ constexpr UINT kControlId = 1;
 void CMapControl::ApplyGlass(const CDrawData_Glass& glass) {
     SetDrawData_Glass(glass);
     ReleaseAllLayers();
-}
-
-D2D1_POINT_2F CMapControl::ClientToGlass(const CPoint& client) const {
-    // The view transform maps a glass point p to p x M (row vector); invert the 2 x 2 part
-    // and undo the translation.
-    const D2D1_MATRIX_3X2_F& m = m_matTransform;
-    const float det = m._11 * m._22 - m._12 * m._21;
-    D2D1_POINT_2F glass;
-    if (det == 0.0f || !std::isfinite(det)) {
-        glass.x = glass.y = std::numeric_limits<float>::quiet_NaN();
-        return glass;
-    }
-    const float x = static_cast<float>(client.x) - m._31;
-    const float y = static_cast<float>(client.y) - m._32;
-    glass.x = (x * m._22 - y * m._21) / det;
-    glass.y = (y * m._11 - x * m._12) / det;
-    return glass;
 }
 
 BEGIN_MESSAGE_MAP(CHostWnd, CWnd)

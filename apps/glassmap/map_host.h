@@ -13,17 +13,14 @@
 namespace glassmap {
 
 // The control as this host uses it. Deriving gives the host the protected members it
-// needs: dropping the layers after a new glass record, and the view transform to turn a
-// client position into glass units.
+// needs: dropping the layers after a new glass record, and the record and zoom level it
+// shows. (Client positions go to glass units through the control's own ClientToGlass.)
 class CMapControl : public CGlassDefectMap {
 public:
     // Replaces the glass record and drops the layers, so that the next paint shows it.
     void ApplyGlass(const CDrawData_Glass& glass);
     const CDrawData_Glass& Glass() const { return m_drawGlass; }
     float ZoomLevel() const { return m_fZoomLevel; }
-    // The glass position shown at a client position, by the transform of the last paint.
-    // Both coordinates are NaN when the transform cannot be inverted (a zero scale).
-    D2D1_POINT_2F ClientToGlass(const CPoint& client) const;
 };
 
 // The host's top-level window. It receives the mouse messages the control forwards and

@@ -183,8 +183,15 @@ TEST_F(LiveWindow, ForwardedMouseMessagesShowTheirPositionInTheTitle) {
         {SDL_MOUSEBUTTONUP, 507, 380, "release"},
         {SDL_MOUSEMOTION, 0, 0, "at"},
     };
+    // The press and the release drag the map, which follows the pointer: from the release
+    // on the view is moved by the drag.
+    float dx = 0, dy = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.word << " (" << c.x << ", " << c.y << ")");
+        if (c.type == SDL_MOUSEBUTTONUP) {
+            dx = static_cast<float>(c.x - cases[1].x);
+            dy = static_cast<float>(c.y - cases[1].y);
+        }
         SDL_Event e = c.type == SDL_MOUSEMOTION ? Motion(c.x, c.y) : Button(c.type, c.x, c.y);
         EXPECT_TRUE(m_view.HandleEvent(e));
         const std::string& title = m_view.Title();
@@ -195,9 +202,10 @@ TEST_F(LiveWindow, ForwardedMouseMessagesShowTheirPositionInTheTitle) {
         size_t at = title.find("glass (");
         ASSERT_NE(at, std::string::npos) << title;
         ASSERT_EQ(std::sscanf(title.c_str() + at, "glass (%f, %f)", &gx, &gy), 2) << title;
-        // Printed to one decimal.
-        EXPECT_NEAR(gx, (static_cast<float>(c.x) - v.tx) / v.sx, 0.051f);
-        EXPECT_NEAR(gy, (static_cast<float>(c.y) - v.ty) / v.sy, 0.051f);
+        // The glass point at the pixel's centre under the view as it is drawn, as the
+        // control converts it; printed to one decimal.
+        EXPECT_NEAR(gx, (static_cast<float>(c.x) + 0.5f - v.tx - dx) / v.sx, 0.051f);
+        EXPECT_NEAR(gy, (static_cast<float>(c.y) + 0.5f - v.ty - dy) / v.sy, 0.051f);
     }
 }
 
