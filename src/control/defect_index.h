@@ -5,6 +5,7 @@
 
 #include "render/defect_marks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     // every usable defect.
     template <class Visit>
     void VisitNear(const GlassBox& box, double fGrowX, double fGrowY, Visit visit) const;
+
+    // The highest index among the defects VisitNear would hand out for the box for which
+    // is(index) holds, or -1. The candidates are tried from the highest index down, so that
+    // the first that holds is the answer and the ones below it are never looked at.
+    template <class Is>
+    long HighestNear(const GlassBox& box, double fGrowX, double fGrowY, Is is) const;
 
     // An estimate of how many defects VisitNear would hand out for the box.
     size_t CandidateEstimate(const GlassBox& box, double fGrowX, double fGrowY) const;
@@ -74,6 +81,77 @@ void CGlassDefectIndex::VisitNear(const GlassBox& box, double fGrowX, double fGr
     }
     if (!m_vecLarge.empty())
         visit(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
+}
+
+template <class Is>
+long CGlassDefectIndex::HighestNear(const GlassBox& box, double fGrowX, double fGrowY,
+                                    Is is) const {
+    // The runs of the cells near the box (a few dozen for a hit-test), each ascending, are
+    // merged from their ends down through a heap of them ordered by their last entries.
+    struct Run {
+        uint32_t nLast; // the run's highest index not yet tried
+        const uint32_t* pFirst;
+        const uint32_t* pEnd; // just past it
+    };
+    const size_t kMergedRuns = 256;
+    Run runs[kMergedRuns];
+    size_t nRuns = 0;
+    long nBest = -1;
+    CellRange range;
+    if (CellsNear(box, fGrowX, fGrowY, range)) {
+        const size_t nCells =
+            static_cast<size_t>(range.c1 - range.c0 + 1) * (range.r1 - range.r0 + 1);
+        for (uint32_t r = range.r0; r <= range.r1 && nCells <= kMergedRuns; ++r) {
+            const uint32_t* pStart = &m_vecCellStart[static_cast<size_t>(r) * m_nColumns];
+            for (uint32_t c = range.c0; c <= range.c1; ++c)
+                if (pStart[c] != pStart[c + 1])
+                    runs[nRuns++] =
+                        Run{m_vecOrder[pStart[c + 1] - 1], m_vecOrder.data() + pStart[c],
+                            m_vecOrder.data() + pStart[c + 1] - 1};
+        }
+        if (nCells <= kMergedRuns) {
+            const auto lower = [](const Run& a, const Run& b) { return a.nLast < b.nLast; };
+            std::make_heap(runs, runs + nRuns, lower);
+            while (nRuns != 0) {
+                std::pop_heap(runs, runs + nRuns, lower);
+                Run& run = runs[nRuns - 1];
+                if (is(run.nLast)) {
+                    nBest = static_cast<long>(run.nLast);
+                    break;
+                }
+                if (run.pEnd == run.pFirst) {
+                    --nRuns;
+                } else {
+                    run.nLast = *--run.pEnd;
+                    std::push_heap(runs, runs + nRuns, lower);
+                }
+            }
+        } else {
+            // A box over very many cells: each run walked backwards, down to the best so far.
+            for (uint32_t r = range.r0; r <= range.r1; ++r) {
+                const uint32_t* pStart = &m_vecCellStart[static_cast<size_t>(r) * m_nColumns];
+                for (uint32_t c = range.c0; c <= range.c1; ++c)
+                    for (uint32_t k = pStart[c + 1]; k != pStart[c];) {
+                        const uint32_t nIndex = m_vecOrder[--k];
+                        if (static_cast<long>(nIndex) <= nBest)
+                            break;
+                        if (is(nIndex)) {
+                            nBest = static_cast<long>(nIndex);
+                            break;
+                        }
+                    }
+            }
+        }
+    }
+    // The defects too large for the grid, above the best of the cells.
+    for (size_t k = m_vecLarge.size(); k-- > 0;) {
+        const uint32_t nIndex = m_vecLarge[k];
+        if (static_cast<long>(nIndex) <= nBest)
+            break;
+        if (is(nIndex))
+            return static_cast<long>(nIndex);
+    }
+    return nBest;
 }
 
 inline uint32_t CGlassDefectIndex::Column(double x) const {

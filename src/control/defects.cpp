@@ -166,44 +166,32 @@ int CGlassDefectMap::HitTestDefect(const CPoint& ptClient, int nTolerance) const
 
     const CDrawData_Defect* pDefects = m_vecDefect.data();
     const DefectClassList& classes = m_vecDefectClass;
-    long nBest = -1;
-    // Each run is ascending: walking it backwards, the first hit is its topmost, and a
-    // defect below the best so far cannot win.
-    m_pDefectIndex->VisitNear(
+    // The topmost first: the first candidate whose mark holds the point is the answer.
+    const long nBest = m_pDefectIndex->HighestNear(
         box, fReach / std::fabs(szScale.width), fReach / std::fabs(szScale.height),
-        [&](const uint32_t* pFirst, const uint32_t* pLast) {
-            for (const uint32_t* p = pLast; p != pFirst;) {
-                --p;
-                if (static_cast<long>(*p) <= nBest)
-                    break;
-                const CDrawData_Defect& d = pDefects[*p];
-                // The geometry first: nearly every candidate is too far for any mark, and
-                // is left before its style is looked up.
-                float fDistance;
-                D2D1_POINT_2F c = {0.0f, 0.0f};
-                ClientBox rc = {0.0f, 0.0f, 0.0f, 0.0f};
-                const bool bPoint = IsPointDefect(d);
-                if (bPoint) {
-                    c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
-                    if (std::fabs(px - c.x) > fPointReach || std::fabs(py - c.y) > fPointReach)
-                        continue;
-                } else {
-                    rc = SizedDefectBox(d, m);
-                    if (BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py) > fTolerance)
-                        continue;
-                }
-                const DefectStyle style = ResolveDefectStyle(classes, d.m_nClass);
-                if (!style.bVisible || style.fOpacity <= 0.0f)
-                    continue;
-                if (bPoint)
-                    fDistance = MarkDistance(style.nShape, style.fMarkSize, px - c.x, py - c.y);
-                else
-                    fDistance = BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py);
-                if (fDistance <= fTolerance) {
-                    nBest = static_cast<long>(*p);
-                    break;
-                }
+        [&](uint32_t nIndex) {
+            const CDrawData_Defect& d = pDefects[nIndex];
+            // The geometry first: nearly every candidate that is too far for any mark is
+            // left before its style is looked up.
+            D2D1_POINT_2F c = {0.0f, 0.0f};
+            ClientBox rc = {0.0f, 0.0f, 0.0f, 0.0f};
+            const bool bPoint = IsPointDefect(d);
+            if (bPoint) {
+                c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
+                if (std::fabs(px - c.x) > fPointReach || std::fabs(py - c.y) > fPointReach)
+                    return false;
+            } else {
+                rc = SizedDefectBox(d, m);
+                if (BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py) > fTolerance)
+                    return false;
             }
+            const DefectStyle style = ResolveDefectStyle(classes, d.m_nClass);
+            if (!style.bVisible || style.fOpacity <= 0.0f)
+                return false;
+            const float fDistance =
+                bPoint ? MarkDistance(style.nShape, style.fMarkSize, px - c.x, py - c.y)
+                       : BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py);
+            return fDistance <= fTolerance;
         });
     return static_cast<int>(nBest);
 }

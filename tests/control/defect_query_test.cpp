@@ -246,10 +246,8 @@ TEST_F(DefectQueryTest, TheIndexAnswersAsBruteForceDoes) {
     m_map->CalTransformMatrix();
     const D2D1_MATRIX_3X2_F m = m_map->m_matTransform;
 
-    for (int q = 0; q < 200; ++q) {
-        const CPoint pt(static_cast<int>(unit(random) * 600), static_cast<int>(unit(random) * 400));
-        const int nTolerance = q % 4;
-        // Brute force, last first, with the geometry of the documented shapes.
+    // Brute force, last first, with the geometry of the documented shapes.
+    const auto bruteForce = [&](const CPoint& pt, int nTolerance) {
         int nExpected = -1;
         for (size_t i = defects.size(); i-- > 0 && nExpected < 0;) {
             const CDrawData_Defect& d = defects[i];
@@ -279,7 +277,19 @@ TEST_F(DefectQueryTest, TheIndexAnswersAsBruteForceDoes) {
             if (bHit)
                 nExpected = static_cast<int>(i);
         }
-        EXPECT_EQ(nExpected, m_map->HitTestDefect(pt, nTolerance))
+        return nExpected;
+    };
+    for (int q = 0; q < 200; ++q) {
+        const CPoint pt(static_cast<int>(unit(random) * 600), static_cast<int>(unit(random) * 400));
+        const int nTolerance = q % 4;
+        EXPECT_EQ(bruteForce(pt, nTolerance), m_map->HitTestDefect(pt, nTolerance))
+            << "at (" << pt.x << ", " << pt.y << ") tolerance " << nTolerance;
+    }
+    // Tolerances that reach over hundreds of grid cells.
+    for (int q = 0; q < 30; ++q) {
+        const CPoint pt(static_cast<int>(unit(random) * 600), static_cast<int>(unit(random) * 400));
+        const int nTolerance = q % 3 == 0 ? 12 : q % 3 == 1 ? 40 : 90;
+        EXPECT_EQ(bruteForce(pt, nTolerance), m_map->HitTestDefect(pt, nTolerance))
             << "at (" << pt.x << ", " << pt.y << ") tolerance " << nTolerance;
     }
 
