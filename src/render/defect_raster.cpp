@@ -9,6 +9,7 @@
 #include <cmath>
 #include <new>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -218,6 +219,7 @@ public:
         const std::vector<std::pair<UINT, size_t>>& counts = *scene.pClassCounts;
         m_vecClass.reserve(counts.size());
         m_vecSlot.reserve(counts.size());
+        m_vecPlaceOffset.reserve(counts.size());
         for (size_t k = 0; k < counts.size(); ++k) {
             const DefectStyle style = ResolveDefectStyle(*scene.pClasses, counts[k].first);
             ClassSlot slot;
@@ -232,6 +234,8 @@ public:
             slot.nColors = bWithSprites && slot.bVisible ? Colors(slot) : kNoColors;
             m_vecClass.push_back(counts[k].first);
             m_vecSlot.push_back(slot);
+            m_vecPlaceOffset.push_back(slot.bVisible ? slot.fQuarterOffset
+                                                     : std::numeric_limits<float>::quiet_NaN());
         }
         if (!m_vecClass.empty() && m_vecClass.back() < kDenseClasses) {
             m_vecDense.assign(static_cast<size_t>(m_vecClass.back()) + 1, 0);
@@ -252,6 +256,21 @@ public:
                                     m_vecClass.begin());
         return static_cast<uint32_t>(m_nLast);
     }
+    // A slot for any class, in a table that is not empty: its own for a class the index
+    // counted, some other for one it did not (only an unusable defect has such a class, and
+    // a point defect's centre that is not finite is never placed).
+    uint32_t AnySlot(UINT nClass) {
+        if (nClass < m_vecDense.size())
+            return m_vecDense[nClass];
+        if (!m_vecDense.empty())
+            return 0;
+        const uint32_t nSlot = SlotIndex(nClass);
+        return nSlot < m_vecSlot.size() ? nSlot : static_cast<uint32_t>(m_vecSlot.size() - 1);
+    }
+    bool Empty() const { return m_vecSlot.empty(); }
+    // Per slot, what placing adds to a centre in quarter pixels; not a number for a class
+    // that is not drawn, so that its defects are never placed.
+    const float* PlaceOffsets() const { return m_vecPlaceOffset.data(); }
     const ClassSlot& Slot(UINT nClass) { return m_vecSlot[SlotIndex(nClass)]; }
     const ClassSlot& At(uint32_t nSlot) const { return m_vecSlot[nSlot]; }
     // The colour table of a visible class, for the marks.
@@ -294,6 +313,7 @@ private:
 
     std::vector<UINT> m_vecClass;
     std::vector<ClassSlot> m_vecSlot;
+    std::vector<float> m_vecPlaceOffset;
     std::vector<uint32_t> m_vecDense;
     size_t m_nLast = 0;
     std::map<std::pair<int, float>, std::unique_ptr<SpriteSet>> m_mapSprites;
@@ -685,10 +705,11 @@ struct PlaceBlock {
     int32_t nQx[kDefects];   // the mark's left edge in biased quarter pixels, or -1 off the client
     int32_t nQy[kDefects];
 };
-// Items kept for all bands together, a megabyte: a band is drawn when its bin is full, so
-// that the masks the defects still to come are tested against are at most this far behind
-// (a million defects at 1920 x 1080 draw each band about ten times).
-const size_t kBandItemsTotal = 65536;
+// Items kept for all bands together, 8 megabytes at most (about what the pixels hold at
+// 1920 x 1080): a band is drawn when its bin is full, so that the defects still to come are
+// tested against masks at most this far behind, and each drawing of a band costs reading
+// its pixels back into the cache once.
+const size_t kBandItemsTotal = 524288;
 // Items a band keeps at the least, however tall the client.
 const size_t kBandItemsLeast = 1024;
 
@@ -780,36 +801,43 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
         }
     };
 
+    // A sized defect (usable, of a class that is drawn) goes to the bands of its rows; the
+    // item names the defect and its class, and the band finds its box again.
+    auto AddBox = [&](size_t n, uint32_t nSlot) {
+        BoxPixels px;
+        if (!ClipBox(SizedDefectBox(scene.pDefects[n], matView), nWidth, nHeight, px) ||
+            canvas.BoxHidden(px.ix0, px.iy0, px.ix1, px.iy1))
+            return;
+        const BandItem item = {0, static_cast<int32_t>(nSlot), static_cast<uint32_t>(n), kBoxItem};
+        bins.Add(item, px.iy0, px.iy1, draw);
+    };
+    if (table.Empty()) {
+        // No usable defect at all.
+        canvas.ClearUndrawnBands();
+        return;
+    }
+    const float* pPlaceOffsets = table.PlaceOffsets();
+    const float kNotPlaced = std::numeric_limits<float>::quiet_NaN();
+    const float fLimitX = static_cast<float>(kPhases * nWidth + kQuarterBias);
+    const float fLimitY = static_cast<float>(kPhases * nHeight + kQuarterBias);
     // From the last defect to the first: each goes under the ones after it. They are placed
     // a block at a time: the point defects' centres go through the view and to the quarter
     // pixel in one loop over the block that the compiler can vectorise, and each defect is
     // then tested against the masks (what they show hidden is left out) and sorted into its
     // bands, in order.
-    const float fLimitX = static_cast<float>(kPhases * nWidth + kQuarterBias);
-    const float fLimitY = static_cast<float>(kPhases * nHeight + kQuarterBias);
     PlaceBlock block;
     for (size_t nEnd = scene.nCount; nEnd > 0;) {
         const size_t nBlock = std::min(PlaceBlock::kDefects, nEnd);
         // Entry k is defect nEnd - 1 - k.
         for (size_t k = 0; k < nBlock; ++k) {
             const CDrawData_Defect& d = scene.pDefects[nEnd - 1 - k];
-            uint32_t nSlot = kSkipped;
-            float fOffset = 0.0f;
-            // Point defects first: their size is finite, so only the position needs testing.
-            // (Only usable defects' classes are in the table.)
-            if (IsPointDefect(d)) {
-                if (std::isfinite(d.m_ptPos.x) && std::isfinite(d.m_ptPos.y)) {
-                    const uint32_t nPointSlot = table.SlotIndex(d.m_nClass);
-                    const ClassSlot& slot = table.At(nPointSlot);
-                    if (slot.bVisible) {
-                        nSlot = nPointSlot;
-                        fOffset = slot.fQuarterOffset;
-                    }
-                }
-            } else if (IsUsableDefect(d)) {
-                const uint32_t nBoxSlot = table.SlotIndex(d.m_nClass);
-                if (table.At(nBoxSlot).bVisible)
-                    nSlot = kBoxItem | nBoxSlot;
+            // A point defect's size is finite, and a centre that is not is never placed; a
+            // sized defect is placed below, when it is usable and of a class that is drawn.
+            uint32_t nSlot = table.AnySlot(d.m_nClass);
+            float fOffset = pPlaceOffsets[nSlot];
+            if (!IsPointDefect(d)) {
+                fOffset = kNotPlaced;
+                nSlot = IsUsableDefect(d) && table.At(nSlot).bVisible ? kBoxItem | nSlot : kSkipped;
             }
             block.nSlot[k] = nSlot;
             block.fX[k] = d.m_ptPos.x;
@@ -833,22 +861,11 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
         }
         for (size_t k = 0; k < nBlock; ++k) {
             const uint32_t nSlot = block.nSlot[k];
-            if (nSlot == kSkipped)
-                continue;
-            if ((nSlot & kBoxItem) != 0) {
-                const size_t n = nEnd - 1 - k;
-                BoxPixels px;
-                if (!ClipBox(SizedDefectBox(scene.pDefects[n], matView), nWidth, nHeight, px) ||
-                    canvas.BoxHidden(px.ix0, px.iy0, px.ix1, px.iy1))
-                    continue;
-                // The item names the defect; the band finds its box again.
-                const BandItem item = {0, static_cast<int32_t>(nSlot & ~kBoxItem),
-                                       static_cast<uint32_t>(n), kBoxItem};
-                bins.Add(item, px.iy0, px.iy1, draw);
+            if (block.nQx[k] < 0) {
+                if (nSlot != kSkipped && (nSlot & kBoxItem) != 0)
+                    AddBox(nEnd - 1 - k, nSlot & ~kBoxItem);
                 continue;
             }
-            if (block.nQx[k] < 0)
-                continue;
             const unsigned qx = static_cast<unsigned>(block.nQx[k]);
             const unsigned qy = static_cast<unsigned>(block.nQy[k]);
             MarkPlace place;
