@@ -81,8 +81,11 @@ public:
         return *this;
     }
     Entry& Values(std::initializer_list<double> values) {
+        // One value at a time: GCC 12 at -O2 misreads a range insert into the empty
+        // vector as a write past its end (-Wstringop-overflow).
         if (m_journal)
-            m_values.insert(m_values.end(), values);
+            for (double value : values)
+                m_values.push_back(value);
         return *this;
     }
     // A structure's fields (Fields<T>); a null pointer adds none, or adds `ifNull` to the
