@@ -6,9 +6,11 @@
 
 namespace {
 
-// Grid cells per usable defect: two defects to a cell on average keeps the cell offsets at
-// two bytes per defect and the candidates of a query few.
-const size_t kDefectsPerCell = 2;
+// Usable defects per grid cell on average. A hit-test takes its candidates from the highest
+// index down, merged across the cells near the point, and reads only the records above the
+// first hit: cells of eight make few runs to merge (a few dozen for a hit-test) and half a
+// byte of cell offsets per defect, and fewer sized defects too large for the grid.
+const size_t kDefectsPerCell = 8;
 
 // Class numbers below this are counted in a table; larger ones are sorted.
 const UINT kDenseClasses = 65536;
