@@ -39,6 +39,29 @@ public:
     template <class Is>
     long HighestNear(const GlassBox& box, double fGrowX, double fGrowY, Is is) const;
 
+    // The grid as a caller that walks it sees it: its columns and rows (none when nothing is
+    // indexed); the box that the extents of the defects of cells [c0, c1] x [r0, r1] lie in
+    // (their centres' box grown by the largest half extent of a gridded defect); the defects
+    // of row r's cells [c0, c1], one range of ascending runs (the cells of a row follow each
+    // other); and the defects too large for the grid, ascending.
+    uint32_t Columns() const { return m_nColumns; }
+    uint32_t Rows() const { return m_nRows; }
+    double CellWidth() const { return m_fCellW; }
+    double CellHeight() const { return m_fCellH; }
+    GlassBox CellsExtent(uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1) const {
+        const GlassBox box = {
+            m_fMinX + m_fCellW * c0 - m_fHalfW, m_fMinY + m_fCellH * r0 - m_fHalfH,
+            m_fMinX + m_fCellW * (c1 + 1) + m_fHalfW, m_fMinY + m_fCellH * (r1 + 1) + m_fHalfH};
+        return box;
+    }
+    void RowRange(uint32_t r, uint32_t c0, uint32_t c1, const uint32_t*& pFirst,
+                  const uint32_t*& pEnd) const {
+        const uint32_t* pStart = &m_vecCellStart[static_cast<size_t>(r) * m_nColumns];
+        pFirst = m_vecOrder.data() + pStart[c0];
+        pEnd = m_vecOrder.data() + pStart[c1 + 1];
+    }
+    const std::vector<uint32_t>& Large() const { return m_vecLarge; }
+
     // An estimate of how many defects VisitNear would hand out for the box.
     size_t CandidateEstimate(const GlassBox& box, double fGrowX, double fGrowY) const;
 

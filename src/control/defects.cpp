@@ -208,7 +208,8 @@ size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nCol
                                      &m_vecDefectClassCount,
                                      m,
                                      m_szClientPixel.width,
-                                     m_szClientPixel.height};
+                                     m_szClientPixel.height,
+                                     m_pDefectIndex};
     try {
         return CountDefectDensity(scene, vecCount, nColumns, nRows);
     } catch (const std::bad_alloc&) {

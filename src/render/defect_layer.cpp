@@ -34,7 +34,8 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
                                        &m_vecDefectClassCount,
                                        m_matTransform,
                                        nWidth,
-                                       nHeight};
+                                       nHeight,
+                                       m_pDefectIndex};
             if (m_nDefectViewMode == GDM_DEFECTS_DENSITY) {
                 std::vector<UINT> vecCount;
                 UINT nColumns = 0, nRows = 0;

@@ -2,6 +2,7 @@
 // spans with exact edge coverage, and the density grid with its colour ramp.
 #include "render/defect_raster.h"
 
+#include "control/defect_index.h"
 #include "render/defect_marks.h"
 
 #include <algorithm>
@@ -268,6 +269,7 @@ public:
         return nSlot < m_vecSlot.size() ? nSlot : static_cast<uint32_t>(m_vecSlot.size() - 1);
     }
     bool Empty() const { return m_vecSlot.empty(); }
+    uint32_t Size() const { return static_cast<uint32_t>(m_vecSlot.size()); }
     // Per slot, what placing adds to a centre in quarter pixels; not a number for a class
     // that is not drawn, so that its defects are never placed.
     const float* PlaceOffsets() const { return m_vecPlaceOffset.data(); }
@@ -699,7 +701,8 @@ const uint32_t kSkipped = ~uint32_t(0);
 // marks go.
 struct PlaceBlock {
     static constexpr size_t kDefects = 256;
-    uint32_t nSlot[kDefects]; // the class slot, kBoxItem | it for a sized defect, or kSkipped
+    uint32_t nIndex[kDefects]; // the defect
+    uint32_t nSlot[kDefects];  // its class slot, kBoxItem | it for a sized defect, or kSkipped
     float fX[kDefects], fY[kDefects];
     float fOffset[kDefects]; // the class's quarter offset
     int32_t nQx[kDefects];   // the mark's left edge in biased quarter pixels, or -1 off the client
@@ -757,6 +760,149 @@ private:
     size_t m_nCapacity;
     std::unique_ptr<BandItem[]> m_pItems;
     std::vector<size_t> m_vecFill;
+};
+
+// Marks placed before the grid is first looked at; the look is repeated at twice as many.
+const size_t kFirstGridLook = 65536;
+// About how many pixels of the client a group of grid cells spans each way.
+const double kGroupPixels = 16.0;
+
+// The defects still to come, looked at through the grid: a group of cells whose defects'
+// marks, wherever in their cells they lie, can reach only pixels that are opaque already
+// (or none of the client's) hides every defect it holds, in any order.
+class GridSkip {
+public:
+    GridSkip(const DefectRasterScene& scene, const ClassTable& table, const Canvas& canvas)
+        : m_pIndex(scene.pIndex), m_matView(scene.matView), m_canvas(canvas) {
+        // A mark reaches less than its sprite's side from its centre; a sized defect's box,
+        // grown to a pixel and with its edge pixels, a pixel beyond its extent.
+        int nSide = 0;
+        for (uint32_t k = 0; k < table.Size(); ++k)
+            if (table.At(k).bVisible)
+                nSide = std::max(nSide, table.At(k).nSide);
+        m_fReach = nSide + 2.0;
+        if (m_pIndex == NULL || m_pIndex->Columns() == 0)
+            return;
+        // Groups of cells about kGroupPixels wide and high on the client.
+        const double fCellX = m_pIndex->CellWidth(), fCellY = m_pIndex->CellHeight();
+        const double fPixelsX =
+            std::fabs(m_matView._11) * fCellX + std::fabs(m_matView._21) * fCellY;
+        const double fPixelsY =
+            std::fabs(m_matView._12) * fCellX + std::fabs(m_matView._22) * fCellY;
+        m_nGroupColumns = GroupSide(fPixelsX, m_pIndex->Columns());
+        m_nGroupRows = GroupSide(fPixelsY, m_pIndex->Rows());
+    }
+
+    // Whether leaving out the hidden groups' defects below nNext is worth it: those of the
+    // groups still to be drawn, and the defects too large for the grid, must be at most half
+    // of them. Remembers which groups those are.
+    bool Worthwhile(size_t nNext) {
+        if (m_nGroupColumns == 0)
+            return false;
+        const uint32_t nColumns = m_pIndex->Columns(), nRows = m_pIndex->Rows();
+        size_t nDrawn = m_pIndex->Large().size();
+        m_vecDrawn.clear();
+        for (uint32_t r0 = 0; r0 < nRows; r0 += m_nGroupRows)
+            for (uint32_t c0 = 0; c0 < nColumns; c0 += m_nGroupColumns) {
+                const uint32_t c1 = std::min(nColumns, c0 + m_nGroupColumns) - 1;
+                const uint32_t r1 = std::min(nRows, r0 + m_nGroupRows) - 1;
+                if (Hidden(c0, r0, c1, r1))
+                    continue;
+                const Group group = {c0, r0, c1, r1};
+                m_vecDrawn.push_back(group);
+                for (uint32_t r = r0; r <= r1; ++r) {
+                    const uint32_t *pFirst, *pEnd;
+                    m_pIndex->RowRange(r, c0, c1, pFirst, pEnd);
+                    nDrawn += static_cast<size_t>(pEnd - pFirst);
+                }
+                if (nDrawn > nNext / 2)
+                    return false;
+            }
+        return true;
+    }
+
+    // Places the defects below nNext of the groups still to be drawn, and those too large
+    // for the grid, from the last to the first.
+    template <class Place> void PlaceDrawn(size_t nNext, PlaceBlock& block, Place& place) {
+        std::vector<uint64_t> vecSet((nNext + 63) / 64, 0);
+        const auto mark = [&](uint32_t n) {
+            if (n < nNext)
+                vecSet[n / 64] |= uint64_t(1) << (n % 64);
+        };
+        for (size_t g = 0; g < m_vecDrawn.size(); ++g) {
+            const Group& group = m_vecDrawn[g];
+            for (uint32_t r = group.r0; r <= group.r1; ++r) {
+                const uint32_t *pFirst, *pEnd;
+                m_pIndex->RowRange(r, group.c0, group.c1, pFirst, pEnd);
+                for (; pFirst != pEnd; ++pFirst)
+                    mark(*pFirst);
+            }
+        }
+        for (size_t k = 0; k < m_pIndex->Large().size(); ++k)
+            mark(m_pIndex->Large()[k]);
+        size_t nBlock = 0;
+        for (size_t w = vecSet.size(); w-- > 0;) {
+            // A word's defects, last first.
+            uint32_t aBits[64];
+            int nBits = 0;
+            for (uint64_t bits = vecSet[w]; bits != 0; bits &= bits - 1)
+                aBits[nBits++] = static_cast<uint32_t>(w * 64 + LowestBit(bits));
+            while (nBits > 0) {
+                block.nIndex[nBlock++] = aBits[--nBits];
+                if (nBlock == PlaceBlock::kDefects) {
+                    place(nBlock);
+                    nBlock = 0;
+                }
+            }
+        }
+        if (nBlock != 0)
+            place(nBlock);
+    }
+
+private:
+    struct Group {
+        uint32_t c0, r0, c1, r1;
+    };
+
+    static uint32_t GroupSide(double fCellPixels, uint32_t nCells) {
+        if (!(fCellPixels > 0.0) || !std::isfinite(fCellPixels))
+            return 0;
+        return static_cast<uint32_t>(std::max(
+            1.0, std::min(static_cast<double>(nCells), std::floor(kGroupPixels / fCellPixels))));
+    }
+
+    // Whether the marks of cells [c0, c1] x [r0, r1] can reach only opaque pixels.
+    bool Hidden(uint32_t c0, uint32_t r0, uint32_t c1, uint32_t r1) const {
+        const GlassBox box = m_pIndex->CellsExtent(c0, r0, c1, r1);
+        const D2D1_MATRIX_3X2_F& m = m_matView;
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (int k = 0; k < 4; ++k) {
+            const double gx = k % 2 == 0 ? box.x0 : box.x1, gy = k / 2 == 0 ? box.y0 : box.y1;
+            const double x = gx * m._11 + gy * m._21 + m._31, y = gx * m._12 + gy * m._22 + m._32;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+            return false;
+        x0 = std::max(0.0, std::floor(x0 - m_fReach));
+        y0 = std::max(0.0, std::floor(y0 - m_fReach));
+        x1 = std::min(static_cast<double>(m_canvas.Width()), std::ceil(x1 + m_fReach));
+        y1 = std::min(static_cast<double>(m_canvas.Height()), std::ceil(y1 + m_fReach));
+        if (!(x0 < x1 && y0 < y1))
+            return true;
+        return m_canvas.BoxHidden(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                                  static_cast<int>(y1));
+    }
+
+    const CGlassDefectIndex* m_pIndex;
+    D2D1_MATRIX_3X2_F m_matView;
+    const Canvas& m_canvas;
+    double m_fReach = 0;          // pixels a mark reaches from its cell
+    uint32_t m_nGroupColumns = 0; // cells per group each way; 0 without a grid
+    uint32_t m_nGroupRows = 0;
+    std::vector<Group> m_vecDrawn; // the groups still to be drawn, from the last look
 };
 
 } // namespace
@@ -826,11 +972,9 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
     // then tested against the masks (what they show hidden is left out) and sorted into its
     // bands, in order.
     PlaceBlock block;
-    for (size_t nEnd = scene.nCount; nEnd > 0;) {
-        const size_t nBlock = std::min(PlaceBlock::kDefects, nEnd);
-        // Entry k is defect nEnd - 1 - k.
+    auto place = [&](size_t nBlock) {
         for (size_t k = 0; k < nBlock; ++k) {
-            const CDrawData_Defect& d = scene.pDefects[nEnd - 1 - k];
+            const CDrawData_Defect& d = scene.pDefects[block.nIndex[k]];
             // A point defect's size is finite, and a centre that is not is never placed; a
             // sized defect is placed below, when it is usable and of a class that is drawn.
             uint32_t nSlot = table.AnySlot(d.m_nClass);
@@ -863,39 +1007,61 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
             const uint32_t nSlot = block.nSlot[k];
             if (block.nQx[k] < 0) {
                 if (nSlot != kSkipped && (nSlot & kBoxItem) != 0)
-                    AddBox(nEnd - 1 - k, nSlot & ~kBoxItem);
+                    AddBox(block.nIndex[k], nSlot & ~kBoxItem);
                 continue;
             }
             const unsigned qx = static_cast<unsigned>(block.nQx[k]);
             const unsigned qy = static_cast<unsigned>(block.nQy[k]);
-            MarkPlace place;
-            place.x0 = static_cast<int>(qx / kPhases) - kQuarterBias / kPhases;
-            place.y0 = static_cast<int>(qy / kPhases) - kQuarterBias / kPhases;
-            place.px = static_cast<int>(qx % kPhases);
-            place.py = static_cast<int>(qy % kPhases);
+            MarkPlace at;
+            at.x0 = static_cast<int>(qx / kPhases) - kQuarterBias / kPhases;
+            at.y0 = static_cast<int>(qy / kPhases) - kQuarterBias / kPhases;
+            at.px = static_cast<int>(qx % kPhases);
+            at.py = static_cast<int>(qy % kPhases);
             const ClassSlot& slot = table.At(nSlot);
             const int nSide = slot.nSide;
             int y0, y1;
-            if (slot.bTileSprite && place.x0 >= 0 && place.y0 >= 0) {
+            if (slot.bTileSprite && at.x0 >= 0 && at.y0 >= 0) {
                 // Within the client (a placed mark starts in it). The bits of whole tiles, in
                 // the cache, tell first; the pixels of its tiles then.
-                y0 = place.y0;
-                y1 = std::min(place.y0 + nSide, nHeight);
-                if (canvas.Hidden(place.x0, y0, std::min(place.x0 + nSide, nWidth), y1) ||
-                    TilesHidden(canvas, *slot.pSprites, place))
+                y0 = at.y0;
+                y1 = std::min(at.y0 + nSide, nHeight);
+                if (canvas.Hidden(at.x0, y0, std::min(at.x0 + nSide, nWidth), y1) ||
+                    TilesHidden(canvas, *slot.pSprites, at))
                     continue;
             } else {
-                const int x0 = std::max(place.x0, 0), x1 = std::min(place.x0 + nSide, nWidth);
-                y0 = std::max(place.y0, 0);
-                y1 = std::min(place.y0 + nSide, nHeight);
+                const int x0 = std::max(at.x0, 0), x1 = std::min(at.x0 + nSide, nWidth);
+                y0 = std::max(at.y0, 0);
+                y1 = std::min(at.y0 + nSide, nHeight);
                 if (x0 >= x1 || y0 >= y1 || canvas.Hidden(x0, y0, x1, y1))
                     continue;
             }
-            const BandItem item = {place.x0, place.y0, nSlot,
-                                   static_cast<uint32_t>(place.py * kPhases + place.px)};
+            const BandItem item = {at.x0, at.y0, nSlot,
+                                   static_cast<uint32_t>(at.py * kPhases + at.px)};
             bins.Add(item, y0, y1, draw);
         }
-        nEnd -= nBlock;
+    };
+
+    // Once many marks are drawn, the defects still to come are looked at through the grid
+    // now and then: those of a group of cells whose marks can reach only opaque pixels are
+    // left out whole, whatever their order, and the others placed as before.
+    GridSkip skip(scene, table, canvas);
+    size_t nNext = scene.nCount; // the defects from nNext on are placed
+    size_t nLook = std::max(kFirstGridLook, scene.nCount / 16);
+    while (nNext > 0) {
+        const size_t nBlock = std::min(PlaceBlock::kDefects, nNext);
+        for (size_t k = 0; k < nBlock; ++k)
+            block.nIndex[k] = static_cast<uint32_t>(nNext - 1 - k);
+        place(nBlock);
+        nNext -= nBlock;
+        if (nNext != 0 && scene.nCount - nNext >= nLook) {
+            nLook *= 2;
+            // The masks must show every defect placed so far.
+            bins.DrawAll(draw);
+            if (skip.Worthwhile(nNext)) {
+                skip.PlaceDrawn(nNext, block, place);
+                break;
+            }
+        }
     }
     bins.DrawAll(draw);
     canvas.ClearUndrawnBands();

@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+class CGlassDefectIndex;
+
 // What the rasteriser draws: the defects, the styles of their classes, the classes present
-// (as the index counted them), the view and the client size in pixels.
+// (as the index counted them), the view, the client size in pixels, and the defects' grid
+// (or null), which lets the marks leave out whole cells of defects hidden by later ones.
 struct DefectRasterScene {
     const CDrawData_Defect* pDefects;
     size_t nCount;
@@ -19,6 +22,7 @@ struct DefectRasterScene {
     D2D1_MATRIX_3X2_F matView;
     UINT nWidth;
     UINT nHeight;
+    const CGlassDefectIndex* pIndex;
 };
 
 // Draws every usable defect of a visible class in array order, later over earlier, into

@@ -463,5 +463,55 @@ TEST_F(DefectRasterTest, AViewMovedByWholePixelsMovesTheLayerExactly) {
     }
 }
 
+// A plate covered many times over: most defects lie under later ones, and the defects
+// still to come are left out a group of grid cells at a time once the groups' pixels are
+// opaque. Opaque marks fill the plate; translucent ones never make their pixels opaque, so
+// that their part stays to be drawn; sized defects and marks across the edges between.
+TEST_F(DefectRasterTest, ADensePlateLeavesOutWhatLaterDefectsHideExactly) {
+    RasterScene scene;
+    std::vector<CDrawData_Defect>& defects = scene.defects;
+    defects.clear();
+    uint32_t nState = 77u;
+    const auto next = [&nState](int n) {
+        nState = nState * 1664525u + 1013904223u;
+        return static_cast<float>((nState >> 8) % static_cast<uint32_t>(n * 64)) / 64;
+    };
+    for (int i = 0; i < 150000; ++i) {
+        const int nKind = i % 50;
+        CDrawData_Defect d = MakeDefect(i, 0, next(620) - 10, next(420) - 10);
+        if (nKind == 0) {
+            d.m_nClass = 3; // translucent diamonds, on the right third
+            d.m_ptPos.x = 400 + next(200);
+        } else if (nKind == 1) {
+            d.m_nClass = 2; // translucent crosses
+        } else if (nKind == 2) {
+            d.m_nClass = 7;
+            d.m_szSize = D2D1::SizeF(next(12), next(9));
+        } else if (nKind == 3) {
+            d.m_nClass = 10;
+        } else if (nKind == 4 && i % 1000 == 4) {
+            d.m_nClass = 1;
+            d.m_szSize = D2D1::SizeF(next(300), next(30)); // larger than a grid cell
+        }
+        defects.push_back(d);
+    }
+    UseScene(scene);
+    // Upright, and mirrored both ways (the groups' boxes go through the view too).
+    static const struct {
+        int origin;
+        const char* name;
+    } views[] = {{0, "defect_dense"}, {3, "defect_dense_origin3"}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        CDrawData_Glass glass = m_map->m_drawGlass;
+        glass.m_nOriginCorner = v.origin;
+        m_map->SetDrawData_Glass(glass);
+        m_map->ReleaseAllLayers();
+        EXPECT_TRUE(MatchesReference(
+            Layer(), std::string(GDM_TEST_DATA_DIR) + "/reference/" + v.name + ".png",
+            kExactTolerance, 0, v.name));
+    }
+}
+
 } // namespace
 } // namespace gdm_test
