@@ -70,14 +70,20 @@ struct SpriteSet {
     // the tile's first pixel.
     static constexpr int kTileRow = 2 * kTile;
     std::vector<uint64_t> vecTileMask;
+    std::vector<uint64_t> vecTileWhole; // the same for the pixels it covers whole
     std::vector<uint8_t> vecTileCoverage;
     const uint8_t* TileCoverage(int px, int py) const {
         return vecTileCoverage.data() +
                static_cast<size_t>(py * kPhases + px) * kTileRow * kTileRow;
     }
+    size_t TilePlace(int px, int py, int ox, int oy) const {
+        return ((static_cast<size_t>(py * kPhases + px) * kTile + oy) * kTile + ox) * 4;
+    }
     const uint64_t* TileMasks(int px, int py, int ox, int oy) const {
-        return vecTileMask.data() +
-               ((static_cast<size_t>(py * kPhases + px) * kTile + oy) * kTile + ox) * 4;
+        return vecTileMask.data() + TilePlace(px, py, ox, oy);
+    }
+    const uint64_t* TileWholeMasks(int px, int py, int ox, int oy) const {
+        return vecTileWhole.data() + TilePlace(px, py, ox, oy);
     }
 };
 
@@ -137,18 +143,23 @@ void BuildSpriteSet(int nShape, float fSize, SpriteSet& set) {
                                 j * SpriteSet::kTileRow,
                             set.Sprite(px, py) + j * set.nSide, static_cast<size_t>(set.nSide));
     set.vecTileMask.assign(static_cast<size_t>(kPhases * kPhases) * kTile * kTile * 4, 0);
+    set.vecTileWhole.assign(set.vecTileMask.size(), 0);
     for (int py = 0; py < kPhases; ++py)
         for (int px = 0; px < kPhases; ++px) {
             const uint8_t* pCov = set.Sprite(px, py);
             for (int oy = 0; oy < kTile; ++oy)
                 for (int ox = 0; ox < kTile; ++ox) {
-                    uint64_t* pTiles = const_cast<uint64_t*>(set.TileMasks(px, py, ox, oy));
+                    uint64_t* pTiles = &set.vecTileMask[set.TilePlace(px, py, ox, oy)];
+                    uint64_t* pWhole = &set.vecTileWhole[set.TilePlace(px, py, ox, oy)];
                     for (int j = 0; j < set.nSide; ++j)
                         for (int i = 0; i < set.nSide; ++i)
                             if (pCov[j * set.nSide + i] != 0) {
                                 const int x = ox + i, y = oy + j;
-                                pTiles[(y / kTile) * 2 + x / kTile] |=
-                                    uint64_t(1) << (y % kTile * kTile + x % kTile);
+                                const uint64_t nBit = uint64_t(1)
+                                                      << (y % kTile * kTile + x % kTile);
+                                pTiles[(y / kTile) * 2 + x / kTile] |= nBit;
+                                if (pCov[j * set.nSide + i] == 255)
+                                    pWhole[(y / kTile) * 2 + x / kTile] |= nBit;
                             }
                 }
         }
@@ -349,9 +360,10 @@ inline bool BlendUnder(uint32_t& dst, uint32_t src) {
 // stay in the cache, so that a mark hidden by later ones costs a test of its tiles and no
 // pixel is read for it at all: on a plate where marks pile up most of them are.
 //
-// The layer is drawn in bands of kBandRows rows (see BandBins), each cleared when it is
-// first drawn, so that its pixels are in the cache for the drawing; bands never drawn are
-// cleared at the end. The buffer need not be transparent beforehand.
+// The layer is drawn in bands of kBandRows rows (see BandBins), so that a band's pixels are
+// in the cache while it is drawn. The buffer need not be transparent beforehand: a second
+// mask keeps which pixels were written, a pixel's first colour is stored without reading
+// it, and the pixels nothing was written to are cleared at the end.
 class Canvas {
 public:
     // Rows of one band: whole tiles.
@@ -364,7 +376,7 @@ public:
           m_nFullStride((m_nTileStride + 7) / 8 + 8),
           m_vecTile(static_cast<size_t>(m_nTileStride) * (m_nTileRows + 1), 0),
           m_vecFull(static_cast<size_t>(m_nFullStride) * (m_nTileRows + 1), 0),
-          m_vecBandCleared(static_cast<size_t>(Bands()), 0) {
+          m_vecTouched(m_vecTile.size(), 0) {
         for (int b = 0; b < kTile * kTile; ++b)
             m_aTileOffset[b] = static_cast<size_t>(b / kTile) * m_nWidth + b % kTile;
         // Pixels beyond the client, in its last tiles and in the column and row of tiles past
@@ -378,8 +390,10 @@ public:
                 uint64_t nInside = 0;
                 for (int j = 0; j < h; ++j)
                     nInside |= nRow << (j * kTile);
-                if (nInside != ~uint64_t(0))
+                if (nInside != ~uint64_t(0)) {
                     AddOpaque(tx, ty, ~nInside);
+                    Touch(tx, ty, ~nInside);
+                }
             }
     }
 
@@ -422,15 +436,53 @@ public:
 
     // Bit k: whether pixel (x + k, y) is opaque, for k below n (at most kChunk, within the
     // client's tiles); the bits above are undefined.
-    uint64_t RowBits(int x, int y, int n) const {
-        const uint64_t* p =
-            m_vecTile.data() + static_cast<size_t>(y / kTile) * m_nTileStride + x / kTile;
-        const unsigned nShift = static_cast<unsigned>(y % kTile) * kTile;
-        const int nTiles = (x % kTile + n + kTile - 1) / kTile;
-        uint64_t v = 0;
-        for (int k = 0; k < nTiles; ++k)
-            v |= ((p[k] >> nShift) & 0xFFu) << (kTile * k);
-        return v >> (x % kTile);
+    uint64_t RowBits(int x, int y, int n) const { return RowMask(m_vecTile, x, y, n); }
+
+    // The written pixels of a tile, and pixels of it written.
+    uint64_t Touched(int tx, int ty) const {
+        return m_vecTouched[static_cast<size_t>(ty) * m_nTileStride + tx];
+    }
+    void Touch(int tx, int ty, uint64_t nBits) {
+        m_vecTouched[static_cast<size_t>(ty) * m_nTileStride + tx] |= nBits;
+    }
+    // Of the pixels (x + k, y) for each bit k of nBits (k below n, at most kChunk, within
+    // the client), those not written yet, which are now cleared and counted as written.
+    uint64_t TouchRow(int x, int y, int n, uint64_t nBits) {
+        const uint64_t nFresh = nBits & ~RowMask(m_vecTouched, x, y, n);
+        uint32_t* pRow = Row(y) + x;
+        for (uint64_t v = nFresh; v != 0; v &= v - 1)
+            pRow[LowestBit(v)] = 0;
+        ForRowTiles(x, y, nFresh,
+                    [this](int tx, int ty, uint64_t nTileBits) { Touch(tx, ty, nTileBits); });
+        return nFresh;
+    }
+    // Clears every pixel that nothing was written to.
+    void ClearUntouched() {
+        for (int y = 0; y < m_nHeight; ++y) {
+            const uint64_t* pTiles =
+                m_vecTouched.data() + static_cast<size_t>(y / kTile) * m_nTileStride;
+            const unsigned nShift = static_cast<unsigned>(y % kTile) * kTile;
+            uint32_t* pRow = Row(y);
+            for (int x = 0; x < m_nWidth;) {
+                const unsigned nByte = static_cast<unsigned>(pTiles[x / kTile] >> nShift) & 0xFFu;
+                if (nByte == 0xFFu) {
+                    x += kTile;
+                } else if (nByte == 0u) {
+                    // A run of tiles with nothing written in this row (all within the client).
+                    int x1 = x + kTile;
+                    while (x1 < m_nWidth && ((pTiles[x1 / kTile] >> nShift) & 0xFFu) == 0u)
+                        x1 += kTile;
+                    x1 = std::min(x1, m_nWidth);
+                    std::memset(pRow + x, 0, static_cast<size_t>(x1 - x) * sizeof(uint32_t));
+                    x = x1;
+                } else {
+                    for (int i = 0; i < kTile && x + i < m_nWidth; ++i)
+                        if (((nByte >> i) & 1u) == 0u)
+                            pRow[x + i] = 0;
+                    x += kTile;
+                }
+            }
+        }
     }
 
     // Pixels of tile (tx, ty) became opaque, and maybe the tile whole.
@@ -443,27 +495,8 @@ public:
     }
     // Pixels (x + k, y) became opaque for each bit k of nBits (at most kChunk of them).
     void AddOpaqueRow(int x, int y, uint64_t nBits) {
-        const uint64_t nShifted = nBits << (x % kTile);
-        const int nShift = y % kTile * kTile;
-        for (uint64_t v = nShifted; v != 0;) {
-            const int k = LowestBit(v) / kTile;
-            AddOpaque(x / kTile + k, y / kTile, ((v >> (kTile * k)) & 0xFFu) << nShift);
-            v &= ~(uint64_t(0xFF) << (kTile * k));
-        }
-    }
-
-    // Clears the band's rows the first time it is drawn.
-    void PrepareBand(int nBand) {
-        if (m_vecBandCleared[static_cast<size_t>(nBand)])
-            return;
-        m_vecBandCleared[static_cast<size_t>(nBand)] = 1;
-        const int y0 = nBand * kBandRows, y1 = std::min(m_nHeight, y0 + kBandRows);
-        std::memset(Row(y0), 0, static_cast<size_t>(y1 - y0) * m_nWidth * sizeof(uint32_t));
-    }
-    // Clears the bands that nothing was drawn in.
-    void ClearUndrawnBands() {
-        for (int b = 0; b < Bands(); ++b)
-            PrepareBand(b);
+        ForRowTiles(x, y, nBits,
+                    [this](int tx, int ty, uint64_t nTileBits) { AddOpaque(tx, ty, nTileBits); });
     }
 
     // The 64 bits from byte p on, the first byte lowest.
@@ -480,14 +513,37 @@ public:
     }
 
 private:
+    // Bit k: the mask's bit of pixel (x + k, y), for k below n (as RowBits).
+    uint64_t RowMask(const std::vector<uint64_t>& vecMask, int x, int y, int n) const {
+        const uint64_t* p =
+            vecMask.data() + static_cast<size_t>(y / kTile) * m_nTileStride + x / kTile;
+        const unsigned nShift = static_cast<unsigned>(y % kTile) * kTile;
+        const int nTiles = (x % kTile + n + kTile - 1) / kTile;
+        uint64_t v = 0;
+        for (int k = 0; k < nTiles; ++k)
+            v |= ((p[k] >> nShift) & 0xFFu) << (kTile * k);
+        return v >> (x % kTile);
+    }
+    // Calls tile(tx, ty, bits) with each tile's share of the pixels (x + k, y), bit k of
+    // nBits (at most kChunk of them).
+    template <class Tile> static void ForRowTiles(int x, int y, uint64_t nBits, Tile tile) {
+        const uint64_t nShifted = nBits << (x % kTile);
+        const int nShift = y % kTile * kTile;
+        for (uint64_t v = nShifted; v != 0;) {
+            const int k = LowestBit(v) / kTile;
+            tile(x / kTile + k, y / kTile, ((v >> (kTile * k)) & 0xFFu) << nShift);
+            v &= ~(uint64_t(0xFF) << (kTile * k));
+        }
+    }
+
     uint32_t* m_pPixels;
     int m_nWidth, m_nHeight;
     int m_nTileColumns, m_nTileRows;
-    int m_nTileStride;                     // tiles per row of them, one past the client's
-    int m_nFullStride;                     // bytes per row of m_vecFull
-    std::vector<uint64_t> m_vecTile;       // the opaque pixels of each tile
-    std::vector<uint8_t> m_vecFull;        // one bit per tile whose pixels are all opaque
-    std::vector<uint8_t> m_vecBandCleared; // one byte per band whose rows are cleared
+    int m_nTileStride;                  // tiles per row of them, one past the client's
+    int m_nFullStride;                  // bytes per row of m_vecFull
+    std::vector<uint64_t> m_vecTile;    // the opaque pixels of each tile
+    std::vector<uint8_t> m_vecFull;     // one bit per tile whose pixels are all opaque
+    std::vector<uint64_t> m_vecTouched; // the written pixels of each tile
     size_t m_aTileOffset[kTile * kTile];
 };
 
@@ -509,33 +565,42 @@ bool TilesHidden(const Canvas& canvas, const SpriteSet& set, const MarkPlace& pl
 
 // The pixels still to draw of one tile of a tile-sized mark: the mark's bits there, less
 // the opaque ones. pTile is the tile's first pixel, nCoverage where that pixel's coverage
-// would lie in the sprite's rows of kTileRow (only covered pixels are read).
-inline void StampTile(Canvas& canvas, int tx, int ty, uint64_t nMask, uint32_t* pTile,
-                      const uint8_t* pCoverage, int nCoverage, const uint32_t* pColors,
-                      const size_t* pOffsets) {
-    uint64_t bits = nMask & ~canvas.Tile(tx, ty);
+// would lie in the sprite's rows of kTileRow (only covered pixels are read). A pixel not
+// written yet takes the colour as it is, and is opaque where the mark covers it whole
+// (nWhole, for an opaque class); the others blend under what they hold.
+inline void StampTile(Canvas& canvas, int tx, int ty, uint64_t nMask, uint64_t nWhole,
+                      uint32_t* pTile, const uint8_t* pCoverage, int nCoverage,
+                      const uint32_t* pColors, const size_t* pOffsets) {
+    const uint64_t bits = nMask & ~canvas.Tile(tx, ty);
     if (bits == 0)
         return;
-    uint64_t nNewlyOpaque = 0;
-    do {
-        const int b = LowestBit(bits);
+    const uint64_t nTouched = canvas.Touched(tx, ty);
+    uint64_t nNewlyOpaque = bits & ~nTouched & nWhole;
+    for (uint64_t v = bits & ~nTouched; v != 0; v &= v - 1) {
+        const int b = LowestBit(v);
+        pTile[pOffsets[b]] = pColors[pCoverage[nCoverage + b + (b & ~(kTile - 1))]];
+    }
+    for (uint64_t v = bits & nTouched; v != 0; v &= v - 1) {
+        const int b = LowestBit(v);
         const uint32_t src = pColors[pCoverage[nCoverage + b + (b & ~(kTile - 1))]];
         nNewlyOpaque |= static_cast<uint64_t>(BlendUnder(pTile[pOffsets[b]], src)) << b;
-        bits &= bits - 1;
-    } while (bits != 0);
+    }
+    canvas.Touch(tx, ty, bits);
     if (nNewlyOpaque != 0)
         canvas.AddOpaque(tx, ty, nNewlyOpaque);
 }
 
 // A mark of at most kTileSprite pixels a side at x0, y0 >= 0, in the tile rows from ty0 on
 // and before ty1: the pixels still to draw of each of its 2 x 2 tiles, with one mask each.
-void StampTiles(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
+void StampTiles(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors, bool bOpaque,
                 const MarkPlace& place, int ty0, int ty1) {
     const unsigned ux = static_cast<unsigned>(place.x0), uy = static_cast<unsigned>(place.y0);
     const int ox = static_cast<int>(ux % kTile), oy = static_cast<int>(uy % kTile);
     const int tx = static_cast<int>(ux / kTile), ty = static_cast<int>(uy / kTile);
     const uint8_t* pCoverage = set.TileCoverage(place.px, place.py);
     const uint64_t* pMasks = set.TileMasks(place.px, place.py, ox, oy);
+    const uint64_t* pWhole = set.TileWholeMasks(place.px, place.py, ox, oy);
+    const uint64_t nOpaque = bOpaque ? ~uint64_t(0) : 0;
     const size_t* pOffsets = canvas.TileOffsets();
     const int kRow = SpriteSet::kTileRow;
     uint32_t* pTile = canvas.Row(ty * kTile) + static_cast<size_t>(tx) * kTile;
@@ -543,15 +608,16 @@ void StampTiles(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
     // Its first row of tiles, unless the band starts below it, and its second, unless the
     // band ends before it.
     if (ty >= ty0) {
-        StampTile(canvas, tx, ty, pMasks[0], pTile, pCoverage, nCoverage, pColors, pOffsets);
-        StampTile(canvas, tx + 1, ty, pMasks[1], pTile + kTile, pCoverage, nCoverage + kTile,
+        StampTile(canvas, tx, ty, pMasks[0], pWhole[0] & nOpaque, pTile, pCoverage, nCoverage,
                   pColors, pOffsets);
+        StampTile(canvas, tx + 1, ty, pMasks[1], pWhole[1] & nOpaque, pTile + kTile, pCoverage,
+                  nCoverage + kTile, pColors, pOffsets);
     }
     if (ty + 1 < ty1) {
         uint32_t* pBelow = pTile + kTile * pOffsets[kTile]; // eight rows down
-        StampTile(canvas, tx, ty + 1, pMasks[2], pBelow, pCoverage, nCoverage + kTile * kRow,
-                  pColors, pOffsets);
-        StampTile(canvas, tx + 1, ty + 1, pMasks[3], pBelow + kTile, pCoverage,
+        StampTile(canvas, tx, ty + 1, pMasks[2], pWhole[2] & nOpaque, pBelow, pCoverage,
+                  nCoverage + kTile * kRow, pColors, pOffsets);
+        StampTile(canvas, tx + 1, ty + 1, pMasks[3], pWhole[3] & nOpaque, pBelow + kTile, pCoverage,
                   nCoverage + kTile * kRow + kTile, pColors, pOffsets);
     }
 }
@@ -571,6 +637,7 @@ void StampRows(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
             uint64_t bits = pMasks[c] & ~canvas.RowBits(x0 + c * kChunk, y, nColumns);
             if (bits == 0)
                 continue;
+            canvas.TouchRow(x0 + c * kChunk, y, nColumns, bits);
             uint64_t nNewlyOpaque = 0;
             do {
                 const int b = LowestBit(bits);
@@ -598,6 +665,7 @@ void StampClipped(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
             const int x = place.x0 + i;
             if (pCov[i] == 0 || (canvas.RowBits(x, y, 1) & 1u) != 0)
                 continue;
+            canvas.TouchRow(x, y, 1, 1);
             if (BlendUnder(pRow[x], pColors[pCov[i]]))
                 canvas.AddOpaqueRow(x, y, 1);
         }
@@ -612,7 +680,8 @@ void StampMark(Canvas& canvas, const ClassSlot& slot, const uint32_t* pColors,
     if (slot.bTileSprite && place.x0 >= 0 && place.y0 >= 0) {
         // Bands are whole tiles: its rows are those of its tiles. Beyond the client's right
         // and bottom edges its tiles are opaque.
-        StampTiles(canvas, set, pColors, place, y0 / kTile, (y1 + kTile - 1) / kTile);
+        StampTiles(canvas, set, pColors, slot.nOpacity == 255u, place, y0 / kTile,
+                   (y1 + kTile - 1) / kTile);
     } else if (place.x0 < 0 || place.x0 + n > canvas.Width()) {
         StampClipped(canvas, set, pColors, place, y0, y1);
     } else if (!canvas.Hidden(place.x0, y0, place.x0 + n, y1)) {
@@ -663,6 +732,7 @@ void FillBoxRows(Canvas& canvas, const uint32_t* pColors, const BoxPixels& px, i
         for (int x = ix0; x < ix1; x += kChunk) {
             const int n = std::min(kChunk, ix1 - x);
             uint64_t bits = ~canvas.RowBits(x, y, n) & ((uint64_t(1) << n) - 1);
+            canvas.TouchRow(x, y, n, bits);
             uint64_t nNewlyOpaque = 0;
             while (bits != 0) {
                 const int b = LowestBit(bits);
@@ -927,7 +997,6 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
 
     // A band's items, in the order they came, clipped to its rows.
     auto draw = [&](int nBand, const BandItem* p, const BandItem* pEnd) {
-        canvas.PrepareBand(nBand);
         const int y0 = nBand * Canvas::kBandRows;
         const int y1 = std::min(nHeight, y0 + Canvas::kBandRows);
         for (; p != pEnd; ++p) {
@@ -959,7 +1028,7 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
     };
     if (table.Empty()) {
         // No usable defect at all.
-        canvas.ClearUndrawnBands();
+        canvas.ClearUntouched();
         return;
     }
     const float* pPlaceOffsets = table.PlaceOffsets();
@@ -1064,7 +1133,7 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
         }
     }
     bins.DrawAll(draw);
-    canvas.ClearUndrawnBands();
+    canvas.ClearUntouched();
 }
 
 size_t CountDefectDensity(const DefectRasterScene& scene, std::vector<UINT>& vecCount,
