@@ -148,6 +148,17 @@ const D2D1_COLOR_F kRed = {0.8f, 0.1f, 0.1f, 1.0f};
 const D2D1_COLOR_F kHalfBlue = {0.1f, 0.2f, 0.9f, 0.5f};
 const D2D1_COLOR_F kFaintGreen = {0.0f, 0.7f, 0.2f, 0.3f};
 
+// The same pseudo-random numbers on every run.
+struct XorShift {
+    uint32_t state;
+    uint32_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
 ID2D1PathGeometry* Star(ID2D1Factory* f, D2D1_FILL_MODE mode) {
     ID2D1PathGeometry* path = nullptr;
     ID2D1GeometrySink* sink = nullptr;
@@ -305,13 +316,7 @@ TEST_F(TilesTest, EveryWayOfDrawingMatchesOneSurface) {
              static const float offsets[] = {0.0f,       1.0f / 1024, -1.0f / 1024,
                                              1.0f / 256, -1.0f / 256, 1.0f / 12,
                                              -1.0f / 12, 0.3f,        -0.45f};
-             uint32_t state = 99;
-             auto next = [&state] {
-                 state ^= state << 13;
-                 state ^= state >> 17;
-                 state ^= state << 5;
-                 return state;
-             };
+             XorShift next{99};
              auto at = [&](int edges) {
                  return float(next() % edges) * 16.0f + offsets[next() % 9];
              };
@@ -364,6 +369,83 @@ TEST_F(TilesTest, EveryWayOfDrawingMatchesOneSurface) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSameAsOneSurface(c.draw, c.staysTiled);
+    }
+}
+
+// Rectangles and axis-aligned lines under a scale and a shift are drawn on tiles straight
+// into the pixels, with the coverage and compositing cairo would give them; everything
+// else of that kind (a clip, aliasing, pens too thin for cairo to keep) still goes to cairo.
+// Either way the tiles must hold what one surface holds, pixel for pixel.
+TEST_F(TilesTest, RectanglesAndLinesMatchOneSurfaceUnderEveryScale) {
+    const D2D1_COLOR_F kNearlyOpaque = {0.3f, 0.6f, 0.9f, 0.998f}; // opaque to cairo's bytes
+    const struct {
+        const char* name;
+        D2D1_MATRIX_3X2_F transform;
+        bool clipped = false;
+        bool aliased = false;
+    } cases[] = {
+        {"identity", D2D1::Matrix3x2F::Identity()},
+        {"fractional scale and shift", D2D1::Matrix3x2F(1.37f, 0, 0, 0.83f, 3.3f, 7.45f)},
+        {"mirrored across x", D2D1::Matrix3x2F(-1.1f, 0, 0, 1.1f, kDipW - 4.6f, 0.25f)},
+        {"mirrored across y", D2D1::Matrix3x2F(0.9f, 0, 0, -0.9f, 10.1f, kDipH - 3.2f)},
+        {"mirrored across both", D2D1::Matrix3x2F(-1, 0, 0, -1, kDipW, kDipH)},
+        // In pixels (four a DIP) 0.5 by 2.002, a determinant within a 256th of one: cairo
+        // takes the matrix for one that keeps lengths, and clips its pens to the extents
+        // that gives.
+        {"stretched, determinant near one", D2D1::Matrix3x2F(0.125f, 0, 0, 0.5005f, 1.7f, -20.3f)},
+        // The clip's edges fall on whole pixels: cairo clips a fill that covers a whole tile
+        // as a paint, which rounds a fractional clip edge differently than a fill inside a
+        // larger surface does.
+        {"under a clip", D2D1::Matrix3x2F(1.25f, 0, 0, 1.25f, -5.5f, -3.25f), true},
+        {"aliased", D2D1::Matrix3x2F(1.2f, 0, 0, 1.2f, -5.5f, -3.3f), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneSurface(
+            [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+                XorShift next{12345};
+                // Coordinates on quarters of a DIP, on tile edges, or anywhere between.
+                auto at = [&](float range) {
+                    const float v = float(next() % 10000) / 10000.0f * range;
+                    switch (next() % 3) {
+                    case 0:
+                        return std::round(v * 4) / 4;
+                    case 1:
+                        return std::round(v / 16) * 16;
+                    default:
+                        return v;
+                    }
+                };
+                BrushOf opaque(l, kGrey), red(l, kRed), half(l, kHalfBlue), faint(l, kFaintGreen),
+                    nearly(l, kNearlyOpaque);
+                ID2D1Brush* brushes[] = {opaque, red, half, faint, nearly};
+                l->SetTransform(c.transform);
+                if (c.aliased)
+                    l->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+                if (c.clipped)
+                    l->PushAxisAlignedClip({20.2f, 15.4f, 230.8f, 150.6f},
+                                           D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+                // A plate over many tiles, then records over it and beyond it.
+                l->FillRectangle({8.3f, 6.1f, 281.7f, 187.4f}, opaque);
+                l->DrawRectangle({8.3f, 6.1f, 281.7f, 187.4f}, red, 0.3f);
+                for (int i = 0; i < 250; ++i) {
+                    const float x = at(kDipW), y = at(kDipH);
+                    const float w = 0.05f + at(24), h = 0.05f + at(18);
+                    // Pens from thinner than cairo keeps to wider than the rectangle.
+                    const float pen = (next() % 4 == 0) ? 0.01f : 0.1f + at(6) / 2;
+                    ID2D1Brush* fill = brushes[next() % 5];
+                    ID2D1Brush* line = brushes[next() % 5];
+                    const D2D1_RECT_F r = (next() % 8) ? D2D1::RectF(x, y, x + w, y + h)
+                                                       : D2D1::RectF(x + w, y + h, x, y);
+                    l->FillRectangle(r, fill);
+                    l->DrawRectangle(r, line, pen);
+                    l->DrawLine({x, y}, {x + at(120) - 60, y}, line, pen);
+                    l->DrawLine({x, y}, {x, y + at(80) - 40}, fill, pen * 2);
+                }
+                if (c.clipped)
+                    l->PopAxisAlignedClip();
+            },
+            true);
     }
 }
 

@@ -77,6 +77,7 @@ void SolidColorBrush::Update() {
     m_g = Unit(m_color.g);
     m_b = Unit(m_color.b);
     m_a = Unit(m_color.a) * Unit(m_opacity);
+    m_pixel = ColourOf(m_r, m_g, m_b, m_a);
 }
 
 void SolidColorBrush::SetOpacity(FLOAT opacity) {

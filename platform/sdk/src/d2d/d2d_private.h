@@ -37,6 +37,7 @@
 
 #include "common/com_object.h"
 #include "common/seam.h"
+#include "d2d/box_spans.h"
 #include "d2d/surface.h"
 #include "d2d/tiles.h"
 
@@ -220,6 +221,8 @@ public:
     void ApplyTo(cairo_t* cr) const { cairo_set_source_rgba(cr, m_r, m_g, m_b, m_a); }
     // Whatever it paints with full coverage comes out as its own colour.
     bool Opaque() const { return m_a >= 1.0; }
+    // The colour cairo paints with, for drawing straight into pixels (box_spans.h).
+    const BoxColour& colour() const { return m_pixel; }
 
 protected:
     bool HasInterface(REFIID iid) const override;
@@ -232,6 +235,7 @@ private:
     FLOAT m_opacity = 1.0f;
     D2D1_MATRIX_3X2_F m_transform;
     double m_r = 0, m_g = 0, m_b = 0, m_a = 0; // what cairo draws with, screened
+    BoxColour m_pixel;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -232,6 +232,12 @@ private:
                 const D2D1_RECT_F* bounds = nullptr, double reach = 2.5, bool rectilinear = false);
     template <class Path>
     void Fill(SolidColorBrush* brush, const Path& path, const D2D1_RECT_F* bounds = nullptr);
+    // Tiles only: draws `shape` (box_spans.h) with `brush` straight into the pixels of the
+    // tiles that meet `boxes` (device pixels, at most four), as Render would have cairo draw
+    // the call it stands for. False, having drawn nothing, where only cairo may draw it: under
+    // a clip, or aliased.
+    bool PaintBoxes(const BoxShape& shape, SolidColorBrush* brush, const PixelBox* boxes,
+                    int count);
     // Tiles only: the tiles [c0, c1) x [r0, r1) that the device rectangle `device` (left,
     // top, right, bottom) covers whole; false when it covers none.
     bool CoveredTiles(const double device[4], int& c0, int& r0, int& c1, int& r1) const;

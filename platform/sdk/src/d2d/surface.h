@@ -46,6 +46,14 @@ struct PixelBox {
     }
 };
 
+// Pixels written directly (B8G8R8A8, premultiplied): `data` is the target's pixel at the
+// corner of `box`, rows are `stride` bytes apart, and `box` holds every pixel there is.
+struct PixelRows {
+    uint8_t* data;
+    size_t stride;
+    PixelBox box;
+};
+
 // Makes an ARGB32 image surface of the given size, fully transparent, or returns the
 // failure: sizes over the maximum give D2DERR_MAX_TEXTURE_SIZE_EXCEEDED, an allocation
 // failure E_OUTOFMEMORY. A zero width or height is allowed and gives a surface with no

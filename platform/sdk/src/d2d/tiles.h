@@ -79,6 +79,10 @@ public:
     // tiles before, when a tile's pixels could not be made. `draw` may replace the tile's
     // context (after cairo failed on it).
     template <class Fn> HRESULT Draw(const PixelBox* boxes, int count, const Fn& draw);
+    // The same for drawing that writes the pixels itself: `paint(rows)` is called once for
+    // each tile met, with all the pixels its surface holds (PixelRows, in the store's
+    // coordinates), and the surface is marked changed after.
+    template <class Fn> HRESULT Paint(const PixelBox* boxes, int count, const Fn& paint);
     // The tiles [c0, c1) x [r0, r1) become one colour (premultiplied; 0 makes them empty).
     void SetUniform(int c0, int r0, int c1, int r1, uint32_t colour);
     // For a drawing that is about to cover all of the empty or one-colour tile (column, row)
@@ -112,6 +116,9 @@ private:
     const Tile& At(int column, int row) const {
         return m_tiles[static_cast<size_t>(row) * m_columns + column];
     }
+    // Every part of a tile that one of `boxes` meets holds pixels, then `reach(tile, column,
+    // row)` runs once for each tile met (the common work of Draw and Paint).
+    template <class Fn> HRESULT Reach(const PixelBox* boxes, int count, const Fn& reach);
     // Makes `part` (pixels of the store, within the tile) valid pixels of `tile` holding
     // what they held; false without the memory.
     bool Materialise(Tile& tile, int column, int row, const PixelBox& part);
@@ -126,8 +133,8 @@ private:
     PixelBox m_content;
 };
 
-template <class Fn> HRESULT TileStore::Draw(const PixelBox* boxes, int count, const Fn& draw) {
-    // First every part the boxes reach holds pixels, then each tile reached is drawn once,
+template <class Fn> HRESULT TileStore::Reach(const PixelBox* boxes, int count, const Fn& reach) {
+    // First every part the boxes reach holds pixels, then each tile reached is visited once,
     // however many boxes reach it.
     for (int i = 0; i < count; ++i) {
         int c0, r0, c1, r1;
@@ -154,11 +161,27 @@ template <class Fn> HRESULT TileStore::Draw(const PixelBox* boxes, int count, co
                     continue;
                 t.visit = m_visit;
                 m_content.Add(TileBox(c, r));
-                draw(t.pixels);
+                reach(t, c, r);
             }
         }
     }
     return S_OK;
+}
+
+template <class Fn> HRESULT TileStore::Draw(const PixelBox* boxes, int count, const Fn& draw) {
+    return Reach(boxes, count, [&](Tile& t, int, int) { draw(t.pixels); });
+}
+
+template <class Fn> HRESULT TileStore::Paint(const PixelBox* boxes, int count, const Fn& paint) {
+    return Reach(boxes, count, [&](Tile& t, int c, int r) {
+        cairo_surface_t* s = t.pixels.surface;
+        cairo_surface_flush(s);
+        const int x0 = c * kTileSize + t.valid.x0, y0 = r * kTileSize + t.valid.y0;
+        paint(PixelRows{
+            cairo_image_surface_get_data(s), static_cast<size_t>(cairo_image_surface_get_stride(s)),
+            PixelBox{x0, y0, x0 + (t.valid.x1 - t.valid.x0), y0 + (t.valid.y1 - t.valid.y0)}});
+        cairo_surface_mark_dirty(s);
+    });
 }
 
 } // namespace platform::d2d

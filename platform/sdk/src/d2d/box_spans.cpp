@@ -1,0 +1,326 @@
+// Axis-aligned boxes drawn straight into pixels, as cairo draws them: the shapes cairo makes
+// of rectangle and line calls under a scale and a shift, and the coverage and compositing of
+// its image backend for them.
+#include "d2d/box_spans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform::d2d {
+
+namespace {
+
+// Device coordinates are trusted only well within the range of cairo's fixed point, which
+// wraps beyond 2^23 pixels.
+constexpr double kSafeCoordinate = 4194304.0; // 2^22
+
+// cairo's conversion to 24.8 fixed point: to the nearest 256th, ties to even. Adding
+// 1.5 x 2^44 puts the 256ths in the low 32 bits of the double's mantissa.
+inline int32_t ToFixed(double v) {
+    const double shifted = v + 26388279066624.0;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
+inline bool Safe(double v) {
+    return std::fabs(v) <= kSafeCoordinate;
+}
+
+// The pixel holding the fixed-point coordinate `f`, and the first pixel past a box ending
+// at `f`.
+inline int PixelOf(int32_t f) {
+    return static_cast<int>(std::floor(f / 256.0));
+}
+inline int PixelPast(int32_t f) {
+    return static_cast<int>(std::ceil(f / 256.0));
+}
+
+inline int32_t Overlap(int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
+    const int32_t lo = std::max(a0, b0), hi = std::min(a1, b1);
+    return hi > lo ? hi - lo : 0;
+}
+
+// A pixel's coverage from the area of the boxes in it (1/65536 of a pixel), as cairo's
+// rectangular scan converter scales it: full coverage is 255.
+inline uint32_t Coverage(int32_t area) {
+    const uint32_t c = static_cast<uint32_t>(area) >> 8;
+    return c - (c >> 8);
+}
+
+// Two channels at once (the 16-bit halves of a word): x * a / 255, rounded with `half`.
+inline uint32_t Mul2(uint32_t x, uint32_t a, uint32_t half) {
+    const uint32_t t = (x & 0x00FF00FFu) * a + half;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+// Two channels added, each saturating at 255.
+inline uint32_t Add2(uint32_t x, uint32_t y) {
+    uint32_t t = x + y;
+    t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
+    return t & 0x00FF00FFu;
+}
+
+// An opaque colour by coverage `a`: cairo's interpolation, each product rounded with 0x7f.
+inline uint32_t Lerp(uint32_t s, uint32_t a, uint32_t d) {
+    const uint32_t ia = 255 - a, half = 0x007F007Fu;
+    return Add2(Mul2(s, a, half), Mul2(d, ia, half)) |
+           Add2(Mul2(s >> 8, a, half), Mul2(d >> 8, ia, half)) << 8;
+}
+// pixman's products, rounded with 0x80.
+inline uint32_t In(uint32_t s, uint32_t m) {
+    const uint32_t half = 0x00800080u;
+    return Mul2(s, m, half) | Mul2(s >> 8, m, half) << 8;
+}
+// pixman's "over": s + d x (1 - alpha of s).
+inline uint32_t Over(uint32_t s, uint32_t d) {
+    const uint32_t ia = 255 - (s >> 24), half = 0x00800080u;
+    return Add2(Mul2(d, ia, half), s & 0x00FF00FFu) |
+           Add2(Mul2(d >> 8, ia, half), (s >> 8) & 0x00FF00FFu) << 8;
+}
+
+// One row of the target: its first pixel and the device column of that pixel.
+struct Row {
+    uint32_t* pixels;
+    int x0;
+};
+
+// Device pixels [x0, x1) of `r` composed with `colour` at coverage `c`.
+void Blend(const Row& r, int x0, int x1, uint32_t c, const BoxColour& colour) {
+    if (c == 0 || x1 <= x0)
+        return;
+    uint32_t* row = r.pixels + (x0 - r.x0);
+    x1 -= x0;
+    x0 = 0;
+    if (colour.opaque) {
+        if (c == 255) {
+            std::fill(row + x0, row + x1, colour.pixel);
+            return;
+        }
+        for (int x = x0; x < x1; ++x)
+            row[x] = Lerp(colour.pixel, c, row[x]);
+        return;
+    }
+    const uint32_t s = c == 255 ? colour.pixel : In(colour.pixel, c);
+    for (int x = x0; x < x1; ++x)
+        row[x] = Over(s, row[x]);
+}
+
+// One box of height `h` (fixed point) in the row: its partial pixels at either end, the
+// whole ones between, all within [lo, hi).
+void PaintBoxRow(const Row& row, const BoxShape::Box& b, int32_t h, int lo, int hi,
+                 const BoxColour& colour) {
+    const int left = PixelOf(b.x0), right = PixelPast(b.x1) - 1;
+    if (left == right) {
+        if (left >= lo && left < hi)
+            Blend(row, left, left + 1, Coverage(h * (b.x1 - b.x0)), colour);
+        return;
+    }
+    const int32_t leftWidth = (left + 1) * 256 - b.x0, rightWidth = b.x1 - right * 256;
+    if (left >= lo && left < hi)
+        Blend(row, left, left + 1, Coverage(h * leftWidth), colour);
+    Blend(row, std::max(left + 1, lo), std::min(right, hi), Coverage(h * 256), colour);
+    if (right >= lo && right < hi)
+        Blend(row, right, right + 1, Coverage(h * rightWidth), colour);
+}
+
+// cairo's approximate extents of a stroke with flat caps around a path whose points span
+// [x0, x1] x [y0, y1] (fixed point), in whole pixels: it draws nothing outside them. Its
+// test for a transform that keeps lengths takes any matrix whose determinant is within a
+// 256th of +-1 for one, and so under-estimates the extents of a pen that such a matrix
+// stretches along one axis.
+void StrokeExtents(const cairo_matrix_t& m, double width, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1, int32_t extents[4]) {
+    const double expansion = 0.5 * width;
+    const double det = m.xx * m.yy - m.yx * m.xy;
+    double dx = expansion, dy = expansion;
+    if (!(std::fabs(det * det - 1.0) < 1.0 / 256)) {
+        dx = expansion * std::hypot(m.xx, m.xy);
+        dy = expansion * std::hypot(m.yy, m.yx);
+    }
+    extents[0] = PixelOf(x0 - ToFixed(dx)) * 256;
+    extents[1] = PixelOf(y0 - ToFixed(dy)) * 256;
+    extents[2] = PixelPast(x1 + ToFixed(dx)) * 256;
+    extents[3] = PixelPast(y1 + ToFixed(dy)) * 256;
+}
+
+void ClipBoxes(BoxShape* shape, const int32_t e[4]) {
+    for (int i = 0; i < shape->count; ++i) {
+        BoxShape::Box& b = shape->boxes[i];
+        b.x0 = std::max(b.x0, e[0]);
+        b.y0 = std::max(b.y0, e[1]);
+        b.x1 = std::max(b.x0, std::min(b.x1, e[2]));
+        b.y1 = std::max(b.y0, std::min(b.y1, e[3]));
+    }
+}
+
+// A pen cairo strokes as boxes: at least a fifth of a pixel wide along both axes (far
+// thinner ones it may leave out, by its tolerance), within the safe range.
+bool PenWidths(const cairo_matrix_t& m, float width, int32_t* hx, int32_t* hy) {
+    const double w = width;
+    if (!(w >= 0) || !Safe(std::fabs(m.xx) * w) || !Safe(std::fabs(m.yy) * w) ||
+        std::fabs(m.xx) * w < 0.2 || std::fabs(m.yy) * w < 0.2)
+        return false;
+    *hx = ToFixed(std::fabs(m.xx) * w / 2.0);
+    *hy = ToFixed(std::fabs(m.yy) * w / 2.0);
+    return true;
+}
+
+// The corners cairo_rectangle gives the path: the first point, then the opposite corner
+// reached by the relative width and height (each rounded on its own).
+bool RectangleCorners(const cairo_matrix_t& m, const D2D1_RECT_F& rect, int32_t c[4]) {
+    if (m.xy != 0 || m.yx != 0)
+        return false;
+    const double x = rect.left, y = rect.top;
+    const double w = static_cast<float>(rect.right - rect.left);
+    const double h = static_cast<float>(rect.bottom - rect.top);
+    const double px = (m.xx * x + m.xy * y) + m.x0, py = (m.yx * x + m.yy * y) + m.y0;
+    const double dx = m.xx * w + m.xy * h, dy = m.yx * w + m.yy * h;
+    if (!Safe(px) || !Safe(py) || !Safe(dx) || !Safe(dy) || !Safe(px + dx) || !Safe(py + dy))
+        return false;
+    const int32_t ax = ToFixed(px), ay = ToFixed(py);
+    const int32_t bx = ax + ToFixed(m.xx * w), by = ay + ToFixed(m.yy * h);
+    c[0] = std::min(ax, bx);
+    c[1] = std::min(ay, by);
+    c[2] = std::max(ax, bx);
+    c[3] = std::max(ay, by);
+    return true;
+}
+
+} // namespace
+
+PixelBox BoxShape::Pixels() const {
+    PixelBox all;
+    for (int i = 0; i < count; ++i) {
+        const Box& b = boxes[i];
+        if (b.x1 > b.x0 && b.y1 > b.y0)
+            all.Add(PixelBox{PixelOf(b.x0), PixelOf(b.y0), PixelPast(b.x1), PixelPast(b.y1)});
+    }
+    return all;
+}
+
+bool FilledRectangle(const cairo_matrix_t& m, const D2D1_RECT_F& rect, BoxShape* shape) {
+    int32_t c[4];
+    if (!RectangleCorners(m, rect, c))
+        return false;
+    shape->boxes[0] = BoxShape::Box{c[0], c[1], c[2], c[3]};
+    shape->count = 1;
+    return true;
+}
+
+bool StrokedRectangle(const cairo_matrix_t& m, const D2D1_RECT_F& rect, float width,
+                      BoxShape* shape) {
+    int32_t c[4], hx, hy;
+    if (!RectangleCorners(m, rect, c) || !PenWidths(m, width, &hx, &hy))
+        return false;
+    // A rectangle wider and taller than the pen is four sides that do not overlap; around
+    // a smaller one the sides overlap, and what cairo fills is their union, one box. A
+    // rectangle without width or height is a line, stroked otherwise.
+    if (c[2] == c[0] || c[3] == c[1])
+        return false;
+    const int32_t outer[4] = {c[0] - hx, c[1] - hy, c[2] + hx, c[3] + hy};
+    if (c[2] - c[0] > 2 * hx && c[3] - c[1] > 2 * hy) {
+        const int32_t inner[4] = {c[0] + hx, c[1] + hy, c[2] - hx, c[3] - hy};
+        shape->boxes[0] = BoxShape::Box{outer[0], outer[1], outer[2], inner[1]};
+        shape->boxes[1] = BoxShape::Box{outer[0], inner[1], inner[0], inner[3]};
+        shape->boxes[2] = BoxShape::Box{inner[2], inner[1], outer[2], inner[3]};
+        shape->boxes[3] = BoxShape::Box{outer[0], inner[3], outer[2], outer[3]};
+        shape->count = 4;
+    } else {
+        shape->boxes[0] = BoxShape::Box{outer[0], outer[1], outer[2], outer[3]};
+        shape->count = 1;
+    }
+    int32_t e[4];
+    StrokeExtents(m, width, c[0], c[1], c[2], c[3], e);
+    ClipBoxes(shape, e);
+    return true;
+}
+
+bool StrokedLine(const cairo_matrix_t& m, D2D1_POINT_2F p0, D2D1_POINT_2F p1, float width,
+                 BoxShape* shape) {
+    const bool horizontal = p0.y == p1.y, vertical = p0.x == p1.x;
+    int32_t hx, hy;
+    if (m.xy != 0 || m.yx != 0 || horizontal == vertical || !PenWidths(m, width, &hx, &hy))
+        return false;
+    const double ax = (m.xx * p0.x + m.xy * p0.y) + m.x0, ay = (m.yx * p0.x + m.yy * p0.y) + m.y0;
+    const double bx = (m.xx * p1.x + m.xy * p1.y) + m.x0, by = (m.yx * p1.x + m.yy * p1.y) + m.y0;
+    if (!Safe(ax) || !Safe(ay) || !Safe(bx) || !Safe(by))
+        return false;
+    const int32_t x0 = std::min(ToFixed(ax), ToFixed(bx)), x1 = std::max(ToFixed(ax), ToFixed(bx));
+    const int32_t y0 = std::min(ToFixed(ay), ToFixed(by)), y1 = std::max(ToFixed(ay), ToFixed(by));
+    if (horizontal ? x1 == x0 : y1 == y0)
+        return false;
+    shape->boxes[0] = horizontal ? BoxShape::Box{x0, y0 - hy, x1, y0 + hy}
+                                 : BoxShape::Box{x0 - hx, y0, x0 + hx, y1};
+    shape->count = 1;
+    int32_t e[4];
+    StrokeExtents(m, width, x0, y0, x1, y1, e);
+    ClipBoxes(shape, e);
+    return true;
+}
+
+BoxColour ColourOf(double r, double g, double b, double a) {
+    // cairo keeps each premultiplied component in 16 bits, and draws with their high bytes.
+    auto component = [](double v) { return static_cast<uint32_t>(v * 65535.0 + 0.5); };
+    const uint32_t alpha = component(a);
+    BoxColour c;
+    c.pixel = (alpha >> 8) << 24 | (component(r * a) >> 8) << 16 | (component(g * a) >> 8) << 8 |
+              component(b * a) >> 8;
+    c.opaque = alpha >= 0xFF00u;
+    return c;
+}
+
+void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows& rows) {
+    const PixelBox area = shape.Pixels().Intersect(rows.box);
+    if (area.Empty())
+        return;
+    for (int y = area.y0; y < area.y1; ++y) {
+        const int32_t top = y * 256, bottom = top + 256;
+        // The boxes this row meets, by their first pixel.
+        const BoxShape::Box* active[4];
+        int32_t heights[4];
+        int n = 0;
+        for (int i = 0; i < shape.count; ++i) {
+            const BoxShape::Box& b = shape.boxes[i];
+            const int32_t h = Overlap(b.y0, b.y1, top, bottom);
+            if (h == 0 || b.x1 <= b.x0)
+                continue;
+            int k = n++;
+            for (; k > 0 && active[k - 1]->x0 > b.x0; --k) {
+                active[k] = active[k - 1];
+                heights[k] = heights[k - 1];
+            }
+            active[k] = &b;
+            heights[k] = h;
+        }
+        const Row row{reinterpret_cast<uint32_t*>(rows.data + static_cast<size_t>(y - rows.box.y0) *
+                                                                  rows.stride),
+                      rows.box.x0};
+        // Boxes whose pixels do not meet are painted one by one; where several reach the
+        // same pixels, their areas add up before the coverage is taken.
+        for (int i = 0; i < n;) {
+            int j = i + 1;
+            int end = PixelPast(active[i]->x1);
+            while (j < n && PixelOf(active[j]->x0) < end) {
+                end = std::max(end, PixelPast(active[j]->x1));
+                ++j;
+            }
+            if (j == i + 1) {
+                PaintBoxRow(row, *active[i], heights[i], area.x0, area.x1, colour);
+            } else {
+                const int x0 = std::max(PixelOf(active[i]->x0), area.x0);
+                const int x1 = std::min(end, area.x1);
+                for (int x = x0; x < x1; ++x) {
+                    int32_t sum = 0;
+                    for (int k = i; k < j; ++k)
+                        sum += heights[k] *
+                               Overlap(active[k]->x0, active[k]->x1, x * 256, x * 256 + 256);
+                    Blend(row, x, x + 1, Coverage(sum), colour);
+                }
+            }
+            i = j;
+        }
+    }
+}
+
+} // namespace platform::d2d

@@ -1,0 +1,161 @@
+// Bitmaps and text drawn into a target: the averaged copies that shrink a bitmap smoothly,
+// and text layouts as glyph masks or outlines.
+#include "d2d/canvas_render.h"
+
+#include <dwrite.h>
+
+#include "dwrite/dwrite_draw.h"
+
+namespace platform::d2d {
+
+void Canvas::DrawBitmap(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
+                        D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* source) {
+    const double destW = double(dest.right) - dest.left, destH = double(dest.bottom) - dest.top;
+    if (destW == 0 || destH == 0 || opacity <= 0.0f || bitmap->width() == 0 ||
+        bitmap->height() == 0)
+        return;
+    // cairo samples a bitmap through a fixed-point transform whose rounding depends on where
+    // the target's pixels begin, so on tiles it could not sample as on one surface: a target
+    // drawn a bitmap into keeps one surface from then on (the control's layers never are).
+    if (m_tiles && (!Flatten() || !UseTransform()))
+        return;
+    // The source rectangle, in the bitmap's pixels.
+    double x0 = 0, y0 = 0, x1 = bitmap->width(), y1 = bitmap->height();
+    if (source) {
+        const double fx = bitmap->dpiX() / kDefaultDpi, fy = bitmap->dpiY() / kDefaultDpi;
+        x0 = std::clamp(source->left * fx, 0.0, x1);
+        y0 = std::clamp(source->top * fy, 0.0, y1);
+        x1 = std::clamp(source->right * fx, 0.0, x1);
+        y1 = std::clamp(source->bottom * fy, 0.0, y1);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+    }
+    double srcW = x1 - x0, srcH = y1 - y0;
+    cairo_surface_t* pixels = nullptr;
+    bool averaged = false;
+    cairo_filter_t filter = mode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR
+                                ? CAIRO_FILTER_NEAREST
+                                : CAIRO_FILTER_BILINEAR;
+
+    // How many device pixels the destination covers along each of its sides.
+    const cairo_matrix_t& m = m_deviceMatrix;
+    const double deviceW = std::fabs(destW) * std::hypot(m.xx, m.yx);
+    const double deviceH = std::fabs(destH) * std::hypot(m.xy, m.yy);
+    if (mode == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && (deviceW < srcW || deviceH < srcH)) {
+        // Shrinking: bilinear filtering would read only part of the source and lose thin
+        // lines. The whole bitmap drawn without rotation uses the bitmap's averaged copy at
+        // the destination's pixel size, made once and kept; anything else is averaged by
+        // cairo at every draw.
+        const bool axisAligned = (m.yx == 0 && m.xy == 0) || (m.xx == 0 && m.yy == 0);
+        if (!source && axisAligned) {
+            const int w =
+                static_cast<int>(std::clamp(std::lround(deviceW), 1L, long(bitmap->width())));
+            const int h =
+                static_cast<int>(std::clamp(std::lround(deviceH), 1L, long(bitmap->height())));
+            if ((pixels = bitmap->Downscaled(w, h))) {
+                averaged = true;
+                srcW = w;
+                srcH = h;
+            }
+        }
+        if (!averaged)
+            filter = CAIRO_FILTER_GOOD;
+    }
+    // Otherwise the bitmap is read whole (tiles copied into one surface first).
+    if (!averaged && !(pixels = bitmap->source())) {
+        Fail(E_OUTOFMEMORY);
+        return;
+    }
+
+    // User space to the source's pixels: from the destination's corner, scaled by the
+    // ratio of the two rectangles, to the source rectangle's corner.
+    cairo_matrix_t toSource;
+    cairo_matrix_init_translate(&toSource, averaged ? 0.0 : x0, averaged ? 0.0 : y0);
+    cairo_matrix_scale(&toSource, srcW / destW, srcH / destH);
+    cairo_matrix_translate(&toSource, -dest.left, -dest.top);
+
+    double box[4];
+    if (!ContentRect(bitmap, pixels, m_deviceMatrix, toSource, dest, box))
+        return;
+
+    const D2D1_RECT_F area = D2D1::RectF(static_cast<FLOAT>(box[0]), static_cast<FLOAT>(box[1]),
+                                         static_cast<FLOAT>(box[2]), static_cast<FLOAT>(box[3]));
+    auto rectangle = [&](cairo_t* cr) {
+        cairo_rectangle(cr, box[0], box[1], box[2] - box[0], box[3] - box[1]);
+    };
+    Render(PathBox(rectangle, 0.0, &area), [&](cairo_t* cr) {
+        cairo_set_source_surface(cr, pixels, 0, 0);
+        cairo_pattern_t* pattern = cairo_get_source(cr);
+        cairo_pattern_set_matrix(pattern, &toSource);
+        cairo_pattern_set_filter(pattern, filter);
+        // Edge pixels repeat outward, so that filtering at the rectangle's border does not
+        // blend in transparency from outside the bitmap.
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        rectangle(cr);
+        if (opacity >= 1.0f) {
+            cairo_fill(cr);
+        } else {
+            cairo_save(cr);
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, opacity);
+            cairo_restore(cr);
+        }
+        // The context must not keep the bitmap's pixels alive after the bitmap is released.
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    });
+}
+
+void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
+                            SolidColorBrush* brush, D2D1_DRAW_TEXT_OPTIONS options) {
+    // On tiles, those the glyphs' ink reaches.
+    PixelBox box;
+    if (m_tiles) {
+        double ink[4];
+        const HRESULT hr = platform::dwrite::LayoutInkBox(textLayout, origin.x, origin.y, ink);
+        if (FAILED(hr)) {
+            Fail(hr);
+            return;
+        }
+        if (hr == S_FALSE)
+            return;
+        const D2D1_RECT_F inkRect =
+            D2D1::RectF(static_cast<FLOAT>(ink[0]), static_cast<FLOAT>(ink[1]),
+                        static_cast<FLOAT>(ink[2]), static_cast<FLOAT>(ink[3]));
+        box = PathBox(
+            [&](cairo_t* cr) {
+                cairo_rectangle(cr, ink[0], ink[1], ink[2] - ink[0], ink[3] - ink[1]);
+            },
+            0.0, &inkRect);
+    }
+    HRESULT error = S_OK;
+    bool drawn = true;
+    auto text = [&](cairo_t* cr) {
+        cairo_save(cr);
+        brush->ApplyTo(cr);
+        // Glyphs are filled outlines here; their edges follow the text antialias mode, not
+        // the primitives' one, as Direct2D keeps the two apart.
+        cairo_set_antialias(cr, m_textAntialiasMode == D2D1_TEXT_ANTIALIAS_MODE_ALIASED
+                                    ? CAIRO_ANTIALIAS_NONE
+                                    : CAIRO_ANTIALIAS_GRAY);
+        if (options & D2D1_DRAW_TEXT_OPTIONS_CLIP) {
+            const FLOAT w = textLayout->GetMaxWidth(), h = textLayout->GetMaxHeight();
+            if (AllFinite(w, h)) {
+                cairo_rectangle(cr, origin.x, origin.y, w, h);
+                cairo_clip(cr);
+            }
+        }
+        if (drawn)
+            drawn = platform::dwrite::DrawLayout(textLayout, cr, origin.x, origin.y, &error);
+        cairo_restore(cr);
+    };
+    // Glyph masks land on whole pixels: tiles draw them as one surface would. Outlines are
+    // paths like any other.
+    if (m_tiles && platform::dwrite::LayoutDrawsMasks(textLayout, m_deviceMatrix))
+        Render(box, text);
+    else
+        RenderExact(box, text);
+    if (!drawn)
+        Fail(error);
+}
+
+} // namespace platform::d2d

@@ -1,0 +1,220 @@
+// The rectilinear drawing calls: lines, and the outlines and fills of rectangles. On tiles a
+// fill gives the tiles it covers whole their new colour, and every call is drawn only into
+// the tiles along its edges.
+#include "d2d/box_spans.h"
+#include "d2d/canvas_render.h"
+
+namespace platform::d2d {
+
+namespace {
+
+D2D1_RECT_F Normalised(const D2D1_RECT_F& r) {
+    return D2D1::RectF(std::min(r.left, r.right), std::min(r.top, r.bottom),
+                       std::max(r.left, r.right), std::max(r.top, r.bottom));
+}
+
+} // namespace
+
+void Canvas::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, SolidColorBrush* brush,
+                      FLOAT strokeWidth) {
+    const D2D1_RECT_F bounds = Normalised(D2D1::RectF(point0.x, point0.y, point1.x, point1.y));
+    // One segment with flat caps: the pen reaches half its width beyond the segment, and a
+    // horizontal or vertical one under a transform that keeps them so is a rectangle.
+    const cairo_matrix_t& m = m_deviceMatrix;
+    const bool rectilinear =
+        m.xy == 0 && m.yx == 0 && (point0.x == point1.x || point0.y == point1.y);
+    auto segment = [&](cairo_t* cr) {
+        cairo_move_to(cr, point0.x, point0.y);
+        cairo_line_to(cr, point1.x, point1.y);
+    };
+    BoxShape shape;
+    if (rectilinear && m_tiles && StrokedLine(m, point0, point1, strokeWidth, &shape)) {
+        const PixelBox box = PathBox(segment, 0.5 * strokeWidth, &bounds);
+        if (PaintBoxes(shape, brush, &box, 1))
+            return;
+    }
+    Stroke(brush, strokeWidth, segment, &bounds, 0.5, rectilinear);
+}
+
+bool Canvas::PaintBoxes(const BoxShape& shape, SolidColorBrush* brush, const PixelBox* boxes,
+                        int count) {
+    if (!m_tiles || !m_clips.empty() || m_antialiasMode != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
+        return false;
+    // As Render clips them, to the target.
+    PixelBox clipped[4];
+    count = std::min(count, 4);
+    for (int i = 0; i < count; ++i)
+        clipped[i] = boxes[i].Intersect(PixelBox::Whole(m_pixelWidth, m_pixelHeight));
+    const BoxColour& colour = brush->colour();
+    const HRESULT hr = m_tiles->Paint(
+        clipped, count, [&](const PixelRows& rows) { PaintShape(shape, colour, rows); });
+    if (FAILED(hr))
+        Fail(hr);
+    return true;
+}
+
+namespace {
+
+// The first and the last-plus-one pixel an antialiased edge at device coordinate v may touch.
+// cairo rounds coordinates to 1/256 of a pixel, and its stroker adds a pen's half width
+// rounded the same way: a 64th of a pixel more on each side holds both. Clamped first, so
+// that a huge pen's edges stay within int (any box that far out covers the whole target).
+constexpr double kRounding = 1.0 / 64;
+constexpr double kFarOut = 1e9;
+inline int Below(double v) {
+    return static_cast<int>(std::floor(std::clamp(v - kRounding, -kFarOut, kFarOut)));
+}
+inline int Above(double v) {
+    return static_cast<int>(std::ceil(std::clamp(v + kRounding, -kFarOut, kFarOut)));
+}
+
+} // namespace
+
+void Canvas::DrawRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush, FLOAT strokeWidth) {
+    auto path = [&](cairo_t* cr) {
+        cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    };
+    double d[4];
+    if (!m_tiles || !(strokeWidth >= 0.0f) || !std::isfinite(strokeWidth) ||
+        !DeviceRect(m_deviceMatrix, rect, d)) {
+        Stroke(brush, strokeWidth, path, &rect);
+        return;
+    }
+    // On tiles, only those along the four sides: the outline leaves the inside alone. Its
+    // corners are right angles, whose miters end where the two sides' outer edges meet, half
+    // the pen's width beyond the rectangle along each axis.
+    const double hx = 0.5 * strokeWidth * std::fabs(m_deviceMatrix.xx);
+    const double hy = 0.5 * strokeWidth * std::fabs(m_deviceMatrix.yy);
+    const int x0 = Below(d[0] - hx), x1 = Above(d[2] + hx);
+    const int y0 = Below(d[1] - hy), y1 = Above(d[3] + hy);
+    // The four sides' boxes do not overlap: the top and bottom ones span the width, the left
+    // and right ones the rows between; a rectangle whose top and bottom meet is one box.
+    const int top = Above(d[1] + hy), bottom = Below(d[3] - hy);
+    const PixelBox whole{x0, y0, x1, y1};
+    const PixelBox sides[4] = {{x0, y0, x1, top},
+                               {x0, bottom, x1, y1},
+                               {x0, top, Above(d[0] + hx), bottom},
+                               {Below(d[2] - hx), top, x1, bottom}};
+    const bool apart = top < bottom && Above(d[0] + hx) < Below(d[2] - hx);
+    BoxShape shape;
+    if (StrokedRectangle(m_deviceMatrix, rect, strokeWidth, &shape) &&
+        PaintBoxes(shape, brush, apart ? sides : &whole, apart ? 4 : 1))
+        return;
+    Render(apart ? sides : &whole, apart ? 4 : 1, [&](cairo_t* cr) {
+        path(cr);
+        brush->ApplyTo(cr);
+        cairo_set_line_width(cr, strokeWidth);
+        cairo_stroke(cr);
+    });
+}
+
+namespace {
+
+long Area(const PixelBox& b) {
+    return long(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+// When `inside` covers all of `tile` but one strip along a side of it, that strip; else an
+// empty box.
+PixelBox OneStripOutside(const PixelBox& tile, const PixelBox& inside) {
+    const PixelBox in = tile.Intersect(inside);
+    if (in.Empty())
+        return PixelBox();
+    const PixelBox strips[4] = {{tile.x0, tile.y0, tile.x1, in.y0},
+                                {tile.x0, in.y1, tile.x1, tile.y1},
+                                {tile.x0, tile.y0, in.x0, tile.y1},
+                                {in.x1, tile.y0, tile.x1, tile.y1}};
+    PixelBox found;
+    int count = 0;
+    for (const PixelBox& s : strips) {
+        if (!s.Empty()) {
+            found = s;
+            ++count;
+        }
+    }
+    return count == 1 ? found : PixelBox();
+}
+
+} // namespace
+
+void Canvas::FillRectangle(const D2D1_RECT_F& rect, SolidColorBrush* brush) {
+    auto path = [&](cairo_t* cr) {
+        cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    };
+    auto fill = [&](cairo_t* cr) {
+        path(cr);
+        brush->ApplyTo(cr);
+        cairo_fill(cr);
+    };
+    // Into the tiles a box meets: straight into their pixels where that draws what cairo
+    // would, else by cairo.
+    BoxShape shape;
+    const bool boxes = m_tiles && FilledRectangle(m_deviceMatrix, rect, &shape);
+    auto draw = [&](const PixelBox& box) {
+        if (!boxes || !PaintBoxes(shape, brush, &box, 1))
+            Render(box, fill);
+    };
+    // On tiles a fill without a clip gives the tiles it covers whole their new colour, and
+    // is drawn into the tiles along its sides alone: a layer's background costs its edges.
+    double d[4];
+    if (!m_tiles || !DeviceRect(m_deviceMatrix, rect, d)) {
+        Fill(brush, path, &rect);
+        return;
+    }
+    const int x0 = Below(d[0]), y0 = Below(d[1]), x1 = Above(d[2]), y1 = Above(d[3]);
+    int c0, r0, c1, r1;
+    if (!m_clips.empty() || !CoveredTiles(d, c0, r0, c1, r1)) {
+        draw(PixelBox{x0, y0, x1, y1});
+        return;
+    }
+    TileStore& t = *m_tiles;
+    if (brush->Opaque()) {
+        // Whatever the tiles held, every pixel takes the brush's colour.
+        t.SetUniform(c0, r0, c1, r1, Composite(0, brush));
+    } else {
+        // The fill composes over what each tile holds: one colour over one colour is one
+        // colour, and a tile with pixels of its own is drawn.
+        uint32_t under = 0, over = Composite(0, brush); // kept: most tiles are alike
+        for (int r = r0; r < r1; ++r) {
+            for (int c = c0; c < c1; ++c) {
+                if (t.kind(c, r) == TileStore::Kind::Pixels) {
+                    draw(t.TileBox(c, r));
+                    continue;
+                }
+                if (t.colour(c, r) != under) {
+                    under = t.colour(c, r);
+                    over = Composite(under, brush);
+                }
+                t.SetUniform(c, r, c + 1, r + 1, over);
+            }
+        }
+    }
+    // The tiles the rectangle crosses along its four sides, drawn one by one. Where an
+    // opaque fill covers all of an empty or one-colour tile but a strip along one side, the
+    // tile takes the fill's colour and keeps pixels for that strip alone.
+    const PixelBox touched{x0, y0, x1, y1};
+    const PixelBox whole{static_cast<int>(std::ceil(d[0])), static_cast<int>(std::ceil(d[1])),
+                         static_cast<int>(std::floor(d[2])), static_cast<int>(std::floor(d[3]))};
+    const uint32_t colour = brush->Opaque() ? Composite(0, brush) : 0;
+    int e0, f0, e1, f1;
+    if (!t.TilesMeeting(touched, e0, f0, e1, f1))
+        return;
+    for (int r = f0; r < f1; ++r) {
+        for (int c = e0; c < e1; ++c) {
+            if (c >= c0 && c < c1 && r >= r0 && r < r1)
+                continue;
+            const PixelBox tile = t.TileBox(c, r);
+            PixelBox part = tile.Intersect(touched);
+            if (brush->Opaque() && t.kind(c, r) != TileStore::Kind::Pixels) {
+                // Pixels for whichever side of the edge is the smaller.
+                const PixelBox strip = OneStripOutside(tile, whole);
+                if (!strip.Empty() && 2 * Area(strip) < Area(tile) &&
+                    t.Recolour(c, r, strip, colour))
+                    part = strip.Intersect(touched);
+            }
+            draw(part);
+        }
+    }
+}
+
+} // namespace platform::d2d
