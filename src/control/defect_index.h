@@ -61,6 +61,19 @@ public:
         pEnd = m_vecOrder.data() + pStart[c1 + 1];
     }
     const std::vector<uint32_t>& Large() const { return m_vecLarge; }
+    // The cells whose defects' extents may meet the box: columns [c0, c1], rows [r0, r1];
+    // false when none may. A box that is not finite meets every cell.
+    bool CellsMeeting(const GlassBox& box, uint32_t& c0, uint32_t& r0, uint32_t& c1,
+                      uint32_t& r1) const {
+        CellRange range;
+        if (!CellsNear(box, 0, 0, range))
+            return false;
+        c0 = range.c0;
+        r0 = range.r0;
+        c1 = range.c1;
+        r1 = range.r1;
+        return true;
+    }
 
     // An estimate of how many defects VisitNear would hand out for the box.
     size_t CandidateEstimate(const GlassBox& box, double fGrowX, double fGrowY) const;

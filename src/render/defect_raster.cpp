@@ -861,21 +861,41 @@ public:
             std::fabs(m_matView._12) * fCellX + std::fabs(m_matView._22) * fCellY;
         m_nGroupColumns = GroupSide(fPixelsX, m_pIndex->Columns());
         m_nGroupRows = GroupSide(fPixelsY, m_pIndex->Rows());
+        // Only the cells whose marks can reach the client are looked at: the client, grown
+        // by the reach, back on the glass.
+        const D2D1_MATRIX_3X2_F& m = m_matView;
+        const double fDet = static_cast<double>(m._11) * m._22 - static_cast<double>(m._12) * m._21;
+        GlassBox box = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (int k = 0; k < 4; ++k) {
+            const double x = (k % 2 == 0 ? -m_fReach : canvas.Width() + m_fReach) - m._31;
+            const double y = (k / 2 == 0 ? -m_fReach : canvas.Height() + m_fReach) - m._32;
+            const double gx = (x * m._22 - y * m._21) / fDet, gy = (y * m._11 - x * m._12) / fDet;
+            box.x0 = std::min(box.x0, gx);
+            box.x1 = std::max(box.x1, gx);
+            box.y0 = std::min(box.y0, gy);
+            box.y1 = std::max(box.y1, gy);
+        }
+        if (!(std::isfinite(box.x0) && std::isfinite(box.x1) && std::isfinite(box.y0) &&
+              std::isfinite(box.y1)))
+            box.x0 = box.y0 = box.x1 = box.y1 = std::numeric_limits<double>::quiet_NaN();
+        m_bClientCells = m_pIndex->CellsMeeting(box, m_nColumn0, m_nRow0, m_nColumn1, m_nRow1);
     }
 
     // Whether leaving out the hidden groups' defects below nNext is worth it: those of the
     // groups still to be drawn, and the defects too large for the grid, must be at most half
-    // of them. Remembers which groups those are.
+    // of them. Remembers which groups those are; the cells beyond the client's reach are
+    // left out without a look.
     bool Worthwhile(size_t nNext) {
         if (m_nGroupColumns == 0)
             return false;
-        const uint32_t nColumns = m_pIndex->Columns(), nRows = m_pIndex->Rows();
         size_t nDrawn = m_pIndex->Large().size();
         m_vecDrawn.clear();
-        for (uint32_t r0 = 0; r0 < nRows; r0 += m_nGroupRows)
-            for (uint32_t c0 = 0; c0 < nColumns; c0 += m_nGroupColumns) {
-                const uint32_t c1 = std::min(nColumns, c0 + m_nGroupColumns) - 1;
-                const uint32_t r1 = std::min(nRows, r0 + m_nGroupRows) - 1;
+        if (!m_bClientCells)
+            return nDrawn <= nNext / 2;
+        for (uint32_t r0 = m_nRow0; r0 <= m_nRow1; r0 += m_nGroupRows)
+            for (uint32_t c0 = m_nColumn0; c0 <= m_nColumn1; c0 += m_nGroupColumns) {
+                const uint32_t c1 = std::min(m_nColumn1 - c0, m_nGroupColumns - 1) + c0;
+                const uint32_t r1 = std::min(m_nRow1 - r0, m_nGroupRows - 1) + r0;
                 if (Hidden(c0, r0, c1, r1))
                     continue;
                 const Group group = {c0, r0, c1, r1};
@@ -973,6 +993,9 @@ private:
     uint32_t m_nGroupColumns = 0; // cells per group each way; 0 without a grid
     uint32_t m_nGroupRows = 0;
     std::vector<Group> m_vecDrawn; // the groups still to be drawn, from the last look
+    // The cells whose marks can reach the client, when there are any.
+    bool m_bClientCells = false;
+    uint32_t m_nColumn0 = 0, m_nRow0 = 0, m_nColumn1 = 0, m_nRow1 = 0;
 };
 
 } // namespace
