@@ -496,16 +496,21 @@ TEST_F(DefectRasterTest, ADensePlateLeavesOutWhatLaterDefectsHideExactly) {
         defects.push_back(d);
     }
     UseScene(scene);
-    // Upright, and mirrored both ways (the groups' boxes go through the view too).
+    // Upright, mirrored both ways (the groups' boxes go through the view too), and zoomed in
+    // (most cells out of the client's reach).
     static const struct {
         int origin;
+        float zoom;
         const char* name;
-    } views[] = {{0, "defect_dense"}, {3, "defect_dense_origin3"}};
+    } views[] = {{0, 1.0f, "defect_dense"},
+                 {3, 1.0f, "defect_dense_origin3"},
+                 {0, 3.0f, "defect_dense_zoom3"}};
     for (const auto& v : views) {
         SCOPED_TRACE(v.name);
         CDrawData_Glass glass = m_map->m_drawGlass;
         glass.m_nOriginCorner = v.origin;
         m_map->SetDrawData_Glass(glass);
+        m_map->SetMapZoomLevel(v.zoom);
         m_map->ReleaseAllLayers();
         EXPECT_TRUE(MatchesReference(
             Layer(), std::string(GDM_TEST_DATA_DIR) + "/reference/" + v.name + ".png",
