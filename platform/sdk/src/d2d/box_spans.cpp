@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::d2d {
 
@@ -61,67 +66,127 @@ inline uint32_t Add2(uint32_t x, uint32_t y) {
     return t & 0x00FF00FFu;
 }
 
-// An opaque colour by coverage `a`: cairo's interpolation, each product rounded with 0x7f.
-inline uint32_t Lerp(uint32_t s, uint32_t a, uint32_t d) {
-    const uint32_t ia = 255 - a, half = 0x007F007Fu;
-    return Add2(Mul2(s, a, half), Mul2(d, ia, half)) |
-           Add2(Mul2(s >> 8, a, half), Mul2(d >> 8, ia, half)) << 8;
-}
-// pixman's products, rounded with 0x80.
+// Each channel of `s` times `m` / 255, rounded as pixman rounds (its "in").
 inline uint32_t In(uint32_t s, uint32_t m) {
     const uint32_t half = 0x00800080u;
     return Mul2(s, m, half) | Mul2(s >> 8, m, half) << 8;
 }
-// pixman's "over": s + d x (1 - alpha of s).
-inline uint32_t Over(uint32_t s, uint32_t d) {
-    const uint32_t ia = 255 - (s >> 24), half = 0x00800080u;
-    return Add2(Mul2(d, ia, half), s & 0x00FF00FFu) |
-           Add2(Mul2(d >> 8, ia, half), (s >> 8) & 0x00FF00FFu) << 8;
-}
 
-// One row of the target: its first pixel and the device column of that pixel.
-struct Row {
-    uint32_t* pixels;
-    int x0;
+// Pixels [x0, x1) of a row (relative to the row's first pixel) that take the same
+// coverage, ready to compose. Both of cairo's blends are the colour's share (a constant)
+// plus the target's pixel times a constant, saturating: for an opaque colour the share is
+// s x c and the target's factor 255 - c, each rounded with 0x7f; for any other colour the
+// share is s x c / 255 (pixman's "in", rounded with 0x80) and the factor 255 minus the
+// share's alpha, rounded with 0x80. Full coverage by an opaque colour is the colour itself.
+struct Run {
+    int x0, x1;
+    bool fill;
+    uint32_t share, keep, half;
 };
 
-// Device pixels [x0, x1) of `r` composed with `colour` at coverage `c`.
-void Blend(const Row& r, int x0, int x1, uint32_t c, const BoxColour& colour) {
-    if (c == 0 || x1 <= x0)
-        return;
-    uint32_t* row = r.pixels + (x0 - r.x0);
-    x1 -= x0;
-    x0 = 0;
+Run MakeRun(int x0, int x1, uint32_t c, const BoxColour& colour) {
+    Run r{x0, x1, colour.opaque && c == 255, colour.pixel, 0, 0};
     if (colour.opaque) {
-        if (c == 255) {
-            std::fill(row + x0, row + x1, colour.pixel);
-            return;
-        }
-        for (int x = x0; x < x1; ++x)
-            row[x] = Lerp(colour.pixel, c, row[x]);
-        return;
+        r.share = Mul2(colour.pixel, c, 0x007F007Fu) | Mul2(colour.pixel >> 8, c, 0x007F007Fu) << 8;
+        r.keep = 255 - c;
+        r.half = 0x7F;
+    } else {
+        r.share = c == 255 ? colour.pixel : In(colour.pixel, c);
+        r.keep = 255 - (r.share >> 24);
+        r.half = 0x80;
     }
-    const uint32_t s = c == 255 ? colour.pixel : In(colour.pixel, c);
-    for (int x = x0; x < x1; ++x)
-        row[x] = Over(s, row[x]);
+    return r;
 }
 
-// One box of height `h` (fixed point) in the row: its partial pixels at either end, the
-// whole ones between, all within [lo, hi).
-void PaintBoxRow(const Row& row, const BoxShape::Box& b, int32_t h, int lo, int hi,
-                 const BoxColour& colour) {
-    const int left = PixelOf(b.x0), right = PixelPast(b.x1) - 1;
-    if (left == right) {
-        if (left >= lo && left < hi)
-            Blend(row, left, left + 1, Coverage(h * (b.x1 - b.x0)), colour);
+void Compose(uint32_t* row, const Run& r) {
+    if (r.fill) {
+        std::fill(row + r.x0, row + r.x1, r.share);
         return;
     }
-    const int32_t leftWidth = (left + 1) * 256 - b.x0, rightWidth = b.x1 - right * 256;
-    if (left >= lo && left < hi)
-        Blend(row, left, left + 1, Coverage(h * leftWidth), colour);
-    Blend(row, std::max(left + 1, lo), std::min(right, hi), Coverage(h * 256), colour);
-    if (right >= lo && right < hi)
-        Blend(row, right, right + 1, Coverage(h * rightWidth), colour);
+    int x = r.x0;
+#if defined(__SSE2__)
+    if (r.x1 - x >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i k = _mm_set1_epi16(static_cast<short>(r.keep));
+        const __m128i h = _mm_set1_epi16(static_cast<short>(r.half));
+        const __m128i add = _mm_set1_epi32(static_cast<int>(r.share));
+        // Four pixels at once, each channel in a 16-bit lane: d x keep + half, plus its
+        // high byte, shifted down (exact for every 8-bit product), then the share added.
+        auto scale = [&](__m128i v) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, k), h);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        for (; x + 4 <= r.x1; x += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + x);
+            const __m128i d = _mm_loadu_si128(p);
+            const __m128i scaled = _mm_packus_epi16(scale(_mm_unpacklo_epi8(d, zero)),
+                                                    scale(_mm_unpackhi_epi8(d, zero)));
+            _mm_storeu_si128(p, _mm_adds_epu8(scaled, add));
+        }
+    }
+#endif
+    const uint32_t halves = r.half << 16 | r.half;
+    for (; x < r.x1; ++x)
+        row[x] = Add2(Mul2(row[x], r.keep, halves), r.share & 0x00FF00FFu) |
+                 Add2(Mul2(row[x] >> 8, r.keep, halves), (r.share >> 8) & 0x00FF00FFu) << 8;
+}
+
+// The runs of one band of rows, composed into each of its rows once the band is known.
+class Runs {
+public:
+    Runs(const PixelRows& rows, const BoxColour& colour, int y0, int y1)
+        : m_rows(rows), m_colour(colour), m_y0(y0), m_y1(y1) {}
+    ~Runs() { Flush(); }
+
+    // Device pixels [x0, x1) at coverage `c`.
+    void Add(int x0, int x1, uint32_t c) {
+        if (c == 0 || x1 <= x0)
+            return;
+        if (m_count > 0 && m_runs[m_count - 1].x1 == x0 - m_rows.box.x0 && m_last == c) {
+            m_runs[m_count - 1].x1 = x1 - m_rows.box.x0;
+            return;
+        }
+        if (m_count == kRuns)
+            Flush();
+        m_runs[m_count++] = MakeRun(x0 - m_rows.box.x0, x1 - m_rows.box.x0, c, m_colour);
+        m_last = c;
+    }
+
+private:
+    // Runs never overlap, so a band may be composed in parts.
+    void Flush() {
+        for (int y = m_y0; y < m_y1; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(
+                m_rows.data + static_cast<size_t>(y - m_rows.box.y0) * m_rows.stride);
+            for (int i = 0; i < m_count; ++i)
+                Compose(row, m_runs[i]);
+        }
+        m_count = 0;
+    }
+
+    static constexpr int kRuns = 32;
+    const PixelRows& m_rows;
+    const BoxColour& m_colour;
+    int m_y0, m_y1;
+    Run m_runs[kRuns];
+    int m_count = 0;
+    uint32_t m_last = 0;
+};
+
+// One box of height `h` (fixed point) in a band: its partial pixels at either end, the
+// whole ones between, all within [lo, hi).
+void AddBox(Runs& runs, const BoxShape::Box& b, int32_t h, int lo, int hi) {
+    const int left = PixelOf(b.x0), right = PixelPast(b.x1) - 1;
+    auto clipped = [&](int x0, int x1, int32_t area) {
+        runs.Add(std::max(x0, lo), std::min(x1, hi), Coverage(area));
+    };
+    if (left == right) {
+        clipped(left, left + 1, h * (b.x1 - b.x0));
+        return;
+    }
+    clipped(left, left + 1, h * ((left + 1) * 256 - b.x0));
+    clipped(left + 1, right, h * 256);
+    clipped(right, right + 1, h * (b.x1 - right * 256));
 }
 
 // cairo's approximate extents of a stroke with flat caps around a path whose points span
@@ -274,18 +339,34 @@ void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows&
     const PixelBox area = shape.Pixels().Intersect(rows.box);
     if (area.Empty())
         return;
-    for (int y = area.y0; y < area.y1; ++y) {
-        const int32_t top = y * 256, bottom = top + 256;
-        // The boxes this row meets, by their first pixel.
+    // Bands of rows in which every box covers the same height: a box's first and last rows
+    // are bands of their own (partly covered), the rows between are whole.
+    int cuts[4 * 4 + 2];
+    int n = 0;
+    cuts[n++] = area.y0;
+    cuts[n++] = area.y1;
+    for (int i = 0; i < shape.count; ++i) {
+        const BoxShape::Box& b = shape.boxes[i];
+        const int top = PixelOf(b.y0), bottom = PixelPast(b.y1);
+        for (int y : {top, top + 1, bottom - 1, bottom})
+            if (y > area.y0 && y < area.y1)
+                cuts[n++] = y;
+    }
+    std::sort(cuts, cuts + n);
+    n = static_cast<int>(std::unique(cuts, cuts + n) - cuts);
+    for (int band = 0; band + 1 < n; ++band) {
+        const int y0 = cuts[band], y1 = cuts[band + 1];
+        const int32_t top = y0 * 256, bottom = top + 256;
+        // The boxes the band meets, by their first pixel.
         const BoxShape::Box* active[4];
         int32_t heights[4];
-        int n = 0;
+        int count = 0;
         for (int i = 0; i < shape.count; ++i) {
             const BoxShape::Box& b = shape.boxes[i];
             const int32_t h = Overlap(b.y0, b.y1, top, bottom);
             if (h == 0 || b.x1 <= b.x0)
                 continue;
-            int k = n++;
+            int k = count++;
             for (; k > 0 && active[k - 1]->x0 > b.x0; --k) {
                 active[k] = active[k - 1];
                 heights[k] = heights[k - 1];
@@ -293,29 +374,26 @@ void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows&
             active[k] = &b;
             heights[k] = h;
         }
-        const Row row{reinterpret_cast<uint32_t*>(rows.data + static_cast<size_t>(y - rows.box.y0) *
-                                                                  rows.stride),
-                      rows.box.x0};
-        // Boxes whose pixels do not meet are painted one by one; where several reach the
+        Runs runs(rows, colour, y0, y1);
+        // Boxes whose pixels do not meet give runs one by one; where several reach the
         // same pixels, their areas add up before the coverage is taken.
-        for (int i = 0; i < n;) {
+        for (int i = 0; i < count;) {
             int j = i + 1;
             int end = PixelPast(active[i]->x1);
-            while (j < n && PixelOf(active[j]->x0) < end) {
+            while (j < count && PixelOf(active[j]->x0) < end) {
                 end = std::max(end, PixelPast(active[j]->x1));
                 ++j;
             }
             if (j == i + 1) {
-                PaintBoxRow(row, *active[i], heights[i], area.x0, area.x1, colour);
+                AddBox(runs, *active[i], heights[i], area.x0, area.x1);
             } else {
-                const int x0 = std::max(PixelOf(active[i]->x0), area.x0);
                 const int x1 = std::min(end, area.x1);
-                for (int x = x0; x < x1; ++x) {
+                for (int x = std::max(PixelOf(active[i]->x0), area.x0); x < x1; ++x) {
                     int32_t sum = 0;
                     for (int k = i; k < j; ++k)
                         sum += heights[k] *
                                Overlap(active[k]->x0, active[k]->x1, x * 256, x * 256 + 256);
-                    Blend(row, x, x + 1, Coverage(sum), colour);
+                    runs.Add(x, x + 1, Coverage(sum));
                 }
             }
             i = j;
