@@ -113,15 +113,24 @@ protected:
         EXPECT_EQ(h, fh);
         EXPECT_EQ(FirstDifference(a, b, w), "") << "pixels held";
 
-        // Averaged to the window's pixels (four by four), and a quarter of the layer at its
-        // own pixels (read whole), both over grey.
-        const D2D1_RECT_F whole = D2D1::RectF(0, 0, kDipW, kDipH);
-        const D2D1_RECT_F enlarged = D2D1::RectF(0, 0, kDipW * 4, kDipH * 4);
-        for (const D2D1_RECT_F& dest : {whole, enlarged}) {
-            const pt::Image x = Show(tiled, dest);
-            const pt::Image y = Show(flat, dest);
+        // Averaged to the window's pixels (four by four): in place, moved by whole pixels
+        // and partly off the window (composed tile by tile from the tiles' averaged copy),
+        // and moved by half a pixel (no longer one to one: drawn by cairo). Then a quarter
+        // of the layer at its own pixels (read whole). All over grey.
+        const struct {
+            const char* name;
+            D2D1_RECT_F dest;
+        } frames[] = {
+            {"averaged", D2D1::RectF(0, 0, kDipW, kDipH)},
+            {"averaged, moved by whole pixels", D2D1::RectF(-37, 23, kDipW - 37, kDipH + 23)},
+            {"averaged, moved by half a pixel", D2D1::RectF(0.5f, 0, kDipW + 0.5f, kDipH)},
+            {"whole", D2D1::RectF(0, 0, kDipW * 4, kDipH * 4)},
+        };
+        for (const auto& f : frames) {
+            const pt::Image x = Show(tiled, f.dest);
+            const pt::Image y = Show(flat, f.dest);
             EXPECT_EQ(FirstDifference(x.pixels, y.pixels, x.width), "")
-                << "frame with the layer drawn " << (dest.right == kDipW ? "averaged" : "whole");
+                << "frame with the layer drawn " << f.name;
         }
         SafeRelease(&tiled);
         SafeRelease(&flat);

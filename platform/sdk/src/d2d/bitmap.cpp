@@ -2,15 +2,13 @@
 // into a small rectangle both smooth and cheap.
 #include "d2d/d2d_private.h"
 
+#include "d2d/averaged_tiles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace platform::d2d {
 
@@ -117,6 +115,7 @@ cairo_surface_t* Bitmap::FlattenTiles() {
     m_drawn = PixelBox::Whole(m_width, m_height);
     delete m_tiles;
     m_tiles = nullptr;
+    m_averaged.reset();
     return m_surface;
 }
 
@@ -303,90 +302,6 @@ template <class Rows> void InBands(int y0, int y1, size_t bytesPerRow, const Row
     worker.join();
 }
 
-// One output row of 4 x 4 blocks, the reduction of the 4x layers: output pixels [x0, x1)
-// from the four source rows starting at `src`. Sums are exact in 16 bits (16 x 255) and
-// rounded to the nearest value like the general path.
-void AverageRow4x4(const uint8_t* src, size_t srcStride, uint32_t* out, int x0, int x1) {
-    const uint8_t* r0 = src;
-    const uint8_t* r1 = src + srcStride;
-    const uint8_t* r2 = src + 2 * srcStride;
-    const uint8_t* r3 = src + 3 * srcStride;
-    int x = x0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(8);
-    // The 4 x 4 block of output pixel `i`, as the 16-bit sums of pixels (0 + 2) and (1 + 3)
-    // of its four rows: the two halves add up to the block.
-    auto block = [&](int i) {
-        const size_t at = static_cast<size_t>(i) * 16;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + at));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + at));
-        const __m128i lo =
-            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                          _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-        const __m128i hi =
-            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                          _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
-        return _mm_add_epi16(lo, hi);
-    };
-    // Two blocks' halves into their two rounded averages, one pixel per 64-bit half.
-    auto pair = [&](__m128i p, __m128i q) {
-        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q));
-        return _mm_srli_epi16(_mm_add_epi16(sum, half), 4);
-    };
-    for (; x + 4 <= x1; x += 4) {
-        const __m128i first = pair(block(x), block(x + 1));
-        const __m128i second = pair(block(x + 2), block(x + 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first, second));
-    }
-#endif
-    for (; x < x1; ++x) {
-        uint32_t low = 0, high = 0;
-        for (const uint8_t* row : {r0, r1, r2, r3}) {
-            const uint32_t* p = reinterpret_cast<const uint32_t*>(row) + static_cast<size_t>(x) * 4;
-            for (int k = 0; k < 4; ++k) {
-                low += p[k] & 0x00FF00FFu;
-                high += (p[k] >> 8) & 0x00FF00FFu;
-            }
-        }
-        const uint32_t b = ((low & 0xFFFFu) + 8) >> 4, r = ((low >> 16) + 8) >> 4;
-        const uint32_t g = ((high & 0xFFFFu) + 8) >> 4, a = ((high >> 16) + 8) >> 4;
-        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-}
-
-// One output row of blocks of any size up to 256 pixels: integer sums, rounded to the
-// nearest value. Two channels are summed at once in the 16-bit halves of one word (blue
-// and red, green and alpha), which 256 x 255 never overflows.
-void AverageRowBlocks(const uint8_t* src, size_t srcStride, uint32_t* out, int x0, int x1, int kx,
-                      int ky) {
-    const uint32_t n = static_cast<uint32_t>(kx * ky);
-    int shift = -1; // n as a power of two, when it is one
-    for (int s = 0; s <= 8; ++s)
-        if ((1u << s) == n)
-            shift = s;
-    auto average = [n, shift](uint32_t sum) {
-        return shift >= 0 ? (sum + (n >> 1)) >> shift : (sum + (n >> 1)) / n;
-    };
-    for (int x = x0; x < x1; ++x) {
-        uint32_t low = 0, high = 0;
-        for (int j = 0; j < ky; ++j) {
-            const uint32_t* p =
-                reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(j) * srcStride) +
-                static_cast<size_t>(x) * kx;
-            for (int k = 0; k < kx; ++k) {
-                low += p[k] & 0x00FF00FFu;
-                high += (p[k] >> 8) & 0x00FF00FFu;
-            }
-        }
-        const uint32_t b = average(low & 0xFFFFu), r = average(low >> 16);
-        const uint32_t g = average(high & 0xFFFFu), a = average(high >> 16);
-        out[x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-}
-
 // Whole blocks of kx x ky source pixels (at most 256 of them) for the output pixels of
 // `box`; the rest of `dst` is left as it is. This is the path of the 4x layers, run once per
 // layer and size.
@@ -401,10 +316,7 @@ void AverageBlocks(const uint8_t* src, int srcStride, uint8_t* dst, int dstStrid
         for (int y = first; y < last; ++y) {
             const uint8_t* in = src + static_cast<size_t>(y) * bytesPerRow;
             uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dStride);
-            if (kx == 4 && ky == 4)
-                AverageRow4x4(in, sStride, out, box.x0, box.x1);
-            else
-                AverageRowBlocks(in, sStride, out, box.x0, box.x1, kx, ky);
+            AverageRow(in, sStride, out, box.x0, box.x1, kx, ky);
         }
     });
 }
@@ -497,10 +409,7 @@ PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int w
                     const uint8_t* in = src + static_cast<size_t>(y * ky - valid.y0) * sStride;
                     uint32_t* row =
                         reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * dStride) + vx0;
-                    if (kx == 4 && ky == 4)
-                        AverageRow4x4(in, sStride, row, 0, vx1 - vx0);
-                    else
-                        AverageRowBlocks(in, sStride, row, 0, vx1 - vx0, kx, ky);
+                    AverageRow(in, sStride, row, 0, vx1 - vx0, kx, ky);
                 }
             }
         }
@@ -508,6 +417,21 @@ PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int w
     const PixelBox& d = t.content();
     return PixelBox{d.x0 / kx, d.y0 / ky, (d.x1 + kx - 1) / kx, (d.y1 + ky - 1) / ky}.Intersect(
         PixelBox::Whole(width, height));
+}
+
+const AveragedTiles* Bitmap::AveragedCopy(int width, int height) {
+    if (!m_tiles || width <= 0 || height <= 0 || width > m_width || height > m_height ||
+        m_width % width != 0 || m_height % height != 0)
+        return nullptr;
+    const int kx = m_width / width, ky = m_height / height;
+    if (kValidStep % kx != 0 || kValidStep % ky != 0)
+        return nullptr;
+    if (!m_averaged || m_averaged->width() != width || m_averaged->height() != height ||
+        m_averagedVersion != m_version) {
+        m_averaged = AveragedTiles::Make(*m_tiles, kx, ky);
+        m_averagedVersion = m_version;
+    }
+    return m_averaged.get();
 }
 
 cairo_surface_t* Bitmap::Downscaled(int width, int height) {

@@ -8,9 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "d2d/compose.h"
 
 namespace platform::d2d {
 
@@ -54,81 +52,36 @@ inline uint32_t Coverage(int32_t area) {
     return c - (c >> 8);
 }
 
-// Two channels at once (the 16-bit halves of a word): x * a / 255, rounded with `half`.
-inline uint32_t Mul2(uint32_t x, uint32_t a, uint32_t half) {
-    const uint32_t t = (x & 0x00FF00FFu) * a + half;
-    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
-// Two channels added, each saturating at 255.
-inline uint32_t Add2(uint32_t x, uint32_t y) {
-    uint32_t t = x + y;
-    t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
-    return t & 0x00FF00FFu;
-}
-
-// Each channel of `s` times `m` / 255, rounded as pixman rounds (its "in").
-inline uint32_t In(uint32_t s, uint32_t m) {
-    const uint32_t half = 0x00800080u;
-    return Mul2(s, m, half) | Mul2(s >> 8, m, half) << 8;
-}
-
 // Pixels [x0, x1) of a row (relative to the row's first pixel) that take the same
-// coverage, ready to compose. Both of cairo's blends are the colour's share (a constant)
-// plus the target's pixel times a constant, saturating: for an opaque colour the share is
-// s x c and the target's factor 255 - c, each rounded with 0x7f; for any other colour the
-// share is s x c / 255 (pixman's "in", rounded with 0x80) and the factor 255 minus the
-// share's alpha, rounded with 0x80. Full coverage by an opaque colour is the colour itself.
+// coverage, ready to compose: full coverage by an opaque colour is the colour itself; any
+// other coverage of an opaque colour is cairo's interpolation, and any coverage of another
+// colour pixman's "over" of the colour "in" the coverage.
 struct Run {
     int x0, x1;
     bool fill;
-    uint32_t share, keep, half;
+    Blend blend;
 };
 
 Run MakeRun(int x0, int x1, uint32_t c, const BoxColour& colour) {
-    Run r{x0, x1, colour.opaque && c == 255, colour.pixel, 0, 0};
+    Run r{x0, x1, colour.opaque && c == 255, {colour.pixel, 0, 0}};
     if (colour.opaque) {
-        r.share = Mul2(colour.pixel, c, 0x007F007Fu) | Mul2(colour.pixel >> 8, c, 0x007F007Fu) << 8;
-        r.keep = 255 - c;
-        r.half = 0x7F;
+        r.blend.share = Mul2(colour.pixel, c, 0x007F007Fu) | Mul2(colour.pixel >> 8, c, 0x007F007Fu)
+                                                                 << 8;
+        r.blend.keep = 255 - c;
+        r.blend.half = 0x7F;
     } else {
-        r.share = c == 255 ? colour.pixel : In(colour.pixel, c);
-        r.keep = 255 - (r.share >> 24);
-        r.half = 0x80;
+        r.blend.share = c == 255 ? colour.pixel : In(colour.pixel, c);
+        r.blend.keep = 255 - (r.blend.share >> 24);
+        r.blend.half = 0x80;
     }
     return r;
 }
 
 void Compose(uint32_t* row, const Run& r) {
-    if (r.fill) {
-        std::fill(row + r.x0, row + r.x1, r.share);
-        return;
-    }
-    int x = r.x0;
-#if defined(__SSE2__)
-    if (r.x1 - x >= 4) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i k = _mm_set1_epi16(static_cast<short>(r.keep));
-        const __m128i h = _mm_set1_epi16(static_cast<short>(r.half));
-        const __m128i add = _mm_set1_epi32(static_cast<int>(r.share));
-        // Four pixels at once, each channel in a 16-bit lane: d x keep + half, plus its
-        // high byte, shifted down (exact for every 8-bit product), then the share added.
-        auto scale = [&](__m128i v) {
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, k), h);
-            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-        };
-        for (; x + 4 <= r.x1; x += 4) {
-            __m128i* p = reinterpret_cast<__m128i*>(row + x);
-            const __m128i d = _mm_loadu_si128(p);
-            const __m128i scaled = _mm_packus_epi16(scale(_mm_unpacklo_epi8(d, zero)),
-                                                    scale(_mm_unpackhi_epi8(d, zero)));
-            _mm_storeu_si128(p, _mm_adds_epu8(scaled, add));
-        }
-    }
-#endif
-    const uint32_t halves = r.half << 16 | r.half;
-    for (; x < r.x1; ++x)
-        row[x] = Add2(Mul2(row[x], r.keep, halves), r.share & 0x00FF00FFu) |
-                 Add2(Mul2(row[x] >> 8, r.keep, halves), (r.share >> 8) & 0x00FF00FFu) << 8;
+    if (r.fill)
+        std::fill(row + r.x0, row + r.x1, r.blend.share);
+    else
+        ApplyBlend(row + r.x0, r.x1 - r.x0, r.blend);
 }
 
 // The runs of one band of rows, composed into each of its rows once the band is known.

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -241,6 +242,8 @@ private:
 // ---------------------------------------------------------------------------------------
 // Bitmaps (bitmap.cpp)
 
+class AveragedTiles;
+
 class Bitmap final : public Resource<ID2D1Bitmap> {
 public:
     // Adopts one reference to `surface`, an ARGB32 image surface whose pixels outside
@@ -280,6 +283,7 @@ public:
     int height() const { return m_height; }
     FLOAT dpiX() const { return m_dpiX; }
     FLOAT dpiY() const { return m_dpiY; }
+    D2D1_ALPHA_MODE alphaMode() const { return m_alphaMode; }
     void SetDpi(FLOAT dpiX, FLOAT dpiY) {
         m_dpiX = dpiX;
         m_dpiY = dpiY;
@@ -302,6 +306,10 @@ public:
     // at 4x comes out as its exact coverage. Made on the first request for a size and kept
     // until the content or the size changes. Null when it cannot be made.
     cairo_surface_t* Downscaled(int width, int height);
+    // The same average kept in tiles as the bitmap's own (averaged_tiles.h), for a tiled
+    // bitmap whose tiles hold whole blocks of the size; null for any other bitmap or size,
+    // or without the memory. Kept as Downscaled keeps its copy.
+    const AveragedTiles* AveragedCopy(int width, int height);
 
 protected:
     bool HasInterface(REFIID iid) const override;
@@ -332,6 +340,8 @@ private:
     int m_cacheWidth = 0;
     int m_cacheHeight = 0;
     uint64_t m_cacheVersion = 0;
+    std::unique_ptr<AveragedTiles> m_averaged;
+    uint64_t m_averagedVersion = 0;
     // The tiles as one surface, for drawing that reads them whole.
     cairo_surface_t* m_flat = nullptr;
     uint64_t m_flatVersion = 0;

@@ -1,5 +1,6 @@
 // Bitmaps and text drawn into a target: the averaged copies that shrink a bitmap smoothly,
 // and text layouts as glyph masks or outlines.
+#include "d2d/averaged_tiles.h"
 #include "d2d/canvas_render.h"
 
 #include <dwrite.h>
@@ -52,6 +53,8 @@ void Canvas::DrawBitmap(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
                 static_cast<int>(std::clamp(std::lround(deviceW), 1L, long(bitmap->width())));
             const int h =
                 static_cast<int>(std::clamp(std::lround(deviceH), 1L, long(bitmap->height())));
+            if (ComposeAveraged(bitmap, dest, opacity, w, h))
+                return;
             if ((pixels = bitmap->Downscaled(w, h))) {
                 averaged = true;
                 srcW = w;
@@ -103,6 +106,38 @@ void Canvas::DrawBitmap(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
         // The context must not keep the bitmap's pixels alive after the bitmap is released.
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     });
+}
+
+bool Canvas::ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity, int width,
+                             int height) {
+    if (m_tiles || m_clipDepth > 0 || opacity < 1.0f ||
+        bitmap->alphaMode() != D2D1_ALPHA_MODE_PREMULTIPLIED)
+        return false;
+    // Only where the copy's pixels land on the target's one to one (the matrix from device
+    // pixels to the copy's a shift by whole pixels): cairo then composes each pixel of the
+    // copy over the pixel under it, and nothing else.
+    cairo_matrix_t toUser = m_deviceMatrix;
+    if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS)
+        return false;
+    const double destW = double(dest.right) - dest.left, destH = double(dest.bottom) - dest.top;
+    cairo_matrix_t toCopy, d;
+    cairo_matrix_init_scale(&toCopy, width / destW, height / destH);
+    cairo_matrix_translate(&toCopy, -dest.left, -dest.top);
+    cairo_matrix_multiply(&d, &toUser, &toCopy);
+    if (!(d.xx == 1 && d.yy == 1 && d.xy == 0 && d.yx == 0 && d.x0 == std::floor(d.x0) &&
+          d.y0 == std::floor(d.y0) && std::fabs(d.x0) <= kMaxBitmapSize &&
+          std::fabs(d.y0) <= kMaxBitmapSize))
+        return false;
+    const AveragedTiles* copy = bitmap->AveragedCopy(width, height);
+    if (!copy)
+        return false;
+    cairo_surface_flush(m_surface);
+    copy->ComposeOver(PixelRows{cairo_image_surface_get_data(m_surface),
+                                static_cast<size_t>(cairo_image_surface_get_stride(m_surface)),
+                                PixelBox::Whole(m_pixelWidth, m_pixelHeight)},
+                      static_cast<int>(-d.x0), static_cast<int>(-d.y0));
+    cairo_surface_mark_dirty(m_surface);
+    return true;
 }
 
 void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,

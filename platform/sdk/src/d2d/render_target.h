@@ -244,6 +244,12 @@ private:
     // What a pixel of colour `under` becomes under full coverage by `brush`, as cairo
     // composes it.
     uint32_t Composite(uint32_t under, SolidColorBrush* brush);
+    // One surface only: a tiled bitmap shrunk to `width` x `height` pixels that land one to
+    // one on the target, composed from its averaged copy tile by tile (AveragedTiles);
+    // false, having drawn nothing, where only cairo may draw it (a clip, an opacity, other
+    // pixels, a copy that cannot be kept in tiles).
+    bool ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity, int width,
+                         int height);
     // The device box of every clip pushed (the whole target without one).
     PixelBox ClipBox() const;
 

@@ -1,0 +1,60 @@
+// The averaged copy of a tiled bitmap kept in tiles as the bitmap is (averaged_tiles.cpp),
+// and the block averages that make every averaged copy. Internal to the platform layer.
+//
+// A 4x layer drawn into a window is its averaged copy composed over the frame. Made as one
+// surface, the copy is written whole (every one-colour tile filled) and then read whole
+// by the composition, although most of a layer is one colour or nothing: the copy of a
+// default glass layer at 1920 x 1080 is 8 MB written to hold 1 MB of pixels that differ
+// from their tile's colour. Kept in tiles, a tile that is empty stays empty and is skipped
+// when composed, a one-colour tile stays one colour (a fill, where it is opaque), and
+// only the tiles with pixels are averaged and composed pixel by pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "d2d/surface.h"
+#include "d2d/tiles.h"
+
+namespace platform::d2d {
+
+// One output row of blocks of kx x ky source pixels (at most 256 of them): output pixels
+// [x0, x1) of `out` from the ky source rows starting at `src`, `srcStride` bytes apart,
+// each the rounded average of its block.
+void AverageRow(const uint8_t* src, size_t srcStride, uint32_t* out, int x0, int x1, int kx,
+                int ky);
+
+class AveragedTiles {
+public:
+    // `store` averaged by whole blocks of kx x ky pixels (each dividing kValidStep), its
+    // pixels a premultiplied copy of store width / kx by height / ky pixels; null without
+    // the memory.
+    static std::unique_ptr<AveragedTiles> Make(const TileStore& store, int kx, int ky);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Composes the copy over the pixels of `target`, its pixel (0, 0) on the target's pixel
+    // (x, y): pixman's "over" of every pixel of the copy that lands within `target.box`,
+    // as cairo composes a bitmap drawn one to one.
+    void ComposeOver(const PixelRows& target, int x, int y) const;
+
+private:
+    struct Tile {
+        TileStore::Kind kind = TileStore::Kind::Empty;
+        uint32_t colour = 0;
+        size_t block = 0; // Pixels: the first pixel of its block in m_pixels
+    };
+
+    AveragedTiles() = default;
+
+    int m_width = 0, m_height = 0;
+    int m_tileWidth = 0, m_tileHeight = 0; // a tile's pixels, and a block's row length
+    int m_columns = 0, m_rows = 0;
+    std::vector<Tile> m_tiles;
+    std::vector<uint32_t> m_pixels;
+};
+
+} // namespace platform::d2d

@@ -1,0 +1,87 @@
+// Pixel compositing as cairo's image backend and pixman round it: a constant blend over a
+// run, and "over" pixel by pixel, four pixels at a time where SSE2 is there.
+#include "d2d/compose.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::d2d {
+
+#if defined(__SSE2__)
+namespace {
+
+// Each 16-bit lane of `v` (a channel) times the lane of `k`, plus `h`, plus its own high
+// byte, shifted down: x * k / 255 rounded as Mul2 rounds it, exact for every 8-bit product.
+inline __m128i Scale(__m128i v, __m128i k, __m128i h) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, k), h);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+} // namespace
+#endif
+
+void ApplyBlend(uint32_t* row, int count, const Blend& b) {
+    int x = 0;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i k = _mm_set1_epi16(static_cast<short>(b.keep));
+        const __m128i h = _mm_set1_epi16(static_cast<short>(b.half));
+        const __m128i add = _mm_set1_epi32(static_cast<int>(b.share));
+        for (; x + 4 <= count; x += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + x);
+            const __m128i d = _mm_loadu_si128(p);
+            const __m128i scaled = _mm_packus_epi16(Scale(_mm_unpacklo_epi8(d, zero), k, h),
+                                                    Scale(_mm_unpackhi_epi8(d, zero), k, h));
+            _mm_storeu_si128(p, _mm_adds_epu8(scaled, add));
+        }
+    }
+#endif
+    const uint32_t halves = b.half << 16 | b.half;
+    for (; x < count; ++x)
+        row[x] = Add2(Mul2(row[x], b.keep, halves), b.share & 0x00FF00FFu) |
+                 Add2(Mul2(row[x] >> 8, b.keep, halves), (b.share >> 8) & 0x00FF00FFu) << 8;
+}
+
+void OverPixels(uint32_t* dst, const uint32_t* src, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(255);
+    const __m128i h = _mm_set1_epi16(0x80);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        __m128i* p = reinterpret_cast<__m128i*>(dst + x);
+        // Four opaque sources replace what is there; four transparent ones leave it.
+        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha));
+        if (opaque == 0xFFFF) {
+            _mm_storeu_si128(p, s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF)
+            continue;
+        const __m128i d = _mm_loadu_si128(p);
+        // 255 - alpha of each source pixel, in all four lanes of its channels.
+        auto keep = [&](__m128i s16) {
+            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            return _mm_sub_epi16(ones, a);
+        };
+        const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+        const __m128i scaled = _mm_packus_epi16(Scale(_mm_unpacklo_epi8(d, zero), keep(slo), h),
+                                                Scale(_mm_unpackhi_epi8(d, zero), keep(shi), h));
+        _mm_storeu_si128(p, _mm_adds_epu8(scaled, s));
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t s = src[x];
+        if (s == 0)
+            continue;
+        const uint32_t keep = 255 - (s >> 24);
+        dst[x] = Add2(Mul2(dst[x], keep, 0x00800080u), s & 0x00FF00FFu) |
+                 Add2(Mul2(dst[x] >> 8, keep, 0x00800080u), (s >> 8) & 0x00FF00FFu) << 8;
+    }
+}
+
+} // namespace platform::d2d
