@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,26 @@ protected:
     std::vector<HWND> m_windows;
     long m_liveAtStart = 0;
 };
+
+// Where two lists of pixels (rows `width` long) first differ, and in how many pixels; an
+// empty text when they are the same.
+inline std::string FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                                   int width) {
+    if (a.size() != b.size())
+        return "sizes differ";
+    int differing = 0;
+    std::ostringstream text;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (differing++ == 0)
+            text << "at (" << i % width << ", " << i / width << "): 0x" << std::hex << a[i]
+                 << " against 0x" << b[i] << std::dec;
+    }
+    if (differing)
+        text << "; " << differing << " pixels differ";
+    return text.str();
+}
 
 // One expected pixel of a captured frame.
 struct Probe {

@@ -75,25 +75,6 @@ protected:
         return pt::CaptureWindow(m_window);
     }
 
-    // Where two lists of pixels first differ, or an empty text when they are the same.
-    static std::string FirstDifference(const std::vector<uint32_t>& a,
-                                       const std::vector<uint32_t>& b, int width) {
-        if (a.size() != b.size())
-            return "sizes differ";
-        int differing = 0;
-        std::ostringstream text;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i] == b[i])
-                continue;
-            if (differing++ == 0)
-                text << "at (" << i % width << ", " << i / width << "): 0x" << std::hex << a[i]
-                     << " against 0x" << b[i] << std::dec;
-        }
-        if (differing)
-            text << "; " << differing << " pixels differ";
-        return text.str();
-    }
-
     // Draws the case both ways and compares the pixels held, the averaged copy on the window,
     // and a part of the layer drawn one to one. `staysTiled`: the tiles draw the case
     // themselves (a bitmap drawn into a target makes it keep one surface instead).

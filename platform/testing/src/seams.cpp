@@ -19,6 +19,7 @@ std::atomic<bool> g_journalOn{false};
 std::atomic<int> g_faultsArmed{0};
 std::atomic<bool> g_targetsStartAliased{false};
 std::atomic<bool> g_targetsFlat{false};
+std::atomic<bool> g_clearsAtOnce{false};
 
 namespace {
 
@@ -263,6 +264,10 @@ void StartTargetsAliased(bool aliased) {
 
 void StoreTargetsFlat(bool flat) {
     seam::g_targetsFlat = flat;
+}
+
+void PaintClearsAtOnce(bool atOnce) {
+    seam::g_clearsAtOnce = atOnce;
 }
 
 BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap) {

@@ -150,6 +150,9 @@ extern std::atomic<bool> g_targetsStartAliased;
 // Whether new bitmap render targets keep their pixels in one surface instead of tiles
 // (StoreTargetsFlat).
 extern std::atomic<bool> g_targetsFlat;
+// Whether new window targets paint a Clear at once instead of when the frame next draws
+// (PaintClearsAtOnce).
+extern std::atomic<bool> g_clearsAtOnce;
 
 // Holds one live-object count for as long as it exists; a member of every platform object.
 class LiveObject {

@@ -2,6 +2,8 @@
 // tiles' kinds and pixels, and composed over a surface tile by tile.
 #include "d2d/averaged_tiles.h"
 
+#include <cwchar>
+
 #include <algorithm>
 #include <new>
 
@@ -157,23 +159,53 @@ std::unique_ptr<AveragedTiles> AveragedTiles::Make(const TileStore& t, int kx, i
     return a;
 }
 
-void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y) const {
-    const PixelBox on = PixelBox{x, y, x + m_width, y + m_height}.Intersect(target.box);
+namespace {
+
+// `count` pixels of one colour from `row` on (glibc's wmemset writes a long run faster than
+// a loop of vector stores).
+void FillPixels(uint32_t* row, int count, uint32_t colour) {
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(colour),
+                 static_cast<size_t>(count));
+}
+
+} // namespace
+
+void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
+                                const uint32_t* background) const {
+    const PixelBox& all = target.box;
+    const PixelBox on = PixelBox{x, y, x + m_width, y + m_height}.Intersect(all);
+    auto rowAt = [&](int row) {
+        return reinterpret_cast<uint32_t*>(target.data +
+                                           static_cast<size_t>(row - all.y0) * target.stride);
+    };
+    // The background goes into each row just before the copy is composed over it, the row
+    // still in the cache: the target's memory is gone through once. The rows the copy does not
+    // reach are the background alone.
+    const int width = all.x1 - all.x0;
+    if (background) {
+        const int top = on.Empty() ? all.y1 : on.y0, bottom = on.Empty() ? all.y1 : on.y1;
+        for (int row = all.y0; row < top; ++row)
+            FillPixels(rowAt(row), width, *background);
+        for (int row = bottom; row < all.y1; ++row)
+            FillPixels(rowAt(row), width, *background);
+    }
     if (on.Empty())
         return;
     const int c0 = (on.x0 - x) / m_tileWidth, c1 = (on.x1 - x - 1) / m_tileWidth + 1;
     for (int row = on.y0; row < on.y1; ++row) {
+        uint32_t* dst = rowAt(row);
+        if (background)
+            FillPixels(dst, width, *background);
         const int r = (row - y) / m_tileHeight, ry = (row - y) % m_tileHeight;
-        uint32_t* dst = reinterpret_cast<uint32_t*>(
-            target.data + static_cast<size_t>(row - target.box.y0) * target.stride);
         // Pixels from the target's first column; opaque one-colour tiles side by side are
         // filled as one run.
-        auto at = [&](int column) { return dst + (column - target.box.x0); };
+        auto at = [&](int column) { return dst + (column - all.x0); };
         int fillFrom = 0, fillTo = 0;
         uint32_t fillColour = 0;
         auto flush = [&] {
             if (fillTo > fillFrom)
-                std::fill(at(fillFrom), at(fillTo), fillColour);
+                FillPixels(at(fillFrom), fillTo - fillFrom, fillColour);
             fillFrom = fillTo = 0;
         };
         const Tile* tiles = m_tiles.data() + static_cast<size_t>(r) * m_columns;

@@ -38,8 +38,11 @@ public:
 
     // Composes the copy over the pixels of `target`, its pixel (0, 0) on the target's pixel
     // (x, y): pixman's "over" of every pixel of the copy that lands within `target.box`,
-    // as cairo composes a bitmap drawn one to one.
-    void ComposeOver(const PixelRows& target, int x, int y) const;
+    // as cairo composes a bitmap drawn one to one. With a `background` (a Clear not painted
+    // yet), every pixel of the target becomes that colour first, row by row just before the
+    // copy is composed over the row, so that the target's memory is gone through once.
+    void ComposeOver(const PixelRows& target, int x, int y,
+                     const uint32_t* background = nullptr) const;
 
 private:
     struct Tile {

@@ -25,6 +25,7 @@ uint8_t* BandMemory(size_t bytes);
 
 template <class Fn> void Canvas::Render(const PixelBox* boxes, int count, const Fn& draw) {
     if (!m_tiles) {
+        SettleClear();
         draw(m_cr);
         Check();
         return;
@@ -85,6 +86,7 @@ template <class Fn> void Canvas::Render(const PixelBox* boxes, int count, const 
 
 template <class Fn> void Canvas::RenderExact(const PixelBox& box, const Fn& draw) {
     if (!m_tiles) {
+        SettleClear();
         draw(m_cr);
         Check();
         return;

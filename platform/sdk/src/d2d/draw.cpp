@@ -108,7 +108,8 @@ Canvas::Canvas(const TargetSetup& setup)
       m_alphaMode(setup.alphaMode), m_bitmap(setup.bitmap), m_transform(D2D1::IdentityMatrix()),
       m_antialiasMode(seam::g_targetsStartAliased.load(std::memory_order_relaxed)
                           ? D2D1_ANTIALIAS_MODE_ALIASED
-                          : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE) {
+                          : D2D1_ANTIALIAS_MODE_PER_PRIMITIVE),
+      m_clearsWait(setup.clearsWait) {
     if (m_pool)
         m_pool->AddRef();
     // On tiles the context draws nothing: it holds paths whose extent is asked for.
@@ -156,6 +157,7 @@ void Canvas::ReplaceSurface(cairo_surface_t* surface) {
     m_cr = cairo_create(m_surface);
     m_clipDepth = 0;
     m_opaque = false;
+    m_clearPending = false; // (a window is resized between frames, when no Clear waits)
     SetupContext();
 }
 
@@ -447,6 +449,25 @@ bool Canvas::PopClip() {
     return true;
 }
 
+namespace {
+
+// What Clear paints: every pixel the colour (transparent black for null), whatever the
+// transform and the antialias mode.
+void PaintClear(cairo_t* cr, const D2D1_COLOR_F* colour) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (colour)
+        cairo_set_source_rgba(cr, Unit(colour->r), Unit(colour->g), Unit(colour->b),
+                              Unit(colour->a));
+    else
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+} // namespace
+
 void Canvas::Clear(const D2D1_COLOR_F* clearColor) {
     Changed();
     // Every drawing call composes over what is there, which keeps an opaque pixel opaque:
@@ -456,18 +477,7 @@ void Canvas::Clear(const D2D1_COLOR_F* clearColor) {
         m_opaque = opaqueColor;
     else if (!opaqueColor)
         m_opaque = false;
-    auto paint = [&](cairo_t* cr) {
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        if (clearColor)
-            cairo_set_source_rgba(cr, Unit(clearColor->r), Unit(clearColor->g), Unit(clearColor->b),
-                                  Unit(clearColor->a));
-        else
-            cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    };
+    auto paint = [&](cairo_t* cr) { PaintClear(cr, clearColor); };
     if (m_tiles && m_clipDepth == 0) {
         // Without a clip every tile becomes the colour, as cairo paints it: a new layer's
         // Clear costs nothing, and one after a drawing what that drawing holds.
@@ -485,8 +495,32 @@ void Canvas::Clear(const D2D1_COLOR_F* clearColor) {
         Render(PixelBox::Whole(m_pixelWidth, m_pixelHeight), paint);
         return;
     }
+    // A window target's Clear of all of it waits, replacing one that waited; one inside a
+    // clip goes over what an earlier one painted.
+    if (m_clipDepth == 0 && m_clearsWait) {
+        m_clearPending = true;
+        m_clearColor = clearColor ? *clearColor : D2D1_COLOR_F{0, 0, 0, 0};
+        return;
+    }
+    SettleClear();
     paint(m_cr);
     Check();
+}
+
+void Canvas::SettleClear() {
+    if (!m_clearPending)
+        return;
+    m_clearPending = false;
+    // On a context of its own: the target's may hold clips pushed since the Clear, which
+    // must not cut it.
+    cairo_t* cr = cairo_create(m_surface);
+    PaintClear(cr, &m_clearColor);
+    const cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        Fail(FromCairo(status));
+        m_opaque = false;
+    }
 }
 
 } // namespace platform::d2d

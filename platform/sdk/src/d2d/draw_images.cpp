@@ -131,12 +131,19 @@ bool Canvas::ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opac
     const AveragedTiles* copy = bitmap->AveragedCopy(width, height);
     if (!copy)
         return false;
+    // A Clear still waiting is painted with the copy, row by row, in the colour cairo would
+    // have painted.
+    const uint32_t background = ColourOf(Unit(m_clearColor.r), Unit(m_clearColor.g),
+                                         Unit(m_clearColor.b), Unit(m_clearColor.a))
+                                    .pixel;
     cairo_surface_flush(m_surface);
     copy->ComposeOver(PixelRows{cairo_image_surface_get_data(m_surface),
                                 static_cast<size_t>(cairo_image_surface_get_stride(m_surface)),
                                 PixelBox::Whole(m_pixelWidth, m_pixelHeight)},
-                      static_cast<int>(-d.x0), static_cast<int>(-d.y0));
+                      static_cast<int>(-d.x0), static_cast<int>(-d.y0),
+                      m_clearPending ? &background : nullptr);
     cairo_surface_mark_dirty(m_surface);
+    m_clearPending = false;
     return true;
 }
 

@@ -128,6 +128,7 @@ HRESULT CreateHwndRenderTarget(ID2D1Factory* factory,
     setup.dpiX = dpiX;
     setup.dpiY = dpiY;
     setup.alphaMode = format.alphaMode;
+    setup.clearsWait = !seam::g_clearsAtOnce.load(std::memory_order_relaxed);
     HwndRenderTarget* t = new (std::nothrow) HwndRenderTarget(setup, hwndProperties.hwnd);
     if (pool)
         pool->Release(); // the target holds its own reference

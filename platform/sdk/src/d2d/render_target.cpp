@@ -93,6 +93,7 @@ HRESULT Canvas::FinishFrame(D2D1_TAG* tag1, D2D1_TAG* tag2) {
         Fail(D2DERR_PUSH_POP_UNBALANCED);
         PopAllClips();
     }
+    SettleClear();
     if (m_surface)
         cairo_surface_flush(m_surface);
     *tag1 = m_errorTag1;
@@ -101,6 +102,8 @@ HRESULT Canvas::FinishFrame(D2D1_TAG* tag1, D2D1_TAG* tag2) {
 }
 
 HRESULT Canvas::FlushFrame(D2D1_TAG* tag1, D2D1_TAG* tag2) {
+    if (m_drawing)
+        SettleClear();
     HRESULT hr = m_drawing ? m_error : D2DERR_WRONG_STATE;
     if (m_drawing && m_surface)
         cairo_surface_flush(m_surface);

@@ -26,6 +26,8 @@ struct TargetSetup {
     FLOAT dpiY = kDefaultDpi;
     D2D1_ALPHA_MODE alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
     Bitmap* bitmap = nullptr; // the bitmap of a bitmap target, one reference adopted
+    // A window target's: a Clear of the whole target waits until the frame next draws.
+    bool clearsWait = false;
 };
 
 // One render target's drawing state: its pixels (one surface and the one cairo context on
@@ -184,6 +186,9 @@ private:
 
     // After cairo drew: a context in an error state is made anew and the frame fails.
     void Check();
+    // Paints a Clear that is still waiting, over the whole surface whatever the clips, before
+    // anything else draws or reads the pixels.
+    void SettleClear();
     void UpdateDeviceMatrix();
     void SetupContext();
     void PopAllClips();
@@ -279,6 +284,15 @@ private:
     D2D1_TEXT_ANTIALIAS_MODE m_textAntialiasMode = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
     D2D1_TAG m_tag1 = 0;
     D2D1_TAG m_tag2 = 0;
+
+    // A window target's frame begins with a Clear of all of it, and then (in a map) its
+    // layers are composed over it: that Clear waits (m_clearPending, in m_clearColor) until
+    // something draws, so that a layer composed one to one (ComposeAveraged) paints it row
+    // by row as it goes, and the frame's memory is gone through once instead of twice.
+    // Anything else paints it first (SettleClear), as do Flush and the end of the frame.
+    bool m_clearsWait;
+    bool m_clearPending = false;
+    D2D1_COLOR_F m_clearColor = {};
 
     bool m_drawing = false;
     HRESULT m_error = S_OK;

@@ -62,6 +62,11 @@ void StartTargetsAliased(bool aliased);
 // match pixel for pixel.
 void StoreTargetsFlat(bool flat);
 
+// Window render targets made from now on paint a Clear of the whole target at once, until
+// called with false, instead of when the frame next draws (where a layer composed over all
+// of it writes each pixel once): the reference the waiting Clear must match pixel for pixel.
+void PaintClearsAtOnce(bool atOnce);
+
 // How a bitmap holds its pixels: in tiles (how many of each kind), or in one surface.
 struct BitmapStorage {
     bool tiled = false;
