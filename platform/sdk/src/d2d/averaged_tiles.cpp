@@ -2,8 +2,6 @@
 // tiles' kinds and pixels, and composed over a surface tile by tile.
 #include "d2d/averaged_tiles.h"
 
-#include <cwchar>
-
 #include <algorithm>
 #include <new>
 
@@ -161,12 +159,9 @@ std::unique_ptr<AveragedTiles> AveragedTiles::Make(const TileStore& t, int kx, i
 
 namespace {
 
-// `count` pixels of one colour from `row` on (glibc's wmemset writes a long run faster than
-// a loop of vector stores).
-void FillPixels(uint32_t* row, int count, uint32_t colour) {
-    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-    std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(colour),
-                 static_cast<size_t>(count));
+// `count` pixels of one colour from `row` on.
+void FillRun(uint32_t* row, int count, uint32_t colour) {
+    FillPixels(reinterpret_cast<uint8_t*>(row), 0, count, 1, colour);
 }
 
 } // namespace
@@ -186,9 +181,9 @@ void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
     if (background) {
         const int top = on.Empty() ? all.y1 : on.y0, bottom = on.Empty() ? all.y1 : on.y1;
         for (int row = all.y0; row < top; ++row)
-            FillPixels(rowAt(row), width, *background);
+            FillRun(rowAt(row), width, *background);
         for (int row = bottom; row < all.y1; ++row)
-            FillPixels(rowAt(row), width, *background);
+            FillRun(rowAt(row), width, *background);
     }
     if (on.Empty())
         return;
@@ -196,7 +191,7 @@ void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
     for (int row = on.y0; row < on.y1; ++row) {
         uint32_t* dst = rowAt(row);
         if (background)
-            FillPixels(dst, width, *background);
+            FillRun(dst, width, *background);
         const int r = (row - y) / m_tileHeight, ry = (row - y) % m_tileHeight;
         // Pixels from the target's first column; opaque one-colour tiles side by side are
         // filled as one run.
@@ -205,7 +200,7 @@ void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
         uint32_t fillColour = 0;
         auto flush = [&] {
             if (fillTo > fillFrom)
-                FillPixels(at(fillFrom), fillTo - fillFrom, fillColour);
+                FillRun(at(fillFrom), fillTo - fillFrom, fillColour);
             fillFrom = fillTo = 0;
         };
         const Tile* tiles = m_tiles.data() + static_cast<size_t>(r) * m_columns;

@@ -4,17 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace platform::d2d {
 
 // Tiles are filled whenever a drawing call first reaches them, so this runs for every edge
-// of a layer: four pixels a store.
+// of a layer; a composed copy's runs of one colour and a waiting Clear fill whole rows of a
+// frame. glibc's wmemset writes long runs faster than a loop of vector stores.
 void FillPixels(uint8_t* dst, size_t stride, int count, int rows, uint32_t colour) {
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t), "a pixel is one wchar_t");
     const size_t bytes = static_cast<size_t>(count) * 4;
     if (colour == 0 && bytes == stride) {
         std::memset(dst, 0, stride * static_cast<size_t>(rows));
@@ -22,19 +21,11 @@ void FillPixels(uint8_t* dst, size_t stride, int count, int rows, uint32_t colou
     }
     for (int y = 0; y < rows; ++y) {
         uint8_t* row = dst + static_cast<size_t>(y) * stride;
-        if (colour == 0) {
+        if (colour == 0)
             std::memset(row, 0, bytes);
-            continue;
-        }
-        int x = 0;
-#if defined(__SSE2__)
-        const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
-        for (; x + 4 <= count; x += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + static_cast<size_t>(x) * 4), four);
-#endif
-        uint32_t* p = reinterpret_cast<uint32_t*>(row);
-        for (; x < count; ++x)
-            p[x] = colour;
+        else
+            std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(colour),
+                         static_cast<size_t>(count));
     }
 }
 
