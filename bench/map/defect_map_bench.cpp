@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <random>
 
@@ -28,11 +28,12 @@ const CDrawData_Defect* AsDefects(const std::vector<DefectRecord>& records) {
     return reinterpret_cast<const CDrawData_Defect*>(records.data());
 }
 
-long ResidentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * 4;
+// Bytes the allocator has handed out and not taken back: the heap's chunks in use plus the
+// blocks it maps on their own. The resident set would not do: memory freed by an earlier
+// benchmark stays resident and is handed out again without the set growing.
+size_t HeapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 class CDefectBenchMap : public CGlassDefectMap {
@@ -74,10 +75,11 @@ struct DefectScene {
             return false;
         if (n > 0) {
             const std::vector<DefectRecord>& records = DefectRecords(n);
-            const long before = ResidentKb();
+            const size_t before = HeapBytesInUse();
             map->SetDefects(AsDefects(records), records.size());
             if (n == kDefectsMillion && g_bytesPerDefect < 0)
-                g_bytesPerDefect = (ResidentKb() - before) * 1024.0 / n;
+                g_bytesPerDefect =
+                    (static_cast<double>(HeapBytesInUse()) - static_cast<double>(before)) / n;
         }
         Paint();
         return true;

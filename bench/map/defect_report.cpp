@@ -130,7 +130,9 @@ std::string BuildDefectReport(const Results& results) {
     out << "\n## Defects\n\n"
         << "At 1920x1080 with point defects spread uniformly over the default plate in eight "
            "classes; floors measured in the same run. Reading the 1,000,000 records once takes "
-        << Time(readOnce) << ".\n\n"
+        << Time(readOnce)
+        << ". Memory per defect is what the allocator hands out for SetDefects (the records and "
+           "their index), divided by the count.\n\n"
         << "| Figure | Ours: median (min–max) | Floor | Ours / floor | Target | Met |\n"
         << "|---|---|---|---|---|---|\n";
     for (const Row& r : rows)
