@@ -46,13 +46,15 @@ protected:
         D2DTest::TearDown();
     }
 
-    // The bitmap of a layer that `draw` drew, in tiles or (`flat`) in one surface.
-    ID2D1Bitmap* Build(const Draw& draw, bool flat, UINT32 density = kDensity) {
+    // The bitmap of a layer of `dips` that `draw` drew, in tiles or (`flat`) in one surface.
+    ID2D1Bitmap* Build(const Draw& draw, bool flat, UINT32 density = kDensity,
+                       D2D1_SIZE_F dips = {kDipW, kDipH}) {
         pt::StoreTargetsFlat(flat);
         ID2D1BitmapRenderTarget* layer = nullptr;
         EXPECT_EQ(m_target->CreateCompatibleRenderTarget(
-                      D2D1::SizeF(kDipW, kDipH),
-                      D2D1::SizeU(UINT32(kDipW) * density, UINT32(kDipH) * density), &layer),
+                      dips,
+                      D2D1::SizeU(UINT32(dips.width) * density, UINT32(dips.height) * density),
+                      &layer),
                   S_OK);
         pt::StoreTargetsFlat(false);
         if (!layer)
@@ -534,6 +536,41 @@ TEST_F(TilesTest, EveryDensityAveragesAsOneSurface) {
         SafeRelease(&tiled);
         SafeRelease(&flat);
     }
+}
+
+TEST_F(TilesTest, ALargeLayerAveragedOnTwoThreadsMatchesOneSurface) {
+    // Over 32 MB of pixel tiles (every tile of a 4800 x 3200 layer is crossed by a line),
+    // the averaged copy of the tiles is made on two threads when the machine has a second
+    // core, the top tile rows on the caller and the bottom ones on a worker, and so is the
+    // reduction of the flat surface. The lines' colours change from row to row of the grid,
+    // so that a band written from the wrong tiles, or left unwritten, shows in the frame.
+    constexpr float kW = 1200.0f, kH = 800.0f;
+    m_target = MakeTarget(int(kW), int(kH), &m_window);
+    const Draw grid = [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+        l->FillRectangle({3.3f, 2.6f, kW - 4.1f, kH - 3.7f}, BrushOf(l, kGrey));
+        XorShift random{0x2545F491u};
+        for (float y = 5.2f; y < kH; y += 9.7f) {
+            const uint32_t c = random();
+            const D2D1_COLOR_F colour = {(c & 255) / 255.0f, ((c >> 8) & 255) / 255.0f,
+                                         ((c >> 16) & 255) / 255.0f, 0.4f + (c >> 24) / 425.0f};
+            l->DrawLine({0.0f, y}, {kW, y}, BrushOf(l, colour), 0.8f);
+        }
+        for (float x = 7.9f; x < kW; x += 11.3f)
+            l->DrawLine({x, 0.0f}, {x, kH}, BrushOf(l, kHalfBlue), 0.6f);
+    };
+    ID2D1Bitmap* tiled = Build(grid, false, kDensity, {kW, kH});
+    ID2D1Bitmap* flat = Build(grid, true, kDensity, {kW, kH});
+    ASSERT_NE(tiled, nullptr);
+    ASSERT_NE(flat, nullptr);
+    const pt::Image a = Show(tiled, D2D1::RectF(0, 0, kW, kH));
+    const pt::Image b = Show(flat, D2D1::RectF(0, 0, kW, kH));
+    ASSERT_EQ(a.width, int(kW));
+    EXPECT_EQ(FirstDifference(a.pixels, b.pixels, a.width), "");
+    // Drawn again at once, the copy made for the first frame is the one composed.
+    const pt::Image again = Show(tiled, D2D1::RectF(0, 0, kW, kH));
+    EXPECT_EQ(FirstDifference(again.pixels, b.pixels, a.width), "");
+    SafeRelease(&tiled);
+    SafeRelease(&flat);
 }
 
 } // namespace

@@ -137,23 +137,36 @@ std::unique_ptr<AveragedTiles> AveragedTiles::Make(const TileStore& t, int kx, i
                 continue;
             out.block = next;
             next += blockPixels;
-            // The tile's output pixels (whole blocks: the tile's size is a multiple of both
-            // factors), its colour outside the valid box, the valid box averaged.
-            const PixelBox box = t.TileBox(c, r);
-            const int ow = (box.x1 - box.x0) / kx, oh = (box.y1 - box.y0) / ky;
-            uint32_t* block = a->m_pixels.data() + out.block;
-            FillPixels(reinterpret_cast<uint8_t*>(block), blockStride, ow, oh, out.colour);
-            PixelBox valid;
-            cairo_surface_t* pixels = t.pixels(c, r, &valid);
-            const uint8_t* src = cairo_image_surface_get_data(pixels);
-            const size_t sStride = static_cast<size_t>(cairo_image_surface_get_stride(pixels));
-            const int vx0 = valid.x0 / kx, vx1 = std::min(valid.x1 / kx, ow);
-            for (int y = valid.y0 / ky; y < std::min(valid.y1 / ky, oh); ++y)
-                AverageRow(src + static_cast<size_t>(y * ky - valid.y0) * sStride, sStride,
-                           block + static_cast<size_t>(y) * a->m_tileWidth + vx0, 0, vx1 - vx0, kx,
-                           ky);
         }
     }
+    // The pixel tiles' blocks, split by tile rows as the reduction of a surface is.
+    const size_t tileBytes = size_t(kTileSize) * kTileSize * 4;
+    const size_t bytesPerRow =
+        a->m_rows > 0 ? static_cast<size_t>(t.pixelTiles()) * tileBytes / a->m_rows : 0;
+    InBands(0, a->m_rows, bytesPerRow, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            for (int c = 0; c < a->m_columns; ++c) {
+                const Tile& out = a->m_tiles[static_cast<size_t>(r) * a->m_columns + c];
+                if (out.kind != TileStore::Kind::Pixels)
+                    continue;
+                // The tile's output pixels (whole blocks: the tile's size is a multiple of
+                // both factors), its colour outside the valid box, the valid box averaged.
+                const PixelBox box = t.TileBox(c, r);
+                const int ow = (box.x1 - box.x0) / kx, oh = (box.y1 - box.y0) / ky;
+                uint32_t* block = a->m_pixels.data() + out.block;
+                FillPixels(reinterpret_cast<uint8_t*>(block), blockStride, ow, oh, out.colour);
+                PixelBox valid;
+                cairo_surface_t* pixels = t.pixels(c, r, &valid);
+                const uint8_t* src = cairo_image_surface_get_data(pixels);
+                const size_t sStride = static_cast<size_t>(cairo_image_surface_get_stride(pixels));
+                const int vx0 = valid.x0 / kx, vx1 = std::min(valid.x1 / kx, ow);
+                for (int y = valid.y0 / ky; y < std::min(valid.y1 / ky, oh); ++y)
+                    AverageRow(src + static_cast<size_t>(y * ky - valid.y0) * sStride, sStride,
+                               block + static_cast<size_t>(y) * a->m_tileWidth + vx0, 0, vx1 - vx0,
+                               kx, ky);
+            }
+        }
+    });
     return a;
 }
 

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "d2d/surface.h"
@@ -25,6 +27,36 @@ namespace platform::d2d {
 // each the rounded average of its block.
 void AverageRow(const uint8_t* src, size_t srcStride, uint32_t* out, int x0, int x1, int kx,
                 int ky);
+
+// Below this many source bytes a reduction stays on the calling thread. The reduction is
+// bound by memory bandwidth, which a second core raises only a little: on this machine a
+// 1920 x 1080 layer (133 MB) takes 9.5 ms on one core and 7.5 ms on two, while a
+// 600 x 400 one (15 MB) is slower on two, the worker's start and the scheduling included.
+constexpr size_t kBandedBytes = size_t(32) << 20;
+
+// Runs `rows(first, last)` over the rows [y0, y1): on two threads, the caller taking the top
+// band and a worker the bottom one, when the rows hold at least kBandedBytes and the
+// machine has a second core; on the caller alone otherwise, or when no thread can be
+// started. Either way every row is done once before this returns. Used by the reductions of
+// bitmap.cpp and by the averaged copy kept in tiles.
+template <class Rows> void InBands(int y0, int y1, size_t bytesPerRow, const Rows& rows) {
+    static const unsigned cores = std::thread::hardware_concurrency();
+    const int count = y1 - y0;
+    if (count < 2 || cores < 2 || bytesPerRow * static_cast<size_t>(count) < kBandedBytes) {
+        rows(y0, y1);
+        return;
+    }
+    const int middle = y0 + count / 2;
+    std::thread worker;
+    try {
+        worker = std::thread([&rows, middle, y1] { rows(middle, y1); });
+    } catch (const std::system_error&) {
+        rows(y0, y1);
+        return;
+    }
+    rows(y0, middle);
+    worker.join();
+}
 
 class AveragedTiles {
 public:

@@ -273,35 +273,6 @@ inline uint8_t Round255(float v) {
     return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
-// Below this many source bytes a reduction stays on the calling thread. The reduction is
-// bound by memory bandwidth, which a second core raises only a little: on this machine a
-// 1920 x 1080 layer (133 MB) takes 9.5 ms on one core and 7.5 ms on two, while a
-// 600 x 400 one (15 MB) is slower on two, the worker's start and the scheduling included.
-constexpr size_t kBandedBytes = size_t(32) << 20;
-
-// Runs `rows(first, last)` over the rows [y0, y1): on two threads, the caller taking the top
-// band and a worker the bottom one, when the rows hold at least kBandedBytes and the
-// machine has a second core; on the caller alone otherwise, or when no thread can be
-// started. Either way every row is done once before this returns.
-template <class Rows> void InBands(int y0, int y1, size_t bytesPerRow, const Rows& rows) {
-    static const unsigned cores = std::thread::hardware_concurrency();
-    const int count = y1 - y0;
-    if (count < 2 || cores < 2 || bytesPerRow * static_cast<size_t>(count) < kBandedBytes) {
-        rows(y0, y1);
-        return;
-    }
-    const int middle = y0 + count / 2;
-    std::thread worker;
-    try {
-        worker = std::thread([&rows, middle, y1] { rows(middle, y1); });
-    } catch (const std::system_error&) {
-        rows(y0, y1);
-        return;
-    }
-    rows(y0, middle);
-    worker.join();
-}
-
 // Whole blocks of kx x ky source pixels (at most 256 of them) for the output pixels of
 // `box`; the rest of `dst` is left as it is. This is the path of the 4x layers, run once per
 // layer and size.
