@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace platform::d2d {
 
