@@ -7,6 +7,7 @@
 #   include/GlassDefectMap/GlassDefectMap.h            the public header
 #   include/GlassDefectMap/platform/*.h                 Win32, COM, Direct2D, DirectWrite, MFC
 #   include/GlassDefectMap/platform/platform/capture.h  frame capture (<platform/capture.h>)
+#   include/GlassDefectMap/platform/platform/input.h    the system input (<platform/input.h>)
 #   include/GlassDefectMap/platform/platform/testing.h  the test seams (<platform/testing.h>)
 #   lib/cmake/GlassDefectMap/                           the CMake package
 #   lib/pkgconfig/glassdefectmap.pc
@@ -20,10 +21,12 @@ set(GDM_INSTALL_PLATFORM_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/GlassDefectMap/p
 
 # Names inside the package: GlassDefectMap::GlassDefectMap for hosts, GlassDefectMap::
 # PlatformTesting for their tests, and the two platform libraries they pull in.
-set(GDM_EXPORTED_TARGETS glass_platform glass_mfc glass_platform_capture glass_platform_testing)
+set(GDM_EXPORTED_TARGETS glass_platform glass_mfc glass_platform_capture glass_platform_input
+  glass_platform_testing)
 set_target_properties(glass_platform PROPERTIES EXPORT_NAME Platform)
 set_target_properties(glass_mfc PROPERTIES EXPORT_NAME Mfc)
 set_target_properties(glass_platform_capture PROPERTIES EXPORT_NAME PlatformCapture)
+set_target_properties(glass_platform_input PROPERTIES EXPORT_NAME PlatformInput)
 set_target_properties(glass_platform_testing PROPERTIES EXPORT_NAME PlatformTesting)
 if(TARGET GlassDefectMap)
   list(PREPEND GDM_EXPORTED_TARGETS GlassDefectMap)
@@ -49,6 +52,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/sdk/include/ ${PROJECT_SOURCE_D
 # The seams header keeps its platform/ prefix under the same folder, so that
 # <platform/testing.h> resolves through the platform library's include path.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/capture/include/
+                  ${PROJECT_SOURCE_DIR}/platform/input/include/
                   ${PROJECT_SOURCE_DIR}/platform/testing/include/
   DESTINATION ${GDM_INSTALL_PLATFORM_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")

@@ -19,6 +19,8 @@ namespace {
 constexpr UINT kRawMessage = WM_APP + 1;
 constexpr UINT kNestedMessage = WM_APP + 2;
 constexpr UINT kThreadProbeMessage = WM_APP + 3;
+// A notification code from a control's own range, negative as the common controls' are.
+constexpr UINT kNotifyCode = 0U - 2000U;
 
 // Records what every handler received as one line of text.
 class CRecorderWnd : public CWnd {
@@ -63,6 +65,28 @@ public:
         m_last = "KeyDown char=" + std::to_string(nChar) + " rep=" + std::to_string(nRepCnt) +
                  " flags=" + std::to_string(nFlags);
     }
+    // The window a CWnd* parameter names: "self", "null" or "other".
+    std::string Named(CWnd* pWnd) const {
+        return pWnd == NULL ? "null" : pWnd->m_hWnd == m_hWnd ? "self" : "other";
+    }
+    afx_msg void OnSetFocus(CWnd* pOld) { m_last = "SetFocus old=" + Named(pOld); }
+    afx_msg void OnKillFocus(CWnd* pNew) { m_last = "KillFocus new=" + Named(pNew); }
+    afx_msg UINT OnGetDlgCode() {
+        m_last = "GetDlgCode";
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    }
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+        m_last = "SetCursor wnd=" + Named(pWnd) + " hit=" + std::to_string(nHitTest) +
+                 " message=" + std::to_string(message);
+        return TRUE;
+    }
+    afx_msg void OnCaptureChanged(CWnd* pWnd) { m_last = "CaptureChanged wnd=" + Named(pWnd); }
+    afx_msg void OnMouseLeave() { m_last = "MouseLeave"; }
+    afx_msg void OnNotifySeven(NMHDR* pNMHDR, LRESULT* pResult) {
+        m_last = "Notify code=" + std::to_string(static_cast<int>(pNMHDR->code)) +
+                 " id=" + std::to_string(pNMHDR->idFrom);
+        *pResult = 77;
+    }
     afx_msg LRESULT OnRaw(WPARAM wParam, LPARAM lParam) {
         m_last = "Raw w=" + std::to_string(wParam) + " l=" + std::to_string(lParam);
         return static_cast<LRESULT>(wParam) ^ lParam;
@@ -96,6 +120,13 @@ ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_MOUSEWHEEL()
 ON_WM_KEYDOWN()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_GETDLGCODE()
+ON_WM_SETCURSOR()
+ON_WM_CAPTURECHANGED()
+ON_WM_MOUSELEAVE()
+ON_NOTIFY(kNotifyCode, 7, &CRecorderWnd::OnNotifySeven)
 ON_MESSAGE(kRawMessage, OnRaw)
 ON_MESSAGE(kProbeMessage, OnProbe)
 ON_MESSAGE(kNestedMessage, OnNested)
@@ -144,6 +175,16 @@ TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries) {
         {WM_KEYDOWN, VK_LEFT, 0x014B0001, "KeyDown char=37 rep=1 flags=331", 0},
         {WM_ERASEBKGND, 0x4321, 0, "EraseBkgnd hdc=17185", TRUE},
         {WM_CLOSE, 0, 0, "Close", 0},
+        {WM_GETDLGCODE, 0, 0, "GetDlgCode", DLGC_WANTARROWS | DLGC_WANTCHARS},
+        {WM_MOUSELEAVE, 0, 0, "MouseLeave", 0},
+        // The window under the pointer, the hit-test code and the mouse message.
+        {WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN), "SetCursor wnd=null hit=1 message=513",
+         TRUE},
+        // WM_CAPTURECHANGED names the new holder in lParam, the focus messages the other
+        // window in wParam.
+        {WM_CAPTURECHANGED, 0, 0, "CaptureChanged wnd=null", 0},
+        {WM_SETFOCUS, 0, 0, "SetFocus old=null", 0},
+        {WM_KILLFOCUS, 0, 0, "KillFocus new=null", 0},
         {kRawMessage, static_cast<WPARAM>(0xFFFFFFFFFFFFull), -7, "Raw w=281474976710655 l=-7",
          static_cast<LRESULT>(0xFFFFFFFFFFFFull) ^ -7},
     };
@@ -158,6 +199,65 @@ TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries) {
         // A handler that does not call Default keeps the message from the class procedure.
         EXPECT_EQ(0, ClassCallCount(m_wnd.m_hWnd, cases[i].message));
     }
+}
+
+// The CWnd* parameters name the window of the message's handle.
+TEST_F(MessageMapTest, WindowParametersNameTheirWindows) {
+    const HWND self = m_wnd.m_hWnd;
+    static const struct {
+        UINT message;
+        bool inLParam;
+        const char* expected;
+    } cases[] = {
+        {WM_SETCURSOR, false, "SetCursor wnd=self hit=1 message=512"},
+        {WM_CAPTURECHANGED, true, "CaptureChanged wnd=self"},
+        {WM_SETFOCUS, false, "SetFocus old=self"},
+        {WM_KILLFOCUS, false, "KillFocus new=self"},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].expected);
+        const WPARAM handle = reinterpret_cast<WPARAM>(self);
+        const LPARAM hit = cases[i].message == WM_SETCURSOR ? MAKELPARAM(HTCLIENT, WM_MOUSEMOVE) : 0;
+        ::SendMessageA(self, cases[i].message, cases[i].inLParam ? 0 : handle,
+                       cases[i].inLParam ? static_cast<LPARAM>(handle) : hit);
+        EXPECT_EQ(cases[i].expected, m_wnd.m_last);
+    }
+}
+
+// ON_NOTIFY handles its code from its control ID only; anything else takes the default path.
+TEST_F(MessageMapTest, NotifyEntriesMatchCodeAndControl) {
+    CWnd child;
+    ASSERT_TRUE(child.CreateEx(0, RecordingClass(), "child", WS_CHILD, 0, 0, 10, 10, m_wnd.m_hWnd,
+                               reinterpret_cast<HMENU>(7)));
+    static const struct {
+        UINT code;
+        UINT_PTR id;
+        bool fromChild;
+        bool handled;
+    } cases[] = {
+        {kNotifyCode, 7, true, true},
+        {kNotifyCode + 1, 7, true, false},
+        {kNotifyCode, 8, true, false},
+        {kNotifyCode, 7, false, false}, // no sender
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        m_wnd.m_last.clear();
+        ClearClassCalls();
+        NMHDR hdr{cases[i].fromChild ? child.m_hWnd : NULL, cases[i].id, cases[i].code};
+        const LRESULT result = ::SendMessageA(m_wnd.m_hWnd, WM_NOTIFY, cases[i].id,
+                                              reinterpret_cast<LPARAM>(&hdr));
+        if (cases[i].handled) {
+            EXPECT_EQ("Notify code=" + std::to_string(static_cast<int>(cases[i].code)) + " id=7",
+                      m_wnd.m_last);
+            EXPECT_EQ(77, result);
+            EXPECT_EQ(0, ClassCallCount(m_wnd.m_hWnd, WM_NOTIFY));
+        } else {
+            EXPECT_EQ("", m_wnd.m_last);
+            EXPECT_EQ(1, ClassCallCount(m_wnd.m_hWnd, WM_NOTIFY));
+        }
+    }
+    child.DestroyWindow();
 }
 
 TEST_F(MessageMapTest, PaintHandlerValidatesThroughCPaintDC) {

@@ -35,6 +35,22 @@ inline std::string MessageName(UINT msg) {
         {WM_USER + 2, "WM_USER+2"},
         {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
         {WM_CLOSE, "WM_CLOSE"},
+        {WM_SETFOCUS, "WM_SETFOCUS"},
+        {WM_KILLFOCUS, "WM_KILLFOCUS"},
+        {WM_SETCURSOR, "WM_SETCURSOR"},
+        {WM_NCHITTEST, "WM_NCHITTEST"},
+        {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
+        {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
+        {WM_LBUTTONUP, "WM_LBUTTONUP"},
+        {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+        {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"},
+        {WM_RBUTTONUP, "WM_RBUTTONUP"},
+        {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"},
+        {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
+        {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+        {WM_MOUSELEAVE, "WM_MOUSELEAVE"},
+        {WM_KEYDOWN, "WM_KEYDOWN"},
+        {WM_KEYUP, "WM_KEYUP"},
     };
     auto it = names.find(msg);
     if (it != names.end())
@@ -152,9 +168,10 @@ protected:
         }
         MessageLog::Instance().Clear();
     }
-    HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, int id = 0) {
+    HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, int id = 0,
+              LPCSTR className = kLoggingClass) {
         HWND hwnd =
-            CreateWindowExA(0, kLoggingClass, "test", style, x, y, w, h, parent,
+            CreateWindowExA(0, className, "test", style, x, y, w, h, parent,
                             reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
         if (hwnd)
             m_windows.push_back(hwnd);

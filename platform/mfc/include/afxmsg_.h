@@ -4,7 +4,7 @@
 #pragma once
 
 // The handler signatures. The names spell the result and the parameters (v void, i int,
-// b BOOL, w UINT, s short, p CPoint, D CDC*, l WPARAM/LPARAM, is LPCREATESTRUCT).
+// b BOOL, w UINT, s short, p CPoint, D CDC*, W CWnd*, l WPARAM/LPARAM, is LPCREATESTRUCT).
 enum AfxSig : UINT_PTR {
     AfxSig_end = 0,
     AfxSig_vv,   // void (void)
@@ -15,6 +15,10 @@ enum AfxSig : UINT_PTR {
     AfxSig_bwsp, // BOOL (UINT, short, CPoint)
     AfxSig_vwww, // void (UINT, UINT, UINT)
     AfxSig_lwl,  // LRESULT (WPARAM, LPARAM)
+    AfxSig_bWww, // BOOL (CWnd*, UINT, UINT)
+    AfxSig_vW,   // void (CWnd*)
+    AfxSig_wv,   // UINT (void)
+    AfxSigNotify_v, // void (NMHDR*, LRESULT*), the handlers of ON_NOTIFY
 };
 
 // Every entry stores its handler as a pointer to a member function of CCmdTarget without
@@ -67,6 +71,32 @@ enum AfxSig : UINT_PTR {
                    OnKeyDown)
 #define ON_WM_KEYUP()                                                                              \
     AFX_MSG_ENTRY_(WM_KEYUP, AfxSig_vwww, void (AFX_MSG_CALL CWnd::*)(UINT, UINT, UINT), OnKeyUp)
+
+#define ON_WM_SETFOCUS()                                                                           \
+    AFX_MSG_ENTRY_(WM_SETFOCUS, AfxSig_vW, void (AFX_MSG_CALL CWnd::*)(CWnd*), OnSetFocus)
+#define ON_WM_KILLFOCUS()                                                                          \
+    AFX_MSG_ENTRY_(WM_KILLFOCUS, AfxSig_vW, void (AFX_MSG_CALL CWnd::*)(CWnd*), OnKillFocus)
+#define ON_WM_GETDLGCODE()                                                                         \
+    AFX_MSG_ENTRY_(WM_GETDLGCODE, AfxSig_wv, UINT (AFX_MSG_CALL CWnd::*)(void), OnGetDlgCode)
+#define ON_WM_SETCURSOR()                                                                          \
+    AFX_MSG_ENTRY_(WM_SETCURSOR, AfxSig_bWww, BOOL (AFX_MSG_CALL CWnd::*)(CWnd*, UINT, UINT),      \
+                   OnSetCursor)
+#define ON_WM_CAPTURECHANGED()                                                                     \
+    AFX_MSG_ENTRY_(WM_CAPTURECHANGED, AfxSig_vW, void (AFX_MSG_CALL CWnd::*)(CWnd*),               \
+                   OnCaptureChanged)
+#define ON_WM_MOUSELEAVE()                                                                         \
+    AFX_MSG_ENTRY_(WM_MOUSELEAVE, AfxSig_vv, void (AFX_MSG_CALL CWnd::*)(void), OnMouseLeave)
+
+// A handler of the WM_NOTIFY messages with code `wNotifyCode` from the child control `id`;
+// `memberFxn` is written as &CMyWnd::OnSomething. The handler sets *pResult to the
+// message's result.
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                      \
+    {WM_NOTIFY,                                                                                    \
+     (UINT)(int)(wNotifyCode),                                                                     \
+     (UINT)(id),                                                                                   \
+     (UINT)(id),                                                                                   \
+     AfxSigNotify_v,                                                                               \
+     (AFX_PMSG)(static_cast<void (AFX_MSG_CALL CCmdTarget::*)(NMHDR*, LRESULT*)>(memberFxn))},
 
 // A handler of any message, user-defined ones included: it gets wParam and lParam
 // unchanged and its result is the message's result.

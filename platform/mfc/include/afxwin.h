@@ -451,6 +451,9 @@ public:
     void GetWindowText(CString& rString) const;
     CWnd* SetCapture();
     CWnd* SetFocus();
+    static CWnd* PASCAL GetCapture();
+    static CWnd* PASCAL GetFocus();
+    int GetDlgCtrlID() const;
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     LONG_PTR GetStyle() const;
@@ -471,6 +474,9 @@ protected:
     // Looks the message up in this object's message map and its bases; TRUE with the
     // result in *pResult when an entry handled it.
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // WM_NOTIFY from a child control: the ON_NOTIFY entry for its code and control ID, if
+    // any, handles it. TRUE with the result in *pResult when one did.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     // Called after the window is gone and the object detached; the place where a window
     // object that lives on the heap may delete itself.
     virtual void PostNcDestroy();
@@ -496,6 +502,12 @@ protected:
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg UINT OnGetDlgCode();
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
+    afx_msg void OnMouseLeave();
 
     // The class procedure that Default calls.
     WNDPROC m_pfnSuper;

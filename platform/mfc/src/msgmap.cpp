@@ -38,7 +38,41 @@ template <class Fn> static Fn Handler(const AFX_MSGMAP_ENTRY* pEntry) {
 }
 #pragma GCC diagnostic pop
 
+// The ON_NOTIFY entry for a notification code from control `nID`, most derived map first.
+static const AFX_MSGMAP_ENTRY* FindNotifyEntry(const AFX_MSGMAP* pMap, UINT nCode, UINT_PTR nID) {
+    for (; pMap != NULL; pMap = pMap->pfnGetBaseMap != NULL ? (*pMap->pfnGetBaseMap)() : NULL) {
+        for (const AFX_MSGMAP_ENTRY* pEntry = pMap->lpEntries; pEntry->nSig != AfxSig_end;
+             ++pEntry) {
+            if (pEntry->nMessage == WM_NOTIFY && pEntry->nSig == AfxSigNotify_v &&
+                pEntry->nCode == nCode && pEntry->nID <= nID && nID <= pEntry->nLastID)
+                return pEntry;
+        }
+    }
+    return NULL;
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
+    NMHDR* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
+    if (pNMHDR == NULL || pNMHDR->hwndFrom == NULL)
+        return FALSE;
+    const AFX_MSGMAP_ENTRY* pEntry = FindNotifyEntry(GetMessageMap(), pNMHDR->code,
+                                                     pNMHDR->idFrom);
+    if (pEntry == NULL)
+        return FALSE;
+    LRESULT lResult = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+    auto pfn = reinterpret_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(pEntry->pfn);
+#pragma GCC diagnostic pop
+    (this->*pfn)(pNMHDR, &lResult);
+    if (pResult != NULL)
+        *pResult = lResult;
+    return TRUE;
+}
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == WM_NOTIFY)
+        return OnNotify(wParam, lParam, pResult);
     const AFX_MSGMAP_ENTRY* pEntry = FindMessageEntry(GetMessageMap(), message);
     if (pEntry == NULL)
         return FALSE;
@@ -79,6 +113,19 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         break;
     case AfxSig_lwl:
         lResult = (this->*Handler<LRESULT (CWnd::*)(WPARAM, LPARAM)>(pEntry))(wParam, lParam);
+        break;
+    case AfxSig_bWww:
+        lResult = (this->*Handler<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(pEntry))(
+            CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        break;
+    case AfxSig_vW:
+        // WM_SETFOCUS and WM_KILLFOCUS name the other window in wParam, WM_CAPTURECHANGED
+        // in lParam.
+        (this->*Handler<void (CWnd::*)(CWnd*)>(pEntry))(CWnd::FromHandle(
+            reinterpret_cast<HWND>(message == WM_CAPTURECHANGED ? lParam : wParam)));
+        break;
+    case AfxSig_wv:
+        lResult = (this->*Handler<UINT (CWnd::*)()>(pEntry))();
         break;
     default:
         return FALSE;
@@ -141,5 +188,23 @@ void CWnd::OnKeyDown(UINT, UINT, UINT) {
     Default();
 }
 void CWnd::OnKeyUp(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Default();
+}
+UINT CWnd::OnGetDlgCode() {
+    return static_cast<UINT>(Default());
+}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnCaptureChanged(CWnd*) {
+    Default();
+}
+void CWnd::OnMouseLeave() {
     Default();
 }

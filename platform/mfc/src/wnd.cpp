@@ -479,6 +479,15 @@ CWnd* CWnd::SetCapture() {
 CWnd* CWnd::SetFocus() {
     return FromHandle(::SetFocus(m_hWnd));
 }
+CWnd* PASCAL CWnd::GetCapture() {
+    return FromHandle(::GetCapture());
+}
+CWnd* PASCAL CWnd::GetFocus() {
+    return FromHandle(::GetFocus());
+}
+int CWnd::GetDlgCtrlID() const {
+    return ::GetDlgCtrlID(m_hWnd);
+}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);

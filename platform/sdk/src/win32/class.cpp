@@ -114,9 +114,4 @@ HICON WINAPI LoadIconA(HINSTANCE, LPCSTR lpIconName) {
     return reinterpret_cast<HICON>(reinterpret_cast<uintptr_t>(lpIconName) | 0x20000000);
 }
 
-HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
-    static std::atomic<HCURSOR> current{nullptr};
-    return current.exchange(hCursor);
-}
-
 } // extern "C"

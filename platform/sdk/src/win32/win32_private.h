@@ -151,8 +151,20 @@ bool IsDescendantLocked(HWND parent, HWND child);
 // Screen position of the window's client origin. Requires Lock().
 POINT ClientOriginLocked(const Window* w);
 
-// The capture and focus windows forget a window that is destroyed.
+// The capture and focus windows, and the pointer's tracking, forget a window that is
+// destroyed.
 void ForgetInputWindow(HWND hwnd);
+// The input state that the system input (system_input.cpp) drives; all require Lock().
+void SetKeyDownLocked(int vk, bool down);
+bool IsKeyDownLocked(int vk);
+HWND CaptureLocked();
+HWND FocusLocked();
+// The pointer is now over `over` (null: over no window) at `screen`. Returns the window
+// whose leave tracking this ends, which is to get WM_MOUSELEAVE, or null.
+HWND PointerMovedLocked(HWND over, POINT screen);
+POINT CursorPosLocked();
+// Forgets every key, the pointer and its tracking.
+void ResetInputLocked();
 
 // A Win32 error from a fault injected with an HRESULT: HRESULT_FROM_WIN32 values give
 // their code, anything else ERROR_INVALID_PARAMETER.

@@ -516,6 +516,25 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCHITTEST:
         return HTCLIENT;
+    case WM_SETCURSOR: {
+        // A child's parent chooses first; then, over a client area, the cursor of the class
+        // of the window under the pointer (wParam) is set. TRUE once a cursor is chosen.
+        HWND parent = nullptr;
+        HCURSOR cursor = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(Lock());
+            if (Window* w = Find(hWnd))
+                parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+            if (Window* under = Find(reinterpret_cast<HWND>(wParam)))
+                cursor = under->cls->wc.hCursor;
+        }
+        if (parent && Send(parent, Msg, wParam, lParam))
+            return TRUE;
+        if (LOWORD(lParam) != HTCLIENT || !cursor)
+            return FALSE;
+        SetCursor(cursor);
+        return TRUE;
+    }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL: {
         // Unhandled wheel messages travel up to the parent, as on Win32.
