@@ -1,5 +1,7 @@
 #include "live_view.h"
 
+#include <platform/input.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,25 +36,77 @@ bool VideoDriverNamed() {
 // Between frames the loop waits for input at most this long, about one display refresh.
 constexpr int kFrameWaitMs = 16;
 
-// The MK_ key-state flags of a mouse message, from SDL's button and modifier state.
-UINT MouseFlags(Uint32 buttons) {
-    UINT flags = 0;
-    if (buttons & SDL_BUTTON_LMASK)
-        flags |= MK_LBUTTON;
-    if (buttons & SDL_BUTTON_RMASK)
-        flags |= MK_RBUTTON;
-    if (buttons & SDL_BUTTON_MMASK)
-        flags |= MK_MBUTTON;
-    SDL_Keymod mod = SDL_GetModState();
-    if (mod & KMOD_SHIFT)
-        flags |= MK_SHIFT;
-    if (mod & KMOD_CTRL)
-        flags |= MK_CONTROL;
-    return flags;
+namespace pi = platform::input;
+
+// The virtual key of an SDL key, or 0 for a key no window here needs.
+UINT VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<UINT>('0' + (key - SDLK_0));
+    switch (key) {
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_KP_PLUS:
+        return VK_ADD;
+    case SDLK_KP_MINUS:
+        return VK_SUBTRACT;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+        return VK_OEM_PLUS;
+    case SDLK_MINUS:
+        return VK_OEM_MINUS;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_RETURN:
+        return VK_RETURN;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_DELETE:
+        return VK_DELETE;
+    case SDLK_INSERT:
+        return VK_INSERT;
+    default:
+        return 0;
+    }
 }
 
-Uint32 ButtonsNow() {
-    return SDL_GetMouseState(nullptr, nullptr);
+// The system input's button of an SDL button, if it has one.
+std::optional<pi::Button> InputButton(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return pi::Button::Left;
+    case SDL_BUTTON_RIGHT:
+        return pi::Button::Right;
+    case SDL_BUTTON_MIDDLE:
+        return pi::Button::Middle;
+    default:
+        return std::nullopt;
+    }
 }
 
 // A right-button drag shorter than this either way is a click, not a rectangle to zoom to.
@@ -93,7 +147,13 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
         return false;
+    case SDL_KEYUP:
+        if (UINT vk = VirtualKey(event.key.keysym.sym))
+            pi::ReleaseKey(vk);
+        break;
     case SDL_KEYDOWN:
+        if (UINT vk = VirtualKey(event.key.keysym.sym))
+            pi::PressKey(vk);
         switch (event.key.keysym.sym) {
         case SDLK_ESCAPE:
             return false;
@@ -125,6 +185,7 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEWHEEL: {
         int steps =
             event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        SendWheel(steps);
         Zoom(steps);
         break;
     }
@@ -136,7 +197,7 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
             m_boxEnd = SDL_Point{event.motion.x, event.motion.y};
             m_needsBlit = true;
         }
-        SendMouse(WM_MOUSEMOVE, event.motion.x, event.motion.y, event.motion.state);
+        pi::MovePointer(InputWindow(), POINT{event.motion.x, event.motion.y});
         break;
     case SDL_MOUSEBUTTONDOWN:
         m_pointer = SDL_Point{event.button.x, event.button.y};
@@ -145,13 +206,13 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
                 ZoomAtPointer(kDoubleClickZoom, event.button.x, event.button.y);
             else
                 StartPan(event.button.x, event.button.y);
-            // As on Windows, a press counts its own button as down and a release does not.
-            SendMouse(WM_LBUTTONDOWN, event.button.x, event.button.y,
-                      ButtonsNow() | SDL_BUTTON_LMASK);
         } else if (event.button.button == SDL_BUTTON_RIGHT) {
             m_boxStart = m_boxEnd = SDL_Point{event.button.x, event.button.y};
             m_needsBlit = true;
         }
+        if (std::optional<pi::Button> button = InputButton(event.button.button))
+            pi::PressButton(InputWindow(), POINT{event.button.x, event.button.y}, *button,
+                            event.button.timestamp);
         break;
     case SDL_MOUSEBUTTONUP:
         m_pointer = SDL_Point{event.button.x, event.button.y};
@@ -159,13 +220,15 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
             if (m_pan)
                 MovePan(event.button.x, event.button.y);
             m_pan.reset();
-            SendMouse(WM_LBUTTONUP, event.button.x, event.button.y,
-                      ButtonsNow() & ~SDL_BUTTON_LMASK);
         } else if (event.button.button == SDL_BUTTON_RIGHT && m_boxStart) {
             FinishZoomBox(event.button.x, event.button.y);
         }
+        if (std::optional<pi::Button> button = InputButton(event.button.button))
+            pi::ReleaseButton(InputWindow(), POINT{event.button.x, event.button.y}, *button);
         break;
     case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE)
+            pi::LeavePointer();
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             int width = std::max(1, std::min(event.window.data1, kMaxClientSize));
             int height = std::max(1, std::min(event.window.data2, kMaxClientSize));
@@ -183,11 +246,15 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
     return true;
 }
 
-void LiveView::SendMouse(UINT message, int x, int y, Uint32 buttons) {
-    HWND control = m_host.Control().GetSafeHwnd();
-    if (!control)
-        return;
-    ::SendMessageA(control, message, MouseFlags(buttons), MAKELPARAM(x, y));
+HWND LiveView::InputWindow() {
+    return m_host.Host().GetSafeHwnd();
+}
+
+void LiveView::SendWheel(int steps) {
+    // At the pointer; before the pointer was seen, at the client's centre.
+    const int x = m_pointer ? m_pointer->x : m_host.Width() / 2;
+    const int y = m_pointer ? m_pointer->y : m_host.Height() / 2;
+    pi::TurnWheel(InputWindow(), POINT{x, y}, steps * WHEEL_DELTA);
 }
 
 void LiveView::OnForwardedMouse(UINT message, UINT, CPoint client) {

@@ -1,6 +1,7 @@
 // glassmap --view: the host window shown live in an SDL window. The control paints into
 // its own window as always; each frame it presents is copied into the SDL window, and SDL's
-// mouse and keyboard events come back to the control as the window messages they stand for.
+// mouse and keyboard events reach the windows through the platform's system input, as the
+// window messages Win32 makes of them.
 #pragma once
 
 #include <SDL.h>
@@ -56,7 +57,9 @@ private:
     void ZoomAtPointer(float factor, int x, int y);
     void FinishZoomBox(int x, int y);
     void OnForwardedMouse(UINT message, UINT flags, CPoint client);
-    void SendMouse(UINT message, int x, int y, Uint32 buttons);
+    // The window the pointer events land in: the host's top-level window.
+    HWND InputWindow();
+    void SendWheel(int steps);
     void Zoom(int steps);
     void SetOrigin(int corner);
     void UpdateTitle();

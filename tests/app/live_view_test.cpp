@@ -2,6 +2,7 @@
 // messages to the control, forwarded messages back to the host, the title and the frames
 // shown.
 #include <gtest/gtest.h>
+#include <platform/input.h>
 #include <platform/testing.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@ protected:
     static void TearDownTestSuite() { SDL_Quit(); }
 
     void SetUp() override {
+        platform::input::ResetInput();
         std::string error;
         ASSERT_TRUE(m_host.Create(glassmap::Options{}, error)) << error;
         ASSERT_TRUE(m_view.Open(error)) << error;
@@ -371,6 +373,43 @@ TEST_F(LiveWindow, RightDragDrawsARectangleAndZoomsToIt) {
     EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_RIGHT, 40, 40)));
     EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_RIGHT, 41, 41)));
     EXPECT_EQ(after, m_host.Control().ZoomLevel());
+}
+
+// SDL's keys and pointer reach the system input: the key state and the pointer's position
+// that the windows see follow them.
+TEST_F(LiveWindow, KeysAndThePointerReachTheSystemInput) {
+    auto up = [](SDL_Keycode key) {
+        SDL_Event e = Key(key);
+        e.type = SDL_KEYUP;
+        return e;
+    };
+    static const struct {
+        const char* what;
+        SDL_Event event;
+        int vk;
+        bool down;
+    } cases[] = {
+        {"left control down", Key(SDLK_LCTRL), VK_CONTROL, true},
+        {"right shift down", Key(SDLK_RSHIFT), VK_SHIFT, true},
+        {"left control up", up(SDLK_LCTRL), VK_CONTROL, false},
+        {"right shift up", up(SDLK_RSHIFT), VK_SHIFT, false},
+        {"a letter", Key(SDLK_l), 'L', true},
+        {"the keypad's plus", Key(SDLK_KP_PLUS), VK_ADD, true},
+        {"an arrow", Key(SDLK_LEFT), VK_LEFT, true},
+        {"the left button", Press(SDL_BUTTON_LEFT, 30, 40), VK_LBUTTON, true},
+        {"its release", Release(SDL_BUTTON_LEFT, 30, 40), VK_LBUTTON, false},
+        {"the right button", Press(SDL_BUTTON_RIGHT, 30, 40), VK_RBUTTON, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(m_view.HandleEvent(c.event));
+        EXPECT_EQ(::GetKeyState(c.vk) < 0, c.down);
+    }
+    EXPECT_TRUE(m_view.HandleEvent(Motion(123, 45)));
+    POINT cursor{};
+    ASSERT_TRUE(::GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, 123);
+    EXPECT_EQ(cursor.y, 45);
 }
 
 TEST_F(LiveWindow, EscapeOrClosingQuits) {
