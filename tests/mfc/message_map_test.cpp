@@ -178,8 +178,8 @@ TEST_F(MessageMapTest, EntriesDeliverWhatTheMessageCarries) {
         {WM_GETDLGCODE, 0, 0, "GetDlgCode", DLGC_WANTARROWS | DLGC_WANTCHARS},
         {WM_MOUSELEAVE, 0, 0, "MouseLeave", 0},
         // The window under the pointer, the hit-test code and the mouse message.
-        {WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN), "SetCursor wnd=null hit=1 message=513",
-         TRUE},
+        {WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN),
+         "SetCursor wnd=null hit=1 message=513", TRUE},
         // WM_CAPTURECHANGED names the new holder in lParam, the focus messages the other
         // window in wParam.
         {WM_CAPTURECHANGED, 0, 0, "CaptureChanged wnd=null", 0},
@@ -217,7 +217,8 @@ TEST_F(MessageMapTest, WindowParametersNameTheirWindows) {
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].expected);
         const WPARAM handle = reinterpret_cast<WPARAM>(self);
-        const LPARAM hit = cases[i].message == WM_SETCURSOR ? MAKELPARAM(HTCLIENT, WM_MOUSEMOVE) : 0;
+        const LPARAM hit =
+            cases[i].message == WM_SETCURSOR ? MAKELPARAM(HTCLIENT, WM_MOUSEMOVE) : 0;
         ::SendMessageA(self, cases[i].message, cases[i].inLParam ? 0 : handle,
                        cases[i].inLParam ? static_cast<LPARAM>(handle) : hit);
         EXPECT_EQ(cases[i].expected, m_wnd.m_last);
@@ -245,8 +246,8 @@ TEST_F(MessageMapTest, NotifyEntriesMatchCodeAndControl) {
         m_wnd.m_last.clear();
         ClearClassCalls();
         NMHDR hdr{cases[i].fromChild ? child.m_hWnd : NULL, cases[i].id, cases[i].code};
-        const LRESULT result = ::SendMessageA(m_wnd.m_hWnd, WM_NOTIFY, cases[i].id,
-                                              reinterpret_cast<LPARAM>(&hdr));
+        const LRESULT result =
+            ::SendMessageA(m_wnd.m_hWnd, WM_NOTIFY, cases[i].id, reinterpret_cast<LPARAM>(&hdr));
         if (cases[i].handled) {
             EXPECT_EQ("Notify code=" + std::to_string(static_cast<int>(cases[i].code)) + " id=7",
                       m_wnd.m_last);

@@ -104,7 +104,8 @@ TEST_F(InputTest, PointerReachesTheTopmostWindowUnderItInClientCoordinates) {
         if (!cases[i].window) {
             EXPECT_TRUE(got.empty());
         } else {
-            EXPECT_EQ(got, std::vector<std::string>{std::string("WM_MOUSEMOVE@") + cases[i].window});
+            EXPECT_EQ(got,
+                      std::vector<std::string>{std::string("WM_MOUSEMOVE@") + cases[i].window});
             ASSERT_TRUE(move);
             EXPECT_EQ(move->lParam, MAKELPARAM(cases[i].client.x, cases[i].client.y));
         }
@@ -128,16 +129,16 @@ TEST_F(InputTest, SetCursorAsksTheParentFirstThenTakesTheClassCursor) {
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
 
     const HCURSOR hand = LoadCursorA(nullptr, IDC_HAND);
-    MessageLog::Instance().OnMessage(WM_SETCURSOR,
-                                     [&](HWND hwnd, UINT, WPARAM wParam, LPARAM lParam, LRESULT& r) {
-                                         if (hwnd != m_top)
-                                             return false;
-                                         EXPECT_EQ(wParam, reinterpret_cast<WPARAM>(m_child));
-                                         EXPECT_EQ(lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
-                                         SetCursor(hand);
-                                         r = TRUE;
-                                         return true;
-                                     });
+    MessageLog::Instance().OnMessage(
+        WM_SETCURSOR, [&](HWND hwnd, UINT, WPARAM wParam, LPARAM lParam, LRESULT& r) {
+            if (hwnd != m_top)
+                return false;
+            EXPECT_EQ(wParam, reinterpret_cast<WPARAM>(m_child));
+            EXPECT_EQ(lParam, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+            SetCursor(hand);
+            r = TRUE;
+            return true;
+        });
     pi::PressButton(m_top, POINT{60, 30}, pi::Button::Left, 0);
     EXPECT_EQ(GetCursor(), hand);
 }
@@ -218,9 +219,9 @@ TEST_F(InputTest, AThirdPressStartsANewPairAndOtherButtonsBreakOne) {
         DWORD time;
         UINT expected;
     } presses[] = {
-        {pi::Button::Left, 0, WM_LBUTTONDOWN},     {pi::Button::Left, 100, WM_LBUTTONDBLCLK},
-        {pi::Button::Left, 200, WM_LBUTTONDOWN},   {pi::Button::Right, 250, WM_RBUTTONDOWN},
-        {pi::Button::Left, 300, WM_LBUTTONDOWN},   {pi::Button::Left, 350, WM_LBUTTONDBLCLK},
+        {pi::Button::Left, 0, WM_LBUTTONDOWN},   {pi::Button::Left, 100, WM_LBUTTONDBLCLK},
+        {pi::Button::Left, 200, WM_LBUTTONDOWN}, {pi::Button::Right, 250, WM_RBUTTONDOWN},
+        {pi::Button::Left, 300, WM_LBUTTONDOWN}, {pi::Button::Left, 350, WM_LBUTTONDBLCLK},
     };
     std::vector<std::string> expected;
     for (const auto& p : presses) {
@@ -263,9 +264,9 @@ TEST_F(InputTest, KeyFlagsAndKeyStateFollowTheDevices) {
         for (pi::Button b : cases[i].buttons) {
             pi::ReleaseButton(m_top, at, b);
             // The release's flags no longer hold its own button.
-            const std::optional<LoggedMessage> up =
-                Last(b == pi::Button::Left ? WM_LBUTTONUP : b == pi::Button::Right ? WM_RBUTTONUP
-                                                                                   : WM_MBUTTONUP);
+            const std::optional<LoggedMessage> up = Last(b == pi::Button::Left    ? WM_LBUTTONUP
+                                                         : b == pi::Button::Right ? WM_RBUTTONUP
+                                                                                  : WM_MBUTTONUP);
             ASSERT_TRUE(up);
             EXPECT_EQ(up->wParam & (b == pi::Button::Left ? MK_LBUTTON : 0), 0u);
         }
@@ -289,8 +290,15 @@ TEST_F(InputTest, TheWheelGoesToTheFocusAndClimbs) {
         int delta;
         std::vector<std::string> expected;
     } cases[] = {
-        {"focus on the child", true, {5, 5}, -WHEEL_DELTA, {"WM_MOUSEWHEEL@child", "WM_MOUSEWHEEL@top"}},
-        {"no focus, over the child", false, {60, 30}, 2 * WHEEL_DELTA,
+        {"focus on the child",
+         true,
+         {5, 5},
+         -WHEEL_DELTA,
+         {"WM_MOUSEWHEEL@child", "WM_MOUSEWHEEL@top"}},
+        {"no focus, over the child",
+         false,
+         {60, 30},
+         2 * WHEEL_DELTA,
          {"WM_MOUSEWHEEL@child", "WM_MOUSEWHEEL@top"}},
         {"no focus, over the top", false, {5, 5}, 30, {"WM_MOUSEWHEEL@top"}},
     };
@@ -340,7 +348,8 @@ TEST_F(InputTest, KeysGoToTheFocusWithTheirStateBits) {
         else
             pi::ReleaseKey(cases[i].vk);
         std::optional<LoggedMessage> key = Last(cases[i].expected);
-        EXPECT_EQ(Log(Labels()), std::vector<std::string>{MessageName(cases[i].expected) + "@child"});
+        EXPECT_EQ(Log(Labels()),
+                  std::vector<std::string>{MessageName(cases[i].expected) + "@child"});
         ASSERT_TRUE(key);
         EXPECT_EQ(key->wParam, cases[i].vk);
         EXPECT_EQ(static_cast<uint32_t>(key->lParam), static_cast<uint32_t>(cases[i].lParam));

@@ -151,12 +151,12 @@ void ButtonEvent(HWND window, POINT point, Button button, bool down, DWORD time)
             const Press& last = g_lastPress;
             const Window* w = Find(target);
             const bool dblclks = w && (w->cls->wc.style & CS_DBLCLKS);
-            const bool pair = last.armed && last.button == button && last.hwnd == target &&
-                              time - last.time <= GetDoubleClickTime() &&
-                              std::abs(landing.screen.x - last.screen.x) <=
-                                  GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                              std::abs(landing.screen.y - last.screen.y) <=
-                                  GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+            const bool pair =
+                last.armed && last.button == button && last.hwnd == target &&
+                time - last.time <= GetDoubleClickTime() &&
+                std::abs(landing.screen.x - last.screen.x) <=
+                    GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                std::abs(landing.screen.y - last.screen.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
             if (pair && dblclks) {
                 message = message - WM_LBUTTONDOWN + WM_LBUTTONDBLCLK;
                 g_lastPress.armed = false;
@@ -171,8 +171,8 @@ void ButtonEvent(HWND window, POINT point, Button button, bool down, DWORD time)
 // The repeat count, the extended-key bit, the previous state and the transition of a key
 // message's lParam.
 LPARAM KeyLParam(UINT vk, bool wasDown, bool down) {
-    const bool extended = (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT ||
-                          vk == VK_DELETE || vk == VK_DIVIDE;
+    const bool extended =
+        (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE || vk == VK_DIVIDE;
     LPARAM lParam = 1;
     if (extended)
         lParam |= LPARAM(1) << 24;

@@ -7,17 +7,17 @@
 // b BOOL, w UINT, s short, p CPoint, D CDC*, W CWnd*, l WPARAM/LPARAM, is LPCREATESTRUCT).
 enum AfxSig : UINT_PTR {
     AfxSig_end = 0,
-    AfxSig_vv,   // void (void)
-    AfxSig_is,   // int (LPCREATESTRUCT)
-    AfxSig_vwii, // void (UINT, int, int)
-    AfxSig_bD,   // BOOL (CDC*)
-    AfxSig_vwp,  // void (UINT, CPoint)
-    AfxSig_bwsp, // BOOL (UINT, short, CPoint)
-    AfxSig_vwww, // void (UINT, UINT, UINT)
-    AfxSig_lwl,  // LRESULT (WPARAM, LPARAM)
-    AfxSig_bWww, // BOOL (CWnd*, UINT, UINT)
-    AfxSig_vW,   // void (CWnd*)
-    AfxSig_wv,   // UINT (void)
+    AfxSig_vv,      // void (void)
+    AfxSig_is,      // int (LPCREATESTRUCT)
+    AfxSig_vwii,    // void (UINT, int, int)
+    AfxSig_bD,      // BOOL (CDC*)
+    AfxSig_vwp,     // void (UINT, CPoint)
+    AfxSig_bwsp,    // BOOL (UINT, short, CPoint)
+    AfxSig_vwww,    // void (UINT, UINT, UINT)
+    AfxSig_lwl,     // LRESULT (WPARAM, LPARAM)
+    AfxSig_bWww,    // BOOL (CWnd*, UINT, UINT)
+    AfxSig_vW,      // void (CWnd*)
+    AfxSig_wv,      // UINT (void)
     AfxSigNotify_v, // void (NMHDR*, LRESULT*), the handlers of ON_NOTIFY
 };
 

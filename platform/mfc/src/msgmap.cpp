@@ -55,8 +55,7 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
     NMHDR* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
     if (pNMHDR == NULL || pNMHDR->hwndFrom == NULL)
         return FALSE;
-    const AFX_MSGMAP_ENTRY* pEntry = FindNotifyEntry(GetMessageMap(), pNMHDR->code,
-                                                     pNMHDR->idFrom);
+    const AFX_MSGMAP_ENTRY* pEntry = FindNotifyEntry(GetMessageMap(), pNMHDR->code, pNMHDR->idFrom);
     if (pEntry == NULL)
         return FALSE;
     LRESULT lResult = 0;
