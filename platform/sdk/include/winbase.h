@@ -17,6 +17,11 @@ typedef INT_PTR(WINAPI* FARPROC)();
 extern "C" {
 DWORD WINAPI GetCurrentThreadId();
 DWORD WINAPI GetCurrentProcessId();
+// The process's pseudo-handle, which only this process's own calls accept.
+HANDLE WINAPI GetCurrentProcess();
+// The processors the process may run on (bit n: processor n) and those the system has.
+BOOL WINAPI GetProcessAffinityMask(HANDLE hProcess, PDWORD_PTR lpProcessAffinityMask,
+                                   PDWORD_PTR lpSystemAffinityMask);
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD dwErrCode);
 void WINAPI Sleep(DWORD dwMilliseconds);

@@ -10,6 +10,9 @@
 // only the tiles with pixels are averaged and composed pixel by pixel.
 #pragma once
 
+#include <windows.h>
+
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,15 +37,25 @@ void AverageRow(const uint8_t* src, size_t srcStride, uint32_t* out, int x0, int
 // 600 x 400 one (15 MB) is slower on two, the worker's start and the scheduling included.
 constexpr size_t kBandedBytes = size_t(32) << 20;
 
+// The cores the process may run on, by its affinity (what `taskset` or the host allows, not
+// what the machine has); 1 when that cannot be told.
+inline int UsableCores() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return 1;
+    const int count = static_cast<int>(std::bitset<sizeof(DWORD_PTR) * 8>(process).count());
+    return count > 0 ? count : 1;
+}
+
 // Runs `rows(first, last)` over the rows [y0, y1): on two threads, the caller taking the top
 // band and a worker the bottom one, when the rows hold at least kBandedBytes and the
-// machine has a second core; on the caller alone otherwise, or when no thread can be
+// process may run on a second core; on the caller alone otherwise, or when no thread can be
 // started. Either way every row is done once before this returns. Used by the reductions of
 // bitmap.cpp and by the averaged copy kept in tiles.
 template <class Rows> void InBands(int y0, int y1, size_t bytesPerRow, const Rows& rows) {
-    static const unsigned cores = std::thread::hardware_concurrency();
     const int count = y1 - y0;
-    if (count < 2 || cores < 2 || bytesPerRow * static_cast<size_t>(count) < kBandedBytes) {
+    if (count < 2 || bytesPerRow * static_cast<size_t>(count) < kBandedBytes ||
+        UsableCores() < 2) {
         rows(y0, y1);
         return;
     }

@@ -1,9 +1,11 @@
 // Threads, time and the per-thread last error.
 #include "win32/win32_private.h"
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +26,43 @@ DWORD WINAPI GetCurrentThreadId() {
 
 DWORD WINAPI GetCurrentProcessId() {
     return static_cast<DWORD>(getpid());
+}
+
+HANDLE WINAPI GetCurrentProcess() {
+    return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1));
+}
+
+// From the kernel's affinity of the process's main thread (the one `taskset -p` sets, and
+// which threads started later inherit): processor n is bit n, for the first 64 processors
+// as in one Windows processor group. The system's mask holds every processor configured.
+BOOL WINAPI GetProcessAffinityMask(HANDLE hProcess, PDWORD_PTR lpProcessAffinityMask,
+                                   PDWORD_PTR lpSystemAffinityMask) {
+    if (hProcess != GetCurrentProcess()) {
+        t_lastError = ERROR_INVALID_HANDLE;
+        return FALSE;
+    }
+    if (!lpProcessAffinityMask || !lpSystemAffinityMask) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    constexpr int kBits = static_cast<int>(sizeof(DWORD_PTR) * 8);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(getpid(), sizeof set, &set) != 0) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    DWORD_PTR process = 0;
+    for (int n = 0; n < kBits; ++n)
+        if (CPU_ISSET(n, &set))
+            process |= DWORD_PTR(1) << n;
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    DWORD_PTR system = 0;
+    for (long n = 0; n < (std::min)(configured, static_cast<long>(kBits)); ++n)
+        system |= DWORD_PTR(1) << n;
+    *lpProcessAffinityMask = process;
+    *lpSystemAffinityMask = system | process;
+    return TRUE;
 }
 
 DWORD WINAPI GetLastError() {
