@@ -11,8 +11,11 @@
 #include <memory>
 #include <random>
 
+#include <sched.h>
+
 #include "benches.h"
 #include "defects_bench.h"
+#include "random_plate.h"
 
 namespace gdm_bench {
 namespace {
@@ -56,28 +59,60 @@ public:
     }
 };
 
+// The records of a plate: uniform point defects (DefectRecords) or glassmap's generated
+// plate (clusters, scratches, a sprinkle and sized stains in seven classes, seed 1), made
+// once and kept while scenes of that plate and count are measured.
+const std::vector<CDrawData_Defect>& GeneratedPlate(int n) {
+    static int count = -1;
+    static std::vector<CDrawData_Defect> records;
+    if (count != n) {
+        std::vector<CDrawData_Defect>().swap(records);
+        records = glassmap::RandomPlate(static_cast<size_t>(n), 1, 1500.0f, 1300.0f);
+        count = n;
+    }
+    return records;
+}
+void DropGeneratedPlate() {
+    GeneratedPlate(0);
+}
+
 struct DefectScene {
+    Plate plate = Plate::Uniform;
+    ClientSize size = kDefectClient;
     int count = -1;
     CWnd host;
     std::unique_ptr<CDefectBenchMap> map;
     float zoom = kZoomA;
+    // Client points whose hit-test finds a defect, and points that find none (on the plate
+    // and beside it), found once per scene.
+    std::vector<CPoint> hits, misses;
 
-    bool Create(int n) {
+    bool Create(Plate p, const ClientSize& s, int n) {
+        plate = p;
+        size = s;
         count = n;
         if (!host.CreateEx(0, AfxRegisterWndClass(0), "gdm_bench defects", WS_POPUP | WS_VISIBLE, 0,
-                           0, kDefectClient.width, kDefectClient.height, NULL, NULL))
+                           0, size.width, size.height, NULL, NULL))
             return false;
         map = std::make_unique<CDefectBenchMap>();
         map->SetParentWnd(&host);
-        const RECT rc = {0, 0, kDefectClient.width, kDefectClient.height};
+        const RECT rc = {0, 0, size.width, size.height};
         if (!map->Create(AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, rc, &host, 1) ||
             !map->HasTarget())
             return false;
+        if (plate == Plate::Generated)
+            for (const auto& entry : glassmap::RandomPlateClasses())
+                map->SetDefectClass(entry.first, entry.second);
         if (n > 0) {
-            const std::vector<DefectRecord>& records = DefectRecords(n);
             const size_t before = HeapBytesInUse();
-            map->SetDefects(AsDefects(records), records.size());
-            if (n == kDefectsMillion && g_bytesPerDefect < 0)
+            if (plate == Plate::Generated) {
+                const std::vector<CDrawData_Defect>& records = GeneratedPlate(n);
+                map->SetDefects(records.data(), records.size());
+            } else {
+                const std::vector<DefectRecord>& records = DefectRecords(n);
+                map->SetDefects(AsDefects(records), records.size());
+            }
+            if (plate == Plate::Uniform && n == kDefectsMillion && g_bytesPerDefect < 0)
                 g_bytesPerDefect =
                     (static_cast<double>(HeapBytesInUse()) - static_cast<double>(before)) / n;
         }
@@ -87,6 +122,20 @@ struct DefectScene {
     void Paint() {
         map->InvalidateRect(NULL, FALSE);
         map->UpdateWindow();
+    }
+    void FindHitTestPoints() {
+        if (!hits.empty() || !misses.empty())
+            return;
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> x(0, size.width - 1), y(0, size.height - 1);
+        for (int tries = 0; tries < 1000000 && (hits.size() < kHitTestsPerIteration ||
+                                                misses.size() < kHitTestsPerIteration);
+             ++tries) {
+            const CPoint pt(x(random), y(random));
+            std::vector<CPoint>& into = map->HitTestDefect(pt) >= 0 ? hits : misses;
+            if (into.size() < kHitTestsPerIteration)
+                into.push_back(pt);
+        }
     }
     ~DefectScene() {
         if (map) {
@@ -111,18 +160,21 @@ void InitialiseMfc() {
     AfxWinInit(GetModuleHandleA(NULL), NULL, commandLine, SW_SHOW);
 }
 
-DefectScene* DefectSceneFor(benchmark::State& state, int n) {
-    EnterSize(kDefectClient);
+DefectScene* DefectSceneFor(benchmark::State& state, int n, Plate plate = Plate::Uniform,
+                            const ClientSize& size = kDefectClient) {
+    EnterSize(size);
     InitialiseMfc();
     std::unique_ptr<DefectScene>& scene = CurrentDefectScene();
-    if (scene && scene->count == n)
+    if (scene && scene->count == n && scene->plate == plate)
         return scene.get();
     scene.reset();
-    // Ten million records and the control's copy take half a gigabyte: one count at a time.
-    if (n != kDefectsTenMillion)
+    // Ten million records and the control's copy take half a gigabyte: one list at a time.
+    if (plate != Plate::Uniform || n != kDefectsTenMillion)
         DropDefectRecords();
+    if (plate != Plate::Generated)
+        DropGeneratedPlate();
     scene = std::make_unique<DefectScene>();
-    if (!scene->Create(n)) {
+    if (!scene->Create(plate, size, n)) {
         scene.reset();
         state.SkipWithError("no defect scene");
         return nullptr;
@@ -232,6 +284,247 @@ void HitTest(benchmark::State& state, int n) {
     benchmark::DoNotOptimize(hits);
 }
 
+// The processors a figure runs on. The calling thread, and every thread it starts while
+// the pin holds (the control's and the platform's workers), may run on the first `count`
+// processors the process was allowed when the program started; the figure's threads see
+// that count through the process's affinity. Restored when the pin ends.
+class CorePin {
+public:
+    explicit CorePin(int count) : m_allowed(Allowed()) {
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &m_allowed)) {
+                CPU_SET(cpu, &pinned);
+                ++taken;
+            }
+        m_ok = taken == count && sched_setaffinity(0, sizeof pinned, &pinned) == 0;
+    }
+    ~CorePin() { sched_setaffinity(0, sizeof m_allowed, &m_allowed); }
+    bool ok() const { return m_ok; }
+
+private:
+    static cpu_set_t Allowed() {
+        static const cpu_set_t allowed = [] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            sched_getaffinity(0, sizeof set, &set);
+            return set;
+        }();
+        return allowed;
+    }
+    cpu_set_t m_allowed;
+    bool m_ok = false;
+};
+
+// The scene of one plate figure, on `cores` processors; null (the benchmark skipped) when
+// either cannot be had.
+struct PlateFigure {
+    Plate plate;
+    ClientSize size;
+    int n;
+    int cores;
+};
+
+std::string PlateFigureName(const char* who, const char* figure, const PlateFigure& f) {
+    return PlateFigureName(who, figure, f.plate, f.size, f.n, f.cores);
+}
+
+DefectScene* PlateSceneFor(benchmark::State& state, const PlateFigure& f, const CorePin& pin) {
+    if (!pin.ok()) {
+        state.SkipWithError("not that many processors");
+        return nullptr;
+    }
+    return DefectSceneFor(state, f.n, f.plate, f.size);
+}
+
+void PlateLayerBuild(benchmark::State& state, const PlateFigure& f) {
+    const CorePin pin(f.cores);
+    DefectScene* scene = PlateSceneFor(state, f, pin);
+    if (!scene)
+        return;
+    for (auto _ : state) {
+        const double seconds = scene->map->TimeDefectLayer();
+        if (seconds < 0) {
+            state.SkipWithError("no defect layer");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    scene->Paint();
+}
+
+void PlateZoomStep(benchmark::State& state, const PlateFigure& f) {
+    const CorePin pin(f.cores);
+    DefectScene* scene = PlateSceneFor(state, f, pin);
+    if (!scene)
+        return;
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        scene->zoom = (scene->zoom == kZoomA) ? kZoomB : kZoomA;
+        scene->map->SetMapZoomLevel(scene->zoom);
+        scene->map->UpdateWindow();
+        state.SetIterationTime(clock.Seconds());
+    }
+}
+
+// A drag's step: the view moved by kPanStepX x kPanStepY client pixels and back, each with
+// its paint.
+void PlatePanStep(benchmark::State& state, const PlateFigure& f) {
+    const CorePin pin(f.cores);
+    DefectScene* scene = PlateSceneFor(state, f, pin);
+    if (!scene)
+        return;
+    D2D1_POINT_2F a, b;
+    if (!scene->map->GlassToClient(D2D1::Point2F(0.0f, 0.0f), a) ||
+        !scene->map->GlassToClient(D2D1::Point2F(100.0f, 100.0f), b) || a.x == b.x ||
+        a.y == b.y) {
+        state.SkipWithError("no view");
+        return;
+    }
+    const D2D1_POINT_2F centre = scene->map->GetMapViewCenter();
+    const D2D1_POINT_2F moved = D2D1::Point2F(centre.x + kPanStepX * 100.0f / (b.x - a.x),
+                                              centre.y + kPanStepY * 100.0f / (b.y - a.y));
+    bool bMoved = false;
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        bMoved = !bMoved;
+        scene->map->SetMapViewCenter(bMoved ? moved : centre);
+        scene->map->UpdateWindow();
+        state.SetIterationTime(clock.Seconds());
+    }
+    scene->map->SetMapViewCenter(centre);
+    scene->map->UpdateWindow();
+}
+
+// What a pointer move over the map costs the live view: the hit-test, the ring moved to the
+// defect found, and the paint. The pointer goes between two points over different defects.
+void PlateHoverStep(benchmark::State& state, const PlateFigure& f) {
+    const CorePin pin(f.cores);
+    DefectScene* scene = PlateSceneFor(state, f, pin);
+    if (!scene)
+        return;
+    scene->FindHitTestPoints();
+    CPoint points[2];
+    int found = 0, first = -1;
+    for (const CPoint& pt : scene->hits) {
+        const int index = scene->map->HitTestDefect(pt);
+        if (found == 0 || index != first) {
+            points[found++] = pt;
+            first = index;
+        }
+        if (found == 2)
+            break;
+    }
+    if (found < 2) {
+        state.SkipWithError("no two defects to hover over");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        const int index = scene->map->HitTestDefect(points[step++ % 2]);
+        scene->map->SetHighlightDefect(index);
+        scene->map->UpdateWindow();
+        state.SetIterationTime(clock.Seconds());
+    }
+    scene->map->SetHighlightDefect(-1);
+    scene->map->UpdateWindow();
+}
+
+// HitTestDefect timed call by call over the scene's points that hit (or miss); an iteration
+// reports the `quantile` of its calls (the median, or the 99th percentile).
+void PlateHitTest(benchmark::State& state, const PlateFigure& f, bool hits, double quantile) {
+    const CorePin pin(f.cores);
+    DefectScene* scene = PlateSceneFor(state, f, pin);
+    if (!scene)
+        return;
+    scene->FindHitTestPoints();
+    const std::vector<CPoint>& points = hits ? scene->hits : scene->misses;
+    if (points.size() < 100) {
+        state.SkipWithError(hits ? "too few points hit a defect" : "too few points miss");
+        return;
+    }
+    std::vector<double> calls(points.size());
+    int found = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            Stopwatch clock;
+            clock.Start();
+            found += scene->map->HitTestDefect(points[i]) >= 0;
+            calls[i] = clock.Seconds();
+        }
+        const size_t at = (std::min)(calls.size() - 1,
+                                     static_cast<size_t>(quantile * static_cast<double>(calls.size())));
+        std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(at), calls.end());
+        state.SetIterationTime(calls[at]);
+    }
+    benchmark::DoNotOptimize(found);
+}
+
+// The floors of a plate figure, on one core: one pass over a client-sized frame (clearing
+// it), and with `pixels` also one pixel written where each defect lies under the scene's
+// view. The frame is made once, as the control keeps its buffers from paint to paint.
+void PlateFloor(benchmark::State& state, const PlateFigure& f, bool pixels) {
+    EnterSize(f.size);
+    const float w = static_cast<float>(f.size.width), h = static_cast<float>(f.size.height);
+    const float fit = (std::min)(w / 1500.0f, h / 1300.0f), sc = kZoomA * fit;
+    const float tx = (w - sc * 1500.0f) * 0.5f, ty = (h - sc * 1300.0f) * 0.5f;
+    const int width = f.size.width, height = f.size.height;
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 1u);
+    uint32_t* const data = frame.data();
+    auto place = [&](float x, float y) {
+        const int px = static_cast<int>(x * sc + tx), py = static_cast<int>(y * sc + ty);
+        if (static_cast<unsigned>(px) < static_cast<unsigned>(width) &&
+            static_cast<unsigned>(py) < static_cast<unsigned>(height))
+            data[static_cast<size_t>(py) * width + px] = 0xFF2050D0u;
+    };
+    const std::vector<CDrawData_Defect>* generated =
+        pixels && f.plate == Plate::Generated ? &GeneratedPlate(f.n) : nullptr;
+    const std::vector<DefectRecord>* uniform =
+        pixels && f.plate == Plate::Uniform ? &DefectRecords(f.n) : nullptr;
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        std::memset(data, 0, frame.size() * sizeof(uint32_t));
+        if (generated)
+            for (const CDrawData_Defect& d : *generated)
+                place(d.m_ptPos.x, d.m_ptPos.y);
+        if (uniform)
+            for (const DefectRecord& d : *uniform)
+                place(d.x, d.y);
+        benchmark::DoNotOptimize(data);
+        state.SetIterationTime(clock.Seconds());
+    }
+}
+
+void RegisterPlate(const PlateFigure& f, bool all) {
+    const Weight weight = f.n > kDefectsMillion ? Weight::DenseBuild : Weight::Build;
+    auto name = [&](const char* figure) { return PlateFigureName("map", figure, f); };
+    Register(name("layer"), f.size, weight, [f](benchmark::State& s) { PlateLayerBuild(s, f); });
+    Register(name("zoom_step"), f.size, weight, [f](benchmark::State& s) { PlateZoomStep(s, f); });
+    if (!all)
+        return;
+    Register(name("pan_step"), f.size, weight, [f](benchmark::State& s) { PlatePanStep(s, f); });
+    Register(name("hover_step"), f.size, Weight::Frame,
+             [f](benchmark::State& s) { PlateHoverStep(s, f); });
+    const struct {
+        const char* name;
+        bool hits;
+        double quantile;
+    } tests[] = {{"hit_test_miss_median", false, 0.5},
+                 {"hit_test_miss_p99", false, 0.99},
+                 {"hit_test_hit_median", true, 0.5},
+                 {"hit_test_hit_p99", true, 0.99}};
+    for (const auto& t : tests)
+        Register(name(t.name), f.size, Weight::Build,
+                 [f, t](benchmark::State& s) { PlateHitTest(s, f, t.hits, t.quantile); });
+}
+
 } // namespace
 
 void RegisterDefectMap(bool quick) {
@@ -258,8 +551,33 @@ void RegisterDefectMap(bool quick) {
              [](benchmark::State& s) { HitTest(s, kDefectsMillion); });
 }
 
+void RegisterPlateFigures(bool quick) {
+    const std::vector<ClientSize> sizes =
+        quick ? std::vector<ClientSize>{kDefectClient} : PlateClientSizes();
+    std::vector<int> counts = {kDefectsMillion};
+    if (!quick)
+        counts.push_back(kDefectsTenMillion);
+    for (const ClientSize& size : sizes) {
+        for (int n : counts) {
+            // Per scene its floors first, then the generated plate's figures on one and on
+            // four cores, then the uniform plate's (the build and the zoom step).
+            for (Plate plate : {Plate::Generated, Plate::Uniform}) {
+                const PlateFigure floor{plate, size, n, 1};
+                const Weight weight = n > kDefectsMillion ? Weight::DenseBuild : Weight::Build;
+                Register(PlateFigureName("floor", "frame", floor), size, weight,
+                         [floor](benchmark::State& s) { PlateFloor(s, floor, false); });
+                Register(PlateFigureName("floor", "frame_and_pixels", floor), size, weight,
+                         [floor](benchmark::State& s) { PlateFloor(s, floor, true); });
+                for (int cores : PlateCoreCounts())
+                    RegisterPlate(PlateFigure{plate, size, n, cores}, plate == Plate::Generated);
+            }
+        }
+    }
+}
+
 void DropDefectMapScene() {
     CurrentDefectScene().reset();
+    DropGeneratedPlate();
 }
 
 double DefectBytesPerDefect() {

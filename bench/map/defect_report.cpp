@@ -66,7 +66,136 @@ Row TimedRow(const Results& results, const std::string& figure, const std::strin
     return row;
 }
 
+// "1.23 ms" or "0.456 µs", without the spread, for the tables with many columns.
+std::string Median(const Figure& f) {
+    if (!f.ok)
+        return f.error.empty() ? "—" : "failed: " + f.error;
+    const bool micro = f.median < 0.1;
+    const double k = micro ? 1000.0 : 1.0;
+    const double v = f.median * k;
+    return Format(v < 1 ? "%.3f" : (v < 10 ? "%.2f" : "%.1f"), v) + (micro ? " µs" : " ms");
+}
+
+std::string CountName(int n) {
+    return n >= kDefectsTenMillion ? "10M" : n >= kDefectsMillion ? "1M" : std::to_string(n);
+}
+
+// The targets of the plate figures (4 cores unless the figure is the one-core build);
+// none outside the scenes they name.
+double PlateTarget(const std::string& figure, const ClientSize& size, int n, int cores) {
+    const bool hd = size.width == 1920 && size.height == 1080, uhd = size.width == 3840;
+    if (hd && n == kDefectsMillion) {
+        if (figure == "layer")
+            return cores == 1 ? 45.0 : 16.0;
+        if (cores != 4)
+            return -1;
+        if (figure == "zoom_step")
+            return 25.0;
+        if (figure == "pan_step")
+            return 8.0;
+        if (figure == "hover_step")
+            return 0.5;
+    }
+    if (n == kDefectsTenMillion && cores == 4 &&
+        (figure == "hit_test_miss_p99" || figure == "hit_test_hit_p99"))
+        return 0.005;
+    if (uhd && n == kDefectsTenMillion && cores == 4 && figure == "zoom_step")
+        return 150.0;
+    return -1;
+}
+
+std::string TargetText(double ms) {
+    if (ms < 0)
+        return "—";
+    return ms < 0.1 ? "≤ " + Format("%g", ms * 1000.0) + " µs" : "≤ " + Format("%g", ms) + " ms";
+}
+
 } // namespace
+
+std::string PlateFigureName(const char* who, const char* figure, Plate plate,
+                            const ClientSize& size, int n, int cores) {
+    return std::string(who) + "/plate_" + figure + "/" + SizeName(size) +
+           "/defects:" + std::to_string(n) +
+           (plate == Plate::Generated ? "/plate:generated" : "/plate:uniform") +
+           "/cores:" + std::to_string(cores);
+}
+
+std::string BuildPlateReport(const Results& results) {
+    const struct {
+        const char* key;
+        const char* text;
+        const char* floor; // the floor figure's key, or null
+        bool uniform;      // measured on the uniform plate too
+    } figures[] = {
+        {"layer", "defect layer build", "frame_and_pixels", true},
+        {"zoom_step", "zoom step, all layers", "frame_and_pixels", true},
+        {"pan_step", "pan step by whole pixels, all layers", "frame_and_pixels", false},
+        {"hover_step", "hover step (hit-test, ring, paint)", "frame", false},
+        {"hit_test_miss_median", "hit-test missing, median call", nullptr, false},
+        {"hit_test_miss_p99", "hit-test missing, 99th percentile", nullptr, false},
+        {"hit_test_hit_median", "hit-test hitting, median call", nullptr, false},
+        {"hit_test_hit_p99", "hit-test hitting, 99th percentile", nullptr, false},
+    };
+    std::ostringstream out;
+    out << "\n## Defects on the generated plate\n\n"
+        << "glassmap's generated plate (seed 1 on the default 1500 x 1300 plate: clusters, "
+           "scratches, a sprinkle and 0.5 % sized stains, seven classes), and below it the "
+           "uniform plate of the table above, at each client size and count. Each figure on "
+           "one and on four processors (the benchmark's thread and every thread it starts "
+           "pinned to them); the floors on one processor: one pass over a client-sized frame "
+           "(cleared), and with it one pixel written where each defect lies. Targets on four "
+           "processors unless said.\n\n"
+        << "| Plate | Scene | Figure | 1 core | 4 cores | Floor | 4 cores / floor | Target | Met "
+           "|\n"
+        << "|---|---|---|---|---|---|---|---|---|\n";
+    for (Plate plate : {Plate::Generated, Plate::Uniform}) {
+        for (const ClientSize& size : PlateClientSizes()) {
+            for (int n : {kDefectsMillion, kDefectsTenMillion}) {
+                for (const auto& fig : figures) {
+                    if (plate == Plate::Uniform && !fig.uniform)
+                        continue;
+                    const Figure& one = Get(results, PlateFigureName("map", fig.key, plate, size, n, 1));
+                    const Figure& four = Get(results, PlateFigureName("map", fig.key, plate, size, n, 4));
+                    if (!one.ok && !four.ok && one.error.empty() && four.error.empty())
+                        continue;
+                    std::string floorText = "—", ratio = "—";
+                    if (fig.floor) {
+                        const Figure& f =
+                            Get(results, PlateFigureName("floor", fig.floor, plate, size, n, 1));
+                        floorText = std::string(std::string(fig.floor) == "frame"
+                                                    ? "one pass over the frame"
+                                                    : "frame and one pixel per defect") +
+                                    ": " + Median(f);
+                        if (f.ok && four.ok)
+                            ratio = Format("%.1f", four.median / f.median) + "×";
+                    }
+                    // A target on one core (the build's) or on four.
+                    const double limitOne = PlateTarget(fig.key, size, n, 1);
+                    const double limitFour = PlateTarget(fig.key, size, n, 4);
+                    std::string target = "—", met = "—";
+                    auto check = [&](const Figure& f, double limit, const char* who) {
+                        const std::string t = TargetText(limit) + who;
+                        const std::string m =
+                            !f.ok ? "not measured"
+                            : f.median <= limit ? "yes"
+                                                : "no: " + Format("%.2f", f.median / limit) + "×";
+                        target = target == "—" ? t : target + "; " + t;
+                        met = met == "—" ? m : met + "; " + m;
+                    };
+                    if (limitFour >= 0)
+                        check(four, limitFour, "");
+                    if (limitOne >= 0 && fig.key == std::string("layer"))
+                        check(one, limitOne, " (1 core)");
+                    out << "| " << (plate == Plate::Generated ? "generated" : "uniform") << " | "
+                        << SizeName(size) << ", " << CountName(n) << " | " << fig.text << " | "
+                        << Median(one) << " | " << Median(four) << " | " << floorText << " | "
+                        << ratio << " | " << target << " | " << met << " |\n";
+                }
+            }
+        }
+    }
+    return out.str();
+}
 
 std::string BuildDefectReport(const Results& results) {
     const int m = kDefectsMillion, t = kDefectsTenMillion;

@@ -25,6 +25,22 @@ constexpr ClientSize kDefectClient{1920, 1080};
 constexpr int kDefectsMillion = 1000000;
 constexpr int kDefectsTenMillion = 10000000;
 
+// The plates of the defect figures: point defects spread uniformly (DefectRecords), or
+// glassmap's generated plate (apps/glassmap/random_plate.cpp: clusters, scratches, a
+// sprinkle and 0.5 % sized stains in seven classes and five shapes).
+enum class Plate { Uniform, Generated };
+
+// The client sizes and the processor counts of the plate figures.
+inline std::vector<ClientSize> PlateClientSizes() {
+    return {{1920, 1080}, {3840, 2160}};
+}
+inline std::vector<int> PlateCoreCounts() {
+    return {1, 4};
+}
+// "map/plate_layer/1920x1080/defects:1000000/plate:generated/cores:4" (floors: cores:1).
+std::string PlateFigureName(const char* who, const char* figure, Plate plate,
+                            const ClientSize& size, int n, int cores);
+
 // n point defects spread uniformly over the default 1500 x 1300 plate, in eight classes;
 // the same records for the same n.
 const std::vector<DefectRecord>& DefectRecords(int n);
@@ -33,12 +49,18 @@ void DropDefectRecords();
 // The floors (always built) and the control's figures (empty without the control).
 void RegisterDefectFloors(bool quick);
 void RegisterDefectMap(bool quick);
+// The headline figures on both plates at every PlateClientSizes size, 1M and 10M defects
+// (1M at 1920 x 1080 alone when `quick`): the layer build, zoom, pan and hover steps, and
+// hit-test medians and 99th percentiles over points that miss and points that hit, each
+// on every PlateCoreCounts count; with their floors.
+void RegisterPlateFigures(bool quick);
 void DropDefectMapScene();
 // Bytes the control holds per defect for a million defects (records, index and class
 // counts), from the process's resident memory before and after SetDefects; -1 unmeasured.
 double DefectBytesPerDefect();
 
-// The defect table under the main one.
+// The defect table under the main one, and the plate figures' tables.
 std::string BuildDefectReport(const Results& results);
+std::string BuildPlateReport(const Results& results);
 
 } // namespace gdm_bench

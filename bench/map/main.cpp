@@ -273,15 +273,18 @@ int main(int argc, char** argv) {
         }
     }
     RegisterDefectFloors(options.quick);
-    if (input.haveControl)
+    if (input.haveControl) {
         RegisterDefectMap(options.quick);
+        RegisterPlateFigures(options.quick);
+    }
     CollectingReporter reporter(input.results);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     DropAllScenes();
     benchmark::Shutdown();
 
     const std::string report =
-        BuildReport(input) + BuildDefectReport(input.results) + ProfilesSection();
+        BuildReport(input) + BuildDefectReport(input.results) +
+                               BuildPlateReport(input.results) + ProfilesSection();
     std::cout << "\n" << report << std::flush;
     if (!options.report.empty()) {
         std::ofstream file(options.report);

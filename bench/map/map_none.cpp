@@ -18,6 +18,8 @@ void CompareWithFloor() {}
 
 void RegisterDefectMap(bool) {}
 
+void RegisterPlateFigures(bool) {}
+
 void DropDefectMapScene() {}
 
 double DefectBytesPerDefect() {
