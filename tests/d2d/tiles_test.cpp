@@ -80,9 +80,9 @@ protected:
     // Draws the case both ways and compares the pixels held, the averaged copy on the window,
     // and a part of the layer drawn one to one. `staysTiled`: the tiles draw the case
     // themselves (a bitmap drawn into a target makes it keep one surface instead).
-    void ExpectSameAsOneSurface(const Draw& draw, bool staysTiled) {
-        ID2D1Bitmap* tiled = Build(draw, false);
-        ID2D1Bitmap* flat = Build(draw, true);
+    void ExpectSameAsOneSurface(const Draw& draw, bool staysTiled, UINT32 density = kDensity) {
+        ID2D1Bitmap* tiled = Build(draw, false, density);
+        ID2D1Bitmap* flat = Build(draw, true, density);
         ASSERT_NE(tiled, nullptr);
         ASSERT_NE(flat, nullptr);
         EXPECT_EQ(pt::DescribeBitmap(tiled).tiled, staysTiled);
@@ -96,7 +96,7 @@ protected:
         EXPECT_EQ(h, fh);
         EXPECT_EQ(FirstDifference(a, b, w), "") << "pixels held";
 
-        // Averaged to the window's pixels (four by four): in place, moved by whole pixels
+        // Averaged to the window's pixels (density by density): in place, moved by whole pixels
         // and partly off the window (composed tile by tile from the tiles' averaged copy),
         // and moved by half a pixel (no longer one to one: drawn by cairo). Then a quarter
         // of the layer at its own pixels (read whole). All over grey.
@@ -107,7 +107,7 @@ protected:
             {"averaged", D2D1::RectF(0, 0, kDipW, kDipH)},
             {"averaged, moved by whole pixels", D2D1::RectF(-37, 23, kDipW - 37, kDipH + 23)},
             {"averaged, moved by half a pixel", D2D1::RectF(0.5f, 0, kDipW + 0.5f, kDipH)},
-            {"whole", D2D1::RectF(0, 0, kDipW * 4, kDipH * 4)},
+            {"whole", D2D1::RectF(0, 0, kDipW * density, kDipH * density)},
         };
         for (const auto& f : frames) {
             const pt::Image x = Show(tiled, f.dest);
@@ -358,9 +358,13 @@ TEST_F(TilesTest, EveryWayOfDrawingMatchesOneSurface) {
              l->FillEllipse(D2D1::Ellipse({150, 100}, 60, 40), BrushOf(l, kHalfBlue));
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectSameAsOneSurface(c.draw, c.staysTiled);
+    // Four pixels per DIP, and three (the layers of clients too wide for four, in tiles that
+    // three divides).
+    for (UINT32 density : {kDensity, 3u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << density << " pixels per DIP");
+            ExpectSameAsOneSurface(c.draw, c.staysTiled, density);
+        }
     }
 }
 
@@ -514,25 +518,36 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
 }
 
 TEST_F(TilesTest, EveryDensityAveragesAsOneSurface) {
-    // Densities of 1, 2 and 4 average tile by tile; 3 reads the layer as one surface. Each
-    // must give the frame one surface gives.
+    // Densities of 1, 2, 3 and 4 average tile by tile, never reading the layer as one
+    // surface (a layer of three pixels per DIP has tiles that three divides). Each must give
+    // the frames one surface gives: in place, and moved by whole pixels partly off the
+    // window. The lines and the ellipse cross the tiles' edges at every density.
     const Draw scene = [](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
         l->FillRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, kGrey));
         l->DrawRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, kRed), 0.7f);
         for (float x = 30.5f; x < kDipW; x += 41.3f)
             l->DrawLine({x, 9.8f}, {x, 188.9f}, BrushOf(l, kHalfBlue), 0.6f);
+        for (float y = 15.1f; y < kDipH; y += 16.7f)
+            l->DrawLine({3.0f, y}, {kDipW - 3.0f, y + 2.5f}, BrushOf(l, kRed), 0.45f);
         l->FillEllipse(D2D1::Ellipse({150, 100}, 30, 20), BrushOf(l, kFaintGreen));
     };
+    const D2D1_RECT_F frames[] = {D2D1::RectF(0, 0, kDipW, kDipH),
+                                  D2D1::RectF(-37, 23, kDipW - 37, kDipH + 23)};
     for (UINT32 density : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(testing::Message() << density << " pixels per DIP");
         ID2D1Bitmap* tiled = Build(scene, false, density);
         ID2D1Bitmap* flat = Build(scene, true, density);
         ASSERT_NE(tiled, nullptr);
         ASSERT_NE(flat, nullptr);
-        const D2D1_RECT_F whole = D2D1::RectF(0, 0, kDipW, kDipH);
-        const pt::Image a = Show(tiled, whole);
-        const pt::Image b = Show(flat, whole);
-        EXPECT_EQ(FirstDifference(a.pixels, b.pixels, a.width), "");
+        for (const D2D1_RECT_F& dest : frames) {
+            SCOPED_TRACE(testing::Message() << "at " << dest.left << ", " << dest.top);
+            const pt::Image a = Show(tiled, dest);
+            const pt::Image b = Show(flat, dest);
+            EXPECT_EQ(FirstDifference(a.pixels, b.pixels, a.width), "");
+        }
+        const pt::BitmapStorage storage = pt::DescribeBitmap(tiled);
+        EXPECT_TRUE(storage.tiled);
+        EXPECT_FALSE(storage.readWhole) << "averaged from one surface of the whole layer";
         SafeRelease(&tiled);
         SafeRelease(&flat);
     }

@@ -277,6 +277,7 @@ BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap) {
         return storage;
     const d2d::TileStore& t = *ours->tiles();
     storage.tiled = true;
+    storage.readWhole = ours->flatCopy() != nullptr;
     storage.pixelTiles = t.pixelTiles();
     storage.uniformTiles = t.uniformTiles();
     storage.emptyTiles = t.columns() * t.rows() - t.pixelTiles() - t.uniformTiles();

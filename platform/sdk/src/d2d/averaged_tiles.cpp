@@ -115,8 +115,8 @@ std::unique_ptr<AveragedTiles> AveragedTiles::Make(const TileStore& t, int kx, i
         return nullptr;
     a->m_width = t.width() / kx;
     a->m_height = t.height() / ky;
-    a->m_tileWidth = kTileSize / kx;
-    a->m_tileHeight = kTileSize / ky;
+    a->m_tileWidth = t.side() / kx;
+    a->m_tileHeight = t.side() / ky;
     a->m_columns = t.columns();
     a->m_rows = t.rows();
     const size_t blockPixels = static_cast<size_t>(a->m_tileWidth) * a->m_tileHeight;
@@ -140,7 +140,7 @@ std::unique_ptr<AveragedTiles> AveragedTiles::Make(const TileStore& t, int kx, i
         }
     }
     // The pixel tiles' blocks, split by tile rows as the reduction of a surface is.
-    const size_t tileBytes = size_t(kTileSize) * kTileSize * 4;
+    const size_t tileBytes = size_t(t.side()) * t.side() * 4;
     const size_t bytesPerRow =
         a->m_rows > 0 ? static_cast<size_t>(t.pixelTiles()) * tileBytes / a->m_rows : 0;
     InBands(0, a->m_rows, bytesPerRow, [&](int first, int last) {

@@ -73,7 +73,7 @@ template <class Rows> void InBands(int y0, int y1, size_t bytesPerRow, const Row
 
 class AveragedTiles {
 public:
-    // `store` averaged by whole blocks of kx x ky pixels (each dividing kValidStep), its
+    // `store` averaged by whole blocks of kx x ky pixels (each dividing the store's step), its
     // pixels a premultiplied copy of store width / kx by height / ky pixels; null without
     // the memory.
     static std::unique_ptr<AveragedTiles> Make(const TileStore& store, int kx, int ky);

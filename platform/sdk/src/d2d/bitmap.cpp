@@ -339,7 +339,7 @@ PixelBox Bitmap::AverageTiles(int kx, int ky, uint8_t* dst, int dstStride, int w
     const TileStore& t = *m_tiles;
     const size_t dStride = static_cast<size_t>(dstStride);
     // Only pixel tiles cost a pass over their memory; the work is split by tile rows.
-    const size_t tileBytes = size_t(kTileSize) * kTileSize * 4;
+    const size_t tileBytes = size_t(t.side()) * t.side() * 4;
     const size_t bytesPerRow =
         t.rows() > 0 ? static_cast<size_t>(t.pixelTiles()) * tileBytes / t.rows() : 0;
     InBands(0, t.rows(), bytesPerRow, [&](int first, int last) {
@@ -393,7 +393,7 @@ const AveragedTiles* Bitmap::AveragedCopy(int width, int height) {
         m_width % width != 0 || m_height % height != 0)
         return nullptr;
     const int kx = m_width / width, ky = m_height / height;
-    if (kValidStep % kx != 0 || kValidStep % ky != 0)
+    if (m_tiles->step() % kx != 0 || m_tiles->step() % ky != 0)
         return nullptr;
     if (!m_averaged || m_averaged->width() != width || m_averaged->height() != height ||
         m_averagedVersion != m_version) {
@@ -413,7 +413,8 @@ cairo_surface_t* Bitmap::Downscaled(int width, int height) {
     const bool blocks = m_width % width == 0 && m_height % height == 0 && kx * ky <= 256;
     // Tiles are averaged one by one where whole blocks fit in a tile; anything else reads the
     // bitmap as one surface.
-    const bool byTiles = m_tiles && blocks && kValidStep % kx == 0 && kValidStep % ky == 0;
+    const bool byTiles =
+        m_tiles && blocks && m_tiles->step() % kx == 0 && m_tiles->step() % ky == 0;
     cairo_surface_t* whole = nullptr;
     if (!byTiles && !(whole = Flat()))
         return nullptr;

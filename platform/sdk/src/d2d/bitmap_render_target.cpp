@@ -75,8 +75,13 @@ HRESULT CreateBitmapRenderTarget(ID2D1Factory* factory, DeviceId device, Surface
         }
         setup.surface = surface;
     } else {
-        TileStore* tiles =
-            TileStore::Create(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight), pool);
+        // A target of three pixels per DIP (both ways) is averaged by blocks of three, which
+        // its tiles' side and steps must hold whole.
+        const int side = TileSideFor(dpiX / kDefaultDpi) == TileSideFor(dpiY / kDefaultDpi)
+                             ? TileSideFor(dpiX / kDefaultDpi)
+                             : kTileSize;
+        TileStore* tiles = TileStore::Create(static_cast<int>(pixelWidth),
+                                             static_cast<int>(pixelHeight), pool, side);
         if (!tiles)
             return E_OUTOFMEMORY;
         bitmap = new (std::nothrow) Bitmap(factory, device, pool, tiles, dpiX, dpiY, alphaMode);

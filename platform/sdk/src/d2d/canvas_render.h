@@ -39,6 +39,7 @@ template <class Fn> void Canvas::Render(const PixelBox* boxes, int count, const 
         return;
     }
     // Nothing beyond the clips can change.
+    const int side = m_tiles->side();
     PixelBox clipped[4];
     const PixelBox clip = ClipBox();
     long area = 0;
@@ -48,7 +49,7 @@ template <class Fn> void Canvas::Render(const PixelBox* boxes, int count, const 
         if (b.Empty())
             continue;
         area += long(b.x1 - b.x0) * (b.y1 - b.y0);
-        along |= b.x1 - b.x0 > kLongCall * kTileSize || b.y1 - b.y0 > kLongCall * kTileSize;
+        along |= b.x1 - b.x0 > kLongCall * side || b.y1 - b.y0 > kLongCall * side;
     }
     // A call that reaches along many tiles (a grid line, a plate's outline) costs cairo once
     // in bands of its boxes, copied out of the tiles and back, rather than once a tile. The
@@ -57,8 +58,7 @@ template <class Fn> void Canvas::Render(const PixelBox* boxes, int count, const 
     if (along && area <= kBandPixels) {
         for (int i = 0; i < count; ++i) {
             const int rows =
-                kBandPixels / std::max(1, clipped[i].x1 - clipped[i].x0) / kTileSize * kTileSize +
-                kTileSize;
+                kBandPixels / std::max(1, clipped[i].x1 - clipped[i].x0) / side * side + side;
             RenderBands(clipped[i], rows, false, draw);
         }
         return;
@@ -93,7 +93,7 @@ template <class Fn> void Canvas::RenderExact(const PixelBox& box, const Fn& draw
     }
     // A slanted or curved shape's box holds much it does not touch: only what it changed
     // gets pixels.
-    RenderBands(box.Intersect(ClipBox()), kTileSize, true, draw);
+    RenderBands(box.Intersect(ClipBox()), m_tiles->side(), true, draw);
 }
 
 template <class Fn>
@@ -106,8 +106,9 @@ void Canvas::RenderBands(const PixelBox& b, int rows, bool sparing, const Fn& dr
     // it may take up to one more tile row than the box). It is the thread's, kept from call
     // to call and from layer to layer (every build would map and zero it anew otherwise),
     // and never cleared: each band is copied out of the tiles whole before it is drawn on.
+    const int side = m_tiles->side();
     const size_t bytes =
-        static_cast<size_t>(stride) * static_cast<size_t>(std::min(rows, b.y1 - b.y0 + kTileSize));
+        static_cast<size_t>(stride) * static_cast<size_t>(std::min(rows, b.y1 - b.y0 + side));
     uint8_t* const band = BandMemory(bytes);
     if (!band) {
         Fail(E_OUTOFMEMORY);
@@ -115,7 +116,7 @@ void Canvas::RenderBands(const PixelBox& b, int rows, bool sparing, const Fn& dr
     }
     // Bands of whole rows of tiles: what the tiles hold, drawn on, and put back.
     for (int y = b.y0; y < b.y1;) {
-        const int y1 = std::min(b.y1, (y / kTileSize) * kTileSize + rows);
+        const int y1 = std::min(b.y1, (y / side) * side + rows);
         const PixelBox rowsBox{b.x0, y, b.x1, y1};
         m_tiles->CopyTo(rowsBox, band, static_cast<size_t>(stride));
         cairo_surface_t* surface =

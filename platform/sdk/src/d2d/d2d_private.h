@@ -274,6 +274,9 @@ public:
     cairo_surface_t* surface() const { return m_surface; }
     // The tiles of a bitmap render target's pixels; null for one surface.
     TileStore* tiles() const { return m_tiles; }
+    // A tiled bitmap's copy of all its pixels in one surface, made when something had to read
+    // it whole (null until then).
+    cairo_surface_t* flatCopy() const { return m_flat; }
     // What drawing reads, as one surface: the bitmap's own, or for tiles a copy of all of
     // them (made on demand and kept until the content changes); for a bitmap whose alpha is
     // ignored a view of the same pixels in which every pixel is opaque. Null when a copy of

@@ -338,9 +338,10 @@ bool Canvas::CoveredTiles(const double d[4], int& c0, int& r0, int& c1, int& r1)
     const TileStore& t = *m_tiles;
     // The tiles whose every pixel lies inside the rectangle (those along the right and
     // bottom edges end with the target).
-    auto first = [](double v) { return static_cast<int>(std::ceil(std::max(v, 0.0) / kTileSize)); };
-    auto last = [](double v, int size, int count) {
-        return v >= size ? count : static_cast<int>(std::floor(std::max(v, 0.0) / kTileSize));
+    const double side = t.side();
+    auto first = [side](double v) { return static_cast<int>(std::ceil(std::max(v, 0.0) / side)); };
+    auto last = [side](double v, int size, int count) {
+        return v >= size ? count : static_cast<int>(std::floor(std::max(v, 0.0) / side));
     };
     c0 = first(d[0]);
     r0 = first(d[1]);

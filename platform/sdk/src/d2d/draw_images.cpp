@@ -63,6 +63,13 @@ void Canvas::DrawBitmap(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
         }
         if (!averaged)
             filter = CAIRO_FILTER_GOOD;
+    } else if (mode == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && !source && bitmap->tiles() &&
+               deviceW == srcW && deviceH == srcH && m.yx == 0 && m.xy == 0) {
+        // A tiled bitmap drawn one to one (the layers of a client too wide for a denser one)
+        // is composed from its tiles' copy as a shrunk one is, instead of being copied whole
+        // into one surface first.
+        if (ComposeAveraged(bitmap, dest, opacity, bitmap->width(), bitmap->height()))
+            return;
     }
     // Otherwise the bitmap is read whole (tiles copied into one surface first).
     if (!averaged && !(pixels = bitmap->source())) {

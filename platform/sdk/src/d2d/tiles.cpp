@@ -29,17 +29,18 @@ void FillPixels(uint8_t* dst, size_t stride, int count, int rows, uint32_t colou
     }
 }
 
-TileStore::TileStore(int width, int height, SurfacePool* pool)
-    : m_width(width), m_height(height), m_columns((width + kTileSize - 1) / kTileSize),
-      m_rows((height + kTileSize - 1) / kTileSize), m_pool(pool) {
+TileStore::TileStore(int width, int height, SurfacePool* pool, int side)
+    : m_width(width), m_height(height), m_side(side),
+      m_step(side == kTileSizeThirds ? kValidStepThirds : kValidStep),
+      m_columns((width + side - 1) / side), m_rows((height + side - 1) / side), m_pool(pool) {
     if (m_pool)
         m_pool->AddRef();
 }
 
-TileStore* TileStore::Create(int width, int height, SurfacePool* pool) {
-    if (width < 0 || height < 0)
+TileStore* TileStore::Create(int width, int height, SurfacePool* pool, int side) {
+    if (width < 0 || height < 0 || (side != kTileSize && side != kTileSizeThirds))
         return nullptr;
-    TileStore* store = new (std::nothrow) TileStore(width, height, pool);
+    TileStore* store = new (std::nothrow) TileStore(width, height, pool, side);
     if (!store)
         return nullptr;
     try {
@@ -59,18 +60,18 @@ TileStore::~TileStore() {
 }
 
 PixelBox TileStore::TileBox(int column, int row) const {
-    const int x0 = column * kTileSize, y0 = row * kTileSize;
-    return PixelBox{x0, y0, std::min(x0 + kTileSize, m_width), std::min(y0 + kTileSize, m_height)};
+    const int x0 = column * m_side, y0 = row * m_side;
+    return PixelBox{x0, y0, std::min(x0 + m_side, m_width), std::min(y0 + m_side, m_height)};
 }
 
 bool TileStore::TilesMeeting(const PixelBox& box, int& c0, int& r0, int& c1, int& r1) const {
     const PixelBox b = box.Intersect(PixelBox::Whole(m_width, m_height));
     if (b.Empty())
         return false;
-    c0 = b.x0 / kTileSize;
-    r0 = b.y0 / kTileSize;
-    c1 = (b.x1 + kTileSize - 1) / kTileSize;
-    r1 = (b.y1 + kTileSize - 1) / kTileSize;
+    c0 = b.x0 / m_side;
+    r0 = b.y0 / m_side;
+    c1 = (b.x1 + m_side - 1) / m_side;
+    r1 = (b.y1 + m_side - 1) / m_side;
     return true;
 }
 
@@ -105,10 +106,9 @@ bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& par
     const PixelBox box = TileBox(column, row);
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     // The part relative to the tile, grown to whole steps.
-    auto down = [](int v) { return v / kValidStep * kValidStep; };
-    auto up = [](int v, int limit) {
-        return std::min((v + kValidStep - 1) / kValidStep * kValidStep, limit);
-    };
+    const int step = m_step;
+    auto down = [step](int v) { return v / step * step; };
+    auto up = [step](int v, int limit) { return std::min((v + step - 1) / step * step, limit); };
     const PixelBox wanted{down(part.x0 - box.x0), down(part.y0 - box.y0), up(part.x1 - box.x0, w),
                           up(part.y1 - box.y0, h)};
     const PixelBox& v = tile.valid;
@@ -194,8 +194,8 @@ void TileStore::SetUniform(int c0, int r0, int c1, int r1, uint32_t colour) {
         }
     }
     if (colour != 0) {
-        m_content.Add(PixelBox{c0 * kTileSize, r0 * kTileSize, std::min(c1 * kTileSize, m_width),
-                               std::min(r1 * kTileSize, m_height)});
+        m_content.Add(PixelBox{c0 * m_side, r0 * m_side, std::min(c1 * m_side, m_width),
+                               std::min(r1 * m_side, m_height)});
     } else if (m_pixelTiles == 0 && m_uniformTiles == 0) {
         // Emptied tiles leave the content box as it was (still holding every pixel that is
         // not transparent); once no tile holds anything it is empty again.
@@ -221,7 +221,7 @@ void TileStore::CopyTo(const PixelBox& box, uint8_t* dst, size_t stride) const {
             if (t.kind != Kind::Pixels)
                 continue;
             // The valid pixels over the colour.
-            const int tx = c * kTileSize, ty = r * kTileSize;
+            const int tx = c * m_side, ty = r * m_side;
             const PixelBox valid =
                 PixelBox{t.valid.x0 + tx, t.valid.y0 + ty, t.valid.x1 + tx, t.valid.y1 + ty}
                     .Intersect(part);
@@ -286,7 +286,7 @@ HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stri
             const size_t tileStride =
                 static_cast<size_t>(cairo_image_surface_get_stride(t.pixels.surface));
             // The surface begins at the valid box's corner.
-            const int tx = c * kTileSize + t.valid.x0, ty = r * kTileSize + t.valid.y0;
+            const int tx = c * m_side + t.valid.x0, ty = r * m_side + t.valid.y0;
             for (int y = part.y0; y < part.y1; ++y)
                 std::memcpy(data + static_cast<size_t>(y - ty) * tileStride +
                                 static_cast<size_t>(part.x0 - tx) * 4,

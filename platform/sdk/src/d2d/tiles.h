@@ -29,6 +29,18 @@ constexpr int kTileSize = 64;
 // A pixel tile holds pixels for a box in steps of this many pixels from the tile's corner:
 // a multiple of every factor averaged in place, so that no block is partly valid.
 constexpr int kValidStep = 4;
+// The same for a store drawn at a multiple of three pixels per DIP (the layers of clients
+// too wide for four): a side and a step that three divides too (and 1, 2 and 4 still), so
+// that its blocks are averaged tile by tile instead of from one surface of the whole store.
+constexpr int kTileSizeThirds = 48;
+constexpr int kValidStepThirds = 12;
+
+// The tile side for a store of `density` pixels per DIP.
+inline int TileSideFor(double density) {
+    const long whole = static_cast<long>(density + 0.5);
+    return whole >= 3 && whole % 3 == 0 && density == static_cast<double>(whole) ? kTileSizeThirds
+                                                                                : kTileSize;
+}
 
 // Writes `colour` (premultiplied B8G8R8A8) into `rows` rows of `count` pixels starting at
 // `dst`, `stride` bytes apart.
@@ -38,16 +50,19 @@ class TileStore {
 public:
     enum class Kind : uint8_t { Empty, Uniform, Pixels };
 
-    // A store of `width` x `height` pixels (each at most kMaxBitmapSize), every tile empty,
-    // or null without the memory for its index. `pool` (which may be null) lends the pixel
-    // tiles and takes them back.
-    static TileStore* Create(int width, int height, SurfacePool* pool);
+    // A store of `width` x `height` pixels (each at most kMaxBitmapSize) in tiles of `side`
+    // (kTileSize or kTileSizeThirds), every tile empty, or null without the memory for its
+    // index. `pool` (which may be null) lends the pixel tiles and takes them back.
+    static TileStore* Create(int width, int height, SurfacePool* pool, int side = kTileSize);
     ~TileStore();
     TileStore(const TileStore&) = delete;
     TileStore& operator=(const TileStore&) = delete;
 
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // A tile's side and the step of its valid boxes, in pixels.
+    int side() const { return m_side; }
+    int step() const { return m_step; }
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
     // The pixels of tile (column, row) within the store.
@@ -111,7 +126,7 @@ private:
         PixelBox valid; // Pixels: what holds pixels, relative to the tile's corner
     };
 
-    TileStore(int width, int height, SurfacePool* pool);
+    TileStore(int width, int height, SurfacePool* pool, int side);
     Tile& At(int column, int row) { return m_tiles[static_cast<size_t>(row) * m_columns + column]; }
     const Tile& At(int column, int row) const {
         return m_tiles[static_cast<size_t>(row) * m_columns + column];
@@ -124,7 +139,7 @@ private:
     bool Materialise(Tile& tile, int column, int row, const PixelBox& part);
     void Release(Tile& tile);
 
-    int m_width, m_height, m_columns, m_rows;
+    int m_width, m_height, m_side, m_step, m_columns, m_rows;
     SurfacePool* m_pool;
     std::vector<Tile> m_tiles;
     uint32_t m_visit = 0;
@@ -176,7 +191,7 @@ template <class Fn> HRESULT TileStore::Paint(const PixelBox* boxes, int count, c
     return Reach(boxes, count, [&](Tile& t, int c, int r) {
         cairo_surface_t* s = t.pixels.surface;
         cairo_surface_flush(s);
-        const int x0 = c * kTileSize + t.valid.x0, y0 = r * kTileSize + t.valid.y0;
+        const int x0 = c * m_side + t.valid.x0, y0 = r * m_side + t.valid.y0;
         paint(PixelRows{
             cairo_image_surface_get_data(s), static_cast<size_t>(cairo_image_surface_get_stride(s)),
             PixelBox{x0, y0, x0 + (t.valid.x1 - t.valid.x0), y0 + (t.valid.y1 - t.valid.y0)}});

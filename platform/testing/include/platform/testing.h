@@ -74,6 +74,7 @@ struct BitmapStorage {
     int uniformTiles = 0; // tiles of one colour, without pixels
     int emptyTiles = 0;   // transparent tiles, without pixels
     long pixelsHeld = 0;  // pixels the pixel tiles hold for what was drawn on them
+    bool readWhole = false; // tiled, and also copied whole into one surface to be read
 };
 BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap);
 
