@@ -32,6 +32,8 @@ enum class Measure {
 };
 void RegisterBounds(const ClientSize& size);
 void RegisterFloor(const ClientSize& size, Measure measure, int cells);
+// The floors of the wide clients' zoom step: a frame's memcpy and the 1x picture's step.
+void RegisterWideFloors(const ClientSize& size);
 // False when this program was built without the control.
 bool HaveControl();
 void RegisterMap(const ClientSize& size, Measure measure, int cells);

@@ -52,20 +52,24 @@ std::unique_ptr<CopyBuffers>& CurrentBuffers() {
 
 // Both floors of `size` and `cells`, made and drawn once, so that no timed step pays for
 // the first touch of its surfaces.
-FloorScenes& SceneFor(const ClientSize& size, int cells) {
+// With `pictureOnly`, the 1x picture alone: at the widest clients the fair 4x design's
+// layers would be wider than cairo's surfaces may be and hold gigabytes.
+FloorScenes& SceneFor(const ClientSize& size, int cells, bool pictureOnly = false) {
     EnterSize(size);
     std::unique_ptr<FloorScenes>& scene = CurrentScene();
     if (scene && scene->size.width == size.width && scene->size.height == size.height &&
-        scene->cells == cells)
+        scene->cells == cells && (pictureOnly || scene->fair))
         return *scene;
     scene.reset();
     scene = std::make_unique<FloorScenes>();
     scene->size = size;
     scene->cells = cells;
     scene->picture = std::make_unique<Picture1x>(size, cells);
-    scene->fair = std::make_unique<Fair4x>(size, cells);
     scene->picture->Step(scene->zoom, Text());
-    scene->fair->Step(scene->zoom, Text());
+    if (!pictureOnly) {
+        scene->fair = std::make_unique<Fair4x>(size, cells);
+        scene->fair->Step(scene->zoom, Text());
+    }
     return *scene;
 }
 
@@ -117,6 +121,20 @@ void RegisterBounds(const ClientSize& size) {
              [=](benchmark::State& st) { CopyBench(st, size, layerBytes); });
     Register(Name("bound", "layers_copy", size), size, Weight::Build,
              [=](benchmark::State& st) { CopyBench(st, size, 2 * layerBytes); });
+}
+
+void RegisterWideFloors(const ClientSize& size) {
+    const size_t frameBytes = static_cast<size_t>(size.width) * size.height * 4;
+    Register(Name("bound", "frame_memcpy", size), size, Weight::Frame,
+             [=](benchmark::State& st) { CopyBench(st, size, frameBytes); });
+    Register(Name("pic1x", "zoom_step", size, 1), size, Weight::Build,
+             [size](benchmark::State& st) {
+                 FloorScenes& s = SceneFor(size, 1, true);
+                 Timed(st, [&] {
+                     s.zoom = (s.zoom == kZoomA) ? kZoomB : kZoomA;
+                     s.picture->Step(s.zoom, Text());
+                 });
+             });
 }
 
 void RegisterFloor(const ClientSize& size, Measure measure, int cells) {

@@ -241,6 +241,19 @@ int main(int argc, char** argv) {
 
     if (options.processes) {
         input.memory = MeasureMemory(input.sizes, input.haveControl);
+        if (!options.quick && input.haveControl) {
+            const long baseline = MemoryChild("map", kBaselineSize, 1);
+            for (const ClientSize& size : WideSizes()) {
+                MemoryScene m;
+                m.size = size;
+                m.cells = 1;
+                m.mapKb = MemoryChild("map", size, 1);
+                m.mapBaselineKb = baseline;
+                std::fprintf(stderr, "memory %s: map %ld kB (baseline %ld)\n",
+                             SizeName(size).c_str(), m.mapKb, baseline);
+                input.wide.push_back(m);
+            }
+        }
         input.host = MeasureHost(options.glassmap);
     }
 
@@ -272,6 +285,13 @@ int main(int argc, char** argv) {
                 RegisterMap(size, figure.first, figure.second);
         }
     }
+    if (!options.quick) {
+        for (const ClientSize& size : WideSizes()) {
+            RegisterWideFloors(size);
+            if (input.haveControl)
+                RegisterMap(size, Measure::ZoomStep, 1);
+        }
+    }
     RegisterDefectFloors(options.quick);
     if (input.haveControl) {
         RegisterDefectMap(options.quick);
@@ -283,7 +303,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const std::string report =
-        BuildReport(input) + BuildDefectReport(input.results) +
+        BuildReport(input) + BuildWideReport(input) + BuildDefectReport(input.results) +
                                BuildPlateReport(input.results) + ProfilesSection();
     std::cout << "\n" << report << std::flush;
     if (!options.report.empty()) {

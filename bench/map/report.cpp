@@ -290,6 +290,70 @@ void HostRows(const HostRuns& host, std::vector<Row>& rows) {
 
 } // namespace
 
+std::string BuildWideReport(const ReportInput& in) {
+    const std::vector<ClientSize>& sizes = WideSizes();
+    const Results& r = in.results;
+    auto pixels = [](const ClientSize& s) { return static_cast<double>(s.width) * s.height; };
+    auto density = [](const ClientSize& s) {
+        for (int k = 4; k > 1; --k)
+            if (s.width * k <= 16384 && s.height * k <= 16384)
+                return k;
+        return 1;
+    };
+    const ClientSize& first = sizes.front();
+    const Figure& ref = Get(r, Name("map", "zoom_step", first, 1));
+    const MemoryScene* refMemory = in.wide.empty() ? nullptr : &in.wide.front();
+    auto heldKb = [](const MemoryScene* m) {
+        return m && m->mapKb >= 0 && m->mapBaselineKb >= 0
+                   ? static_cast<double>(m->mapKb - m->mapBaselineKb)
+                   : -1.0;
+    };
+    if (!ref.ok && in.wide.empty())
+        return std::string();
+    std::ostringstream out;
+    out << "\n## Clients wider than 4096 pixels\n\n"
+        << "The default scene (one cell) at clients too wide for 4x layers (the largest bitmap "
+           "is 16384 pixels a side): the zoom step and the peak memory above the baseline, each "
+           "per pixel of the client and against " << SizeName(first)
+        << "'s, the widest client with 4x layers. Floors in the same run: the 1x picture's zoom "
+           "step (cairo) and a frame's memcpy.\n\n"
+        << "| Client | Layers | Zoom step | ns per pixel | / " << SizeName(first)
+        << " | 1x picture | Frame memcpy | Peak − baseline | Bytes per pixel | / "
+        << SizeName(first) << " | Target | Met |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const ClientSize& s = sizes[i];
+        const Figure& o = Get(r, Name("map", "zoom_step", s, 1));
+        const MemoryScene* m = i < in.wide.size() ? &in.wide[i] : nullptr;
+        const double timeRatio =
+            (o.ok && ref.ok) ? (o.median / pixels(s)) / (ref.median / pixels(first)) : NAN;
+        const double kb = heldKb(m), refKb = heldKb(refMemory);
+        const double memoryRatio =
+            (kb >= 0 && refKb > 0) ? (kb / pixels(s)) / (refKb / pixels(first)) : NAN;
+        std::string met = "—";
+        if (i > 0) {
+            std::string misses;
+            if (!std::isfinite(timeRatio) || !std::isfinite(memoryRatio))
+                misses = "not measured";
+            if (std::isfinite(timeRatio) && timeRatio > 1.3)
+                Append(misses, "time " + Ratio(timeRatio));
+            if (std::isfinite(memoryRatio) && memoryRatio > 1.3)
+                Append(misses, "memory " + Ratio(memoryRatio));
+            met = misses.empty() ? "yes" : "no: " + misses;
+        }
+        out << "| " << SizeName(s) << " | " << density(s) << "x | " << Millis(o) << " | "
+            << (o.ok ? Format("%.2f", o.median * 1e6 / pixels(s)) : "—") << " | "
+            << (i > 0 ? Ratio(timeRatio) : "—") << " | "
+            << Millis(Get(r, Name("pic1x", "zoom_step", s, 1))) << " | "
+            << Millis(Get(r, Name("bound", "frame_memcpy", s))) << " | " << Megabytes(kb) << " | "
+            << (kb >= 0 ? Format("%.1f", kb * 1024.0 / pixels(s)) : "—") << " | "
+            << (i > 0 ? Ratio(memoryRatio) : "—") << " | "
+            << (i > 0 ? "time and memory per pixel ≤ 1.3×" : "the reference") << " | " << met
+            << " |\n";
+    }
+    return out.str();
+}
+
 std::string BuildReport(const ReportInput& in) {
     const Results& r = in.results;
     std::vector<Row> rows;

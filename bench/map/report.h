@@ -35,6 +35,7 @@ struct ReportInput {
     std::vector<ClientSize> sizes;
     Results results;
     std::vector<MemoryScene> memory;
+    std::vector<MemoryScene> wide; // WideSizes, the default scene (mapKb and its baseline)
     HostRuns host;
     bool haveControl = false;
     std::string date;
@@ -44,5 +45,7 @@ struct ReportInput {
 
 // The whole report as Markdown: a short preamble, the table and the notes under it.
 std::string BuildReport(const ReportInput& input);
+// The wide clients' table: zoom step and peak memory per pixel against 4096 x 2304's.
+std::string BuildWideReport(const ReportInput& input);
 
 } // namespace gdm_bench

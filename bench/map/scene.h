@@ -20,6 +20,15 @@ inline const std::vector<ClientSize>& SceneSizes() {
     return sizes;
 }
 
+// Clients wider than a quarter of the largest bitmap (16384), whose layers cannot be four
+// times their size: each figure is held per pixel to the widest client that still has 4x
+// layers (the first). 4104 and 5120 take 3x layers, 5462 and 8192 2x, 16384 1x.
+inline const std::vector<ClientSize>& WideSizes() {
+    static const std::vector<ClientSize> sizes = {{4096, 2304}, {4104, 2308}, {5120, 2880},
+                                                  {5462, 3072}, {8192, 4608}, {16384, 2304}};
+    return sizes;
+}
+
 // The cell counts of every scene: the default control (one cell) and three dense lists.
 inline const std::vector<int>& SceneCellCounts() {
     static const std::vector<int> counts = {1, 100, 10000, 100000};
