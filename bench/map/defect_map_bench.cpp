@@ -186,8 +186,8 @@ std::string DefectName(const char* figure, int n) {
     return Name("map", figure, kDefectClient) + "/defects:" + std::to_string(n);
 }
 
-void LayerBuild(benchmark::State& state, int n) {
-    DefectScene* scene = DefectSceneFor(state, n);
+// The defect layer built alone, again and again, in a scene (null: skipped already).
+void TimeLayerBuilds(benchmark::State& state, DefectScene* scene) {
     if (!scene)
         return;
     for (auto _ : state) {
@@ -198,10 +198,11 @@ void LayerBuild(benchmark::State& state, int n) {
         }
         state.SetIterationTime(seconds);
     }
+    scene->Paint();
 }
 
-void ZoomStep(benchmark::State& state, int n) {
-    DefectScene* scene = DefectSceneFor(state, n);
+// SetMapZoomLevel between the two zoom levels, each with the paint that rebuilds the layers.
+void TimeZoomSteps(benchmark::State& state, DefectScene* scene) {
     if (!scene)
         return;
     for (auto _ : state) {
@@ -212,6 +213,14 @@ void ZoomStep(benchmark::State& state, int n) {
         scene->map->UpdateWindow();
         state.SetIterationTime(clock.Seconds());
     }
+}
+
+void LayerBuild(benchmark::State& state, int n) {
+    TimeLayerBuilds(state, DefectSceneFor(state, n));
+}
+
+void ZoomStep(benchmark::State& state, int n) {
+    TimeZoomSteps(state, DefectSceneFor(state, n));
 }
 
 // The navigation steps with every layer: SetMapViewCenter between the plate's centre and a
@@ -341,33 +350,12 @@ DefectScene* PlateSceneFor(benchmark::State& state, const PlateFigure& f, const 
 
 void PlateLayerBuild(benchmark::State& state, const PlateFigure& f) {
     const CorePin pin(f.cores);
-    DefectScene* scene = PlateSceneFor(state, f, pin);
-    if (!scene)
-        return;
-    for (auto _ : state) {
-        const double seconds = scene->map->TimeDefectLayer();
-        if (seconds < 0) {
-            state.SkipWithError("no defect layer");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    scene->Paint();
+    TimeLayerBuilds(state, PlateSceneFor(state, f, pin));
 }
 
 void PlateZoomStep(benchmark::State& state, const PlateFigure& f) {
     const CorePin pin(f.cores);
-    DefectScene* scene = PlateSceneFor(state, f, pin);
-    if (!scene)
-        return;
-    for (auto _ : state) {
-        Stopwatch clock;
-        clock.Start();
-        scene->zoom = (scene->zoom == kZoomA) ? kZoomB : kZoomA;
-        scene->map->SetMapZoomLevel(scene->zoom);
-        scene->map->UpdateWindow();
-        state.SetIterationTime(clock.Seconds());
-    }
+    TimeZoomSteps(state, PlateSceneFor(state, f, pin));
 }
 
 // A drag's step: the view moved by kPanStepX x kPanStepY client pixels and back, each with
