@@ -90,8 +90,12 @@ std::vector<CDrawData_Defect> RandomPlate(size_t nCount, uint64_t nSeed, float f
             x = random.Uniform(0.0, w);
             y = random.Uniform(0.0, h);
             d.m_nClass = kStain;
-            d.m_szSize = D2D1::SizeF(static_cast<FLOAT>(random.Uniform(0.002, 0.02) * size),
-                                     static_cast<FLOAT>(random.Uniform(0.002, 0.02) * size));
+            // One draw a statement: the order of a call's arguments is the compiler's to
+            // choose, and the plate must be the same under every compiler. The height is
+            // drawn first, as GCC did, so that the plates made so far stay as they were.
+            const double height = random.Uniform(0.002, 0.02) * size;
+            const double width = random.Uniform(0.002, 0.02) * size;
+            d.m_szSize = D2D1::SizeF(static_cast<FLOAT>(width), static_cast<FLOAT>(height));
         }
         // On the plate: what a cluster or a scratch throws beyond its edge stays at the edge.
         d.m_ptPos = D2D1::Point2F(static_cast<FLOAT>(std::min(w, std::max(0.0, x))),

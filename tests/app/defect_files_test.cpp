@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,6 +197,39 @@ TEST(DefectFiles, CellsDefaultToTheControlsCellStyle) {
     EXPECT_NE(error.find("no column 'bottom'"), std::string::npos) << error;
     EXPECT_FALSE(ParseCells("k.csv", "left,top,right,bottom,opacity\n1,2,3,4,2\n", cells, error));
     EXPECT_NE(error.find("column 'opacity': '2' is not an opacity"), std::string::npos) << error;
+}
+
+// The plate is the same under every compiler: stored values of seed 1 (a few records, and
+// a hash of all 20,000 records' bytes).
+TEST(RandomPlate, TheGeneratedPlateMatchesItsStoredValues) {
+    const std::vector<CDrawData_Defect> plate = RandomPlate(20000, 1, 1500, 1300);
+    ASSERT_EQ(20000u, plate.size());
+    static const struct {
+        size_t index;
+        CDrawData_Defect defect;
+    } stored[] = {
+        {0, {1, 0, {857.681824f, 298.442139f}, {0, 0}}},
+        {1, {2, 1, {733.050781f, 454.051483f}, {0, 0}}},
+        // The first two stains, whose two sizes are two draws.
+        {159, {160, 6, {1338.125f, 1228.11902f}, {10.1765995f, 5.97420835f}}},
+        {212, {213, 6, {450.054108f, 1104.14478f}, {23.3604755f, 17.3382683f}}},
+    };
+    for (const auto& s : stored) {
+        SCOPED_TRACE(s.index);
+        const CDrawData_Defect& d = plate[s.index];
+        EXPECT_EQ(s.defect.m_nID, d.m_nID);
+        EXPECT_EQ(s.defect.m_nClass, d.m_nClass);
+        EXPECT_EQ(s.defect.m_ptPos.x, d.m_ptPos.x);
+        EXPECT_EQ(s.defect.m_ptPos.y, d.m_ptPos.y);
+        EXPECT_EQ(s.defect.m_szSize.width, d.m_szSize.width);
+        EXPECT_EQ(s.defect.m_szSize.height, d.m_szSize.height);
+    }
+    // FNV-1a over the records' bytes.
+    uint64_t hash = 1469598103934665603ull;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(plate.data());
+    for (size_t i = 0; i < plate.size() * sizeof(plate[0]); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    EXPECT_EQ(0x2e883fb480e686fdull, hash);
 }
 
 TEST(DefectFiles, AMillionRowsParse) {
