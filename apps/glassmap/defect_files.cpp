@@ -1,8 +1,10 @@
 #include "defect_files.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "csv.h"
+#include "klarf.h"
 #include "random_plate.h"
 
 namespace glassmap {
@@ -36,7 +38,7 @@ bool Present(const csv::Row& row, size_t column) {
 bool OptionalNumber(const csv::Row& row, size_t column, float& value, std::string& error) {
     if (!Present(row, column))
         return true;
-    if (csv::ParseNumber(row.Field(column), value))
+    if (row.Number(column, value))
         return true;
     error = row.Error(column, "is not a finite number");
     return false;
@@ -54,16 +56,62 @@ bool OptionalColor(const csv::Row& row, size_t column, UINT& value, std::string&
     return false;
 }
 
+// The columns of each file, with the other names spreadsheets and inspection tools give
+// them (compared without case, after a unit in brackets is taken off).
+const std::vector<csv::Column>& DefectColumns() {
+    static const std::vector<csv::Column> columns = {
+        {"x", true, {"xrel", "xpos", "x_pos", "pos_x", "posx", "x position", "x_coord", "xcoord",
+                     "center x", "center_x", "x_center", "cx"}, true},
+        {"y", true, {"yrel", "ypos", "y_pos", "pos_y", "posy", "y position", "y_coord", "ycoord",
+                     "center y", "center_y", "y_center", "cy"}, true},
+        {"w", false, {"width", "xsize", "x_size", "size_x", "sizex", "dx"}, true},
+        {"h", false, {"height", "ysize", "y_size", "size_y", "sizey", "dy"}, true},
+        {"class", false, {"classnumber", "class_number", "class number", "class_id", "classid",
+                          "class id", "classname", "class_name", "class name", "category"}},
+        {"id", false, {"defectid", "defect_id", "defect id"}}};
+    return columns;
+}
+
+std::string LowerName(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
 } // namespace
 
+CDrawData DefaultCell() {
+    CDrawData cell;
+    cell.m_nLineColor = 0x969696;
+    cell.m_nFillColor = 0xD2D237;
+    cell.m_fLineWidth = 1.0f;
+    return cell;
+}
+
 bool ParseDefects(const std::string& path, const std::string& text,
-                  std::vector<CDrawData_Defect>& defects, std::string& error) {
+                  std::vector<CDrawData_Defect>& defects, std::string& error,
+                  const DefectFileOptions& options, std::vector<ClassStyle>* named) {
     enum { X, Y, W, H, Class, Id };
-    static const std::vector<csv::Column> kColumns = {
-        {"x", true}, {"y", true}, {"w", false}, {"h", false}, {"class", false}, {"id", false}};
     defects.clear();
-    return csv::ReadTable(
-        path, text, kColumns,
+    // Class names: those of --classes by their number; new ones in order of appearance,
+    // numbered once the file's own numbers are all known.
+    std::vector<std::pair<std::string, UINT>> known;
+    long long highest = -1;
+    if (options.classes)
+        for (const ClassStyle& c : *options.classes) {
+            highest = (std::max)(highest, static_cast<long long>(c.nClass));
+            if (c.hasName)
+                known.emplace_back(LowerName(std::string(static_cast<LPCSTR>(c.style.m_strName))),
+                                   c.nClass);
+        }
+    std::vector<std::string> newNames;            // as first written
+    std::vector<std::pair<size_t, size_t>> named_; // defect index, new name index
+    size_t lastNameLine = 0;
+    csv::ReadOptions read;
+    read.units = options.units;
+    const bool ok = csv::ReadTable(
+        path, text, DefectColumns(),
         [&](const csv::Row& row, std::string& e) {
             if (defects.size() >= GDM_MAX_DEFECTS) {
                 e = "glassmap: " + path + ":" + std::to_string(row.Line()) + ": more than " +
@@ -72,11 +120,11 @@ bool ParseDefects(const std::string& path, const std::string& text,
             }
             CDrawData_Defect d;
             d.m_nID = static_cast<int>(defects.size() + 1 > INT_MAX ? INT_MAX : defects.size() + 1);
-            if (!csv::ParseNumber(row.Field(X), d.m_ptPos.x)) {
+            if (!row.Number(X, d.m_ptPos.x)) {
                 e = row.Error(X, "is not a finite number");
                 return false;
             }
-            if (!csv::ParseNumber(row.Field(Y), d.m_ptPos.y)) {
+            if (!row.Number(Y, d.m_ptPos.y)) {
                 e = row.Error(Y, "is not a finite number");
                 return false;
             }
@@ -85,12 +133,31 @@ bool ParseDefects(const std::string& path, const std::string& text,
                 return false;
             long long n = 0;
             if (Present(row, Class)) {
-                if (!csv::ParseWhole(row.Field(Class), 0, UINT_MAX, n)) {
-                    e = row.Error(Class,
-                                  "is not a class number of 0 to " + std::to_string(UINT_MAX));
+                const std::string_view field = row.Field(Class);
+                if (csv::ParseWhole(field, 0, UINT_MAX, n)) {
+                    d.m_nClass = static_cast<UINT>(n);
+                    highest = (std::max)(highest, n);
+                } else if (field.find_first_not_of("+-0123456789. \t\r") ==
+                           std::string_view::npos) {
+                    e = row.Error(Class, "is not a class number of 0 to " +
+                                             std::to_string(UINT_MAX) + " nor a class name");
                     return false;
+                } else {
+                    const std::string lower = LowerName(field);
+                    auto match = std::find_if(known.begin(), known.end(),
+                                              [&](const auto& k) { return k.first == lower; });
+                    if (match != known.end()) {
+                        d.m_nClass = match->second;
+                    } else {
+                        size_t k = 0;
+                        while (k < newNames.size() && LowerName(newNames[k]) != lower)
+                            ++k;
+                        if (k == newNames.size())
+                            newNames.emplace_back(field);
+                        named_.emplace_back(defects.size(), k);
+                        lastNameLine = row.Line();
+                    }
                 }
-                d.m_nClass = static_cast<UINT>(n);
             }
             if (Present(row, Id)) {
                 if (!csv::ParseWhole(row.Field(Id), INT_MIN, INT_MAX, n)) {
@@ -102,15 +169,43 @@ bool ParseDefects(const std::string& path, const std::string& text,
             defects.push_back(d);
             return true;
         },
-        error);
+        error, read);
+    if (!ok)
+        return false;
+    if (newNames.empty())
+        return true;
+    if (highest + static_cast<long long>(newNames.size()) > static_cast<long long>(UINT_MAX)) {
+        error = "glassmap: " + path + ":" + std::to_string(lastNameLine) +
+                ": no class numbers are left above " + std::to_string(highest) +
+                " for the class names";
+        return false;
+    }
+    const UINT base = static_cast<UINT>(highest + 1);
+    for (const auto& [index, name] : named_)
+        defects[index].m_nClass = base + static_cast<UINT>(name);
+    if (named)
+        for (size_t k = 0; k < newNames.size(); ++k) {
+            ClassStyle c;
+            c.nClass = base + static_cast<UINT>(k);
+            c.style.m_strName = newNames[k].c_str();
+            c.hasName = true;
+            named->push_back(c);
+        }
+    return true;
 }
 
 bool ParseClasses(const std::string& path, const std::string& text,
                   std::vector<ClassStyle>& classes, std::string& error) {
     enum { Class, Name, Color, Shape, Size, Visible, Opacity };
     static const std::vector<csv::Column> kColumns = {
-        {"class", true}, {"name", false},    {"color", false},  {"shape", false},
-        {"size", false}, {"visible", false}, {"opacity", false}};
+        {"class", true, {"classnumber", "class_number", "class number", "class_id", "classid",
+                         "class id"}},
+        {"name", false, {"classname", "class_name", "class name", "label"}},
+        {"color", false, {"colour", "rgb"}},
+        {"shape", false, {"mark", "symbol"}},
+        {"size", false, {"mark size", "mark_size", "marksize"}},
+        {"visible", false, {"shown", "show"}},
+        {"opacity", false, {"alpha"}}};
     classes.clear();
     return csv::ReadTable(
         path, text, kColumns,
@@ -140,8 +235,7 @@ bool ParseClasses(const std::string& path, const std::string& text,
                 c.hasShape = true;
             }
             if (Present(row, Size)) {
-                if (!csv::ParseNumber(row.Field(Size), c.style.m_fMarkSize) ||
-                    !(c.style.m_fMarkSize > 0.0f)) {
+                if (!row.Number(Size, c.style.m_fMarkSize) || !(c.style.m_fMarkSize > 0.0f)) {
                     e = row.Error(Size, "is not a mark size in pixels, above 0");
                     return false;
                 }
@@ -156,7 +250,7 @@ bool ParseClasses(const std::string& path, const std::string& text,
                 c.hasVisible = true;
             }
             if (Present(row, Opacity)) {
-                if (!csv::ParseNumber(row.Field(Opacity), c.style.m_fOpacity) ||
+                if (!row.Number(Opacity, c.style.m_fOpacity) ||
                     !(c.style.m_fOpacity >= 0.0f && c.style.m_fOpacity <= 1.0f)) {
                     e = row.Error(Opacity, "is not an opacity of 0 to 1");
                     return false;
@@ -170,24 +264,28 @@ bool ParseClasses(const std::string& path, const std::string& text,
 }
 
 bool ParseCells(const std::string& path, const std::string& text, std::vector<CDrawData>& cells,
-                std::string& error) {
+                std::string& error, std::optional<csv::Unit> units) {
     enum { Left, Top, Right, Bottom, Line, Fill, Width, Opacity };
     static const std::vector<csv::Column> kColumns = {
-        {"left", true},  {"top", true},   {"right", true},  {"bottom", true},
-        {"line", false}, {"fill", false}, {"width", false}, {"opacity", false}};
+        {"left", true, {"l", "x0", "xmin", "x_min", "min_x"}, true},
+        {"top", true, {"t", "y0", "ymin", "y_min", "min_y"}, true},
+        {"right", true, {"r", "x1", "xmax", "x_max", "max_x"}, true},
+        {"bottom", true, {"b", "y1", "ymax", "y_max", "max_y"}, true},
+        {"line", false, {"line color", "line colour", "line_color", "outline"}},
+        {"fill", false, {"fill color", "fill colour", "fill_color"}},
+        {"width", false, {"line width", "line_width"}},
+        {"opacity", false, {"alpha"}}};
     cells.clear();
+    csv::ReadOptions read;
+    read.units = units;
     return csv::ReadTable(
         path, text, kColumns,
         [&](const csv::Row& row, std::string& e) {
-            // The control's default cell, for what the file leaves out.
-            CDrawData cell;
-            cell.m_nLineColor = 0x969696;
-            cell.m_nFillColor = 0xD2D237;
-            cell.m_fLineWidth = 1.0f;
+            CDrawData cell = DefaultCell();
             float* edges[] = {&cell.m_rcDraw.left, &cell.m_rcDraw.top, &cell.m_rcDraw.right,
                               &cell.m_rcDraw.bottom};
             for (size_t k = Left; k <= Bottom; ++k)
-                if (!csv::ParseNumber(row.Field(k), *edges[k])) {
+                if (!row.Number(k, *edges[k])) {
                     e = row.Error(k, "is not a finite number");
                     return false;
                 }
@@ -206,34 +304,29 @@ bool ParseCells(const std::string& path, const std::string& text, std::vector<CD
             cells.push_back(cell);
             return true;
         },
-        error);
+        error, read);
 }
-
-namespace {
-
-// Reads the file and parses its text into `out`.
-template <class List, class Parse>
-bool Load(const std::string& path, List& out, std::string& error, Parse parse) {
-    std::string text;
-    return csv::ReadFile(path, text, error) && parse(path, text, out, error);
-}
-
-} // namespace
 
 bool LoadDefects(const std::string& path, std::vector<CDrawData_Defect>& defects,
-                 std::string& error) {
-    return Load(path, defects, error, ParseDefects);
+                 std::string& error, const DefectFileOptions& options,
+                 std::vector<ClassStyle>* named) {
+    std::string text;
+    return csv::ReadFile(path, text, error) &&
+           ParseDefects(path, text, defects, error, options, named);
 }
 
 bool LoadClasses(const std::string& path, std::vector<ClassStyle>& classes, std::string& error) {
-    return Load(path, classes, error, ParseClasses);
+    std::string text;
+    return csv::ReadFile(path, text, error) && ParseClasses(path, text, classes, error);
 }
 
-bool LoadCells(const std::string& path, std::vector<CDrawData>& cells, std::string& error) {
-    return Load(path, cells, error, ParseCells);
+bool LoadCells(const std::string& path, std::vector<CDrawData>& cells, std::string& error,
+               std::optional<csv::Unit> units) {
+    std::string text;
+    return csv::ReadFile(path, text, error) && ParseCells(path, text, cells, error, units);
 }
 
-bool LoadMapData(const Options& options, MapData& data, std::string& error) {
+bool LoadMapData(Options& options, MapData& data, std::string& error) {
     if (options.randomDefects) {
         const float w = options.plateWidth ? *options.plateWidth : 1500.0f;
         const float h = options.plateHeight ? *options.plateHeight : 1300.0f;
@@ -247,22 +340,42 @@ bool LoadMapData(const Options& options, MapData& data, std::string& error) {
             data.classes.push_back(c);
         }
     }
+    if (!options.klarfFile.empty()) {
+        KlarfPlate plate;
+        if (!LoadKlarf(options.klarfFile, plate, error))
+            return false;
+        if (plate.size && !options.plateWidth) {
+            options.plateWidth = plate.size->first;
+            options.plateHeight = plate.size->second;
+        }
+        data.defects = std::move(plate.defects);
+        data.cells = std::move(plate.cells);
+        data.classes.insert(data.classes.end(), plate.classes.begin(), plate.classes.end());
+    }
+    // The classes come first, so that the defects file may name them.
+    std::vector<ClassStyle> classes;
+    if (!options.classesFile.empty() && !LoadClasses(options.classesFile, classes, error))
+        return false;
     if (!options.defectsFile.empty()) {
         data.defects.emplace();
-        if (!LoadDefects(options.defectsFile, *data.defects, error))
+        DefectFileOptions read;
+        read.units = options.units;
+        read.classes = &classes;
+        std::vector<ClassStyle> named;
+        if (!LoadDefects(options.defectsFile, *data.defects, error, read, &named))
             return false;
+        data.classes.insert(data.classes.end(), named.begin(), named.end());
     }
-    if (!options.classesFile.empty()) {
-        std::vector<ClassStyle> classes;
-        if (!LoadClasses(options.classesFile, classes, error))
-            return false;
-        data.classes.insert(data.classes.end(), classes.begin(), classes.end());
-    }
+    data.classes.insert(data.classes.end(), classes.begin(), classes.end());
     if (!options.cellsFile.empty()) {
         data.cells.emplace();
-        if (!LoadCells(options.cellsFile, *data.cells, error))
+        if (!LoadCells(options.cellsFile, *data.cells, error, options.units))
             return false;
     }
+    // Real defects are drawn over their own cells or none: the control's default cell
+    // stands for no data of the host's.
+    if (data.defects && !data.cells)
+        data.cells.emplace();
     return true;
 }
 
@@ -289,6 +402,21 @@ void ApplyMapData(const MapData& data, CGlassDefectMap& map) {
         map.SetCells(*data.cells);
     if (data.defects)
         map.SetDefects(data.defects->data(), data.defects->size());
+}
+
+std::string DefectsCsv(const CGlassDefectMap& map, const std::vector<size_t>* indices) {
+    std::string text = "id,class,x,y,w,h\n";
+    const size_t count = indices ? indices->size() : map.GetDefectCount();
+    for (size_t i = 0; i < count; ++i) {
+        const CDrawData_Defect* d = map.GetDefect(indices ? (*indices)[i] : i);
+        if (!d)
+            continue;
+        text += std::to_string(d->m_nID) + ',' + std::to_string(d->m_nClass) + ',' +
+                csv::FormatNumber(d->m_ptPos.x) + ',' + csv::FormatNumber(d->m_ptPos.y) + ',' +
+                csv::FormatNumber(d->m_szSize.width) + ',' +
+                csv::FormatNumber(d->m_szSize.height) + '\n';
+    }
+    return text;
 }
 
 } // namespace glassmap

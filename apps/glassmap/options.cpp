@@ -85,6 +85,19 @@ std::string ParseFloatPair(const std::string& option, const std::string& value,
     return {};
 }
 
+// Four finite numbers LEFT,TOP,RIGHT,BOTTOM.
+std::string ParseRect(const std::string& option, const std::string& value,
+                      std::array<float, 4>& rect) {
+    size_t start = 0;
+    for (size_t k = 0; k < rect.size(); ++k) {
+        const size_t end = k + 1 < rect.size() ? value.find(',', start) : value.size();
+        if (end == std::string::npos || !ParseFloat(value.substr(start, end - start), rect[k]))
+            return Quote(option, value) + "expected four finite numbers LEFT,TOP,RIGHT,BOTTOM";
+        start = end + 1;
+    }
+    return {};
+}
+
 const std::map<std::string, Handler>& ValueOptions() {
     static const std::map<std::string, Handler> handlers = {
         {"--out",
@@ -152,19 +165,33 @@ const std::map<std::string, Handler>& ValueOptions() {
         {"--zoom-rect",
          [](const std::string& value, Options& o) -> std::string {
              std::array<float, 4> rect{};
-             size_t start = 0;
-             for (size_t k = 0; k < rect.size(); ++k) {
-                 const size_t end = k + 1 < rect.size() ? value.find(',', start) : value.size();
-                 if (end == std::string::npos ||
-                     !ParseFloat(value.substr(start, end - start), rect[k]))
-                     return Quote("--zoom-rect", value) +
-                            "expected four finite numbers LEFT,TOP,RIGHT,BOTTOM";
-                 start = end + 1;
-             }
+             if (std::string e = ParseRect("--zoom-rect", value, rect); !e.empty())
+                 return e;
              if (rect[0] == rect[2] || rect[1] == rect[3])
                  return Quote("--zoom-rect", value) + "the rectangle has no area";
              o.zoomRect = rect;
              return {};
+         }},
+        {"--export-rect",
+         [](const std::string& value, Options& o) -> std::string {
+             std::array<float, 4> rect{};
+             if (std::string e = ParseRect("--export-rect", value, rect); !e.empty())
+                 return e;
+             o.exportRect = rect;
+             return {};
+         }},
+        {"--klarf", [](const std::string& value,
+                       Options& o) { return ParseFileName("--klarf", value, o.klarfFile); }},
+        {"--export-defects",
+         [](const std::string& value, Options& o) {
+             return ParseFileName("--export-defects", value, o.exportDefects);
+         }},
+        {"--units",
+         [](const std::string& value, Options& o) -> std::string {
+             o.units = csv::ParseUnit(value);
+             if (o.units)
+                 return {};
+             return Quote("--units", value) + "expected mm, um, nm, m, in or mil";
          }},
         {"--rulers",
          [](const std::string& value, Options& o) -> std::string {
@@ -277,10 +304,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (o.randomDefects && !o.defectsFile.empty())
         result.error = "glassmap: --random-defects makes the defects itself; it cannot go with "
                        "--defects";
+    else if (!o.klarfFile.empty() && (o.randomDefects || !o.defectsFile.empty()))
+        result.error = "glassmap: --klarf gives the defects itself; it cannot go with --defects "
+                       "or --random-defects";
+    else if (o.exportRect && o.exportDefects.empty())
+        result.error = "glassmap: --export-rect chooses the defects --export-defects writes; "
+                       "it needs --export-defects";
     else if (o.frames && !o.view)
         result.error = Quote("--frames", std::to_string(*o.frames)) + "only valid with --view";
     else if (o.view && o.outGiven)
         result.error = Quote("--out", o.out) + "--view shows a live window and writes no file";
+    else if (o.view && !o.exportDefects.empty())
+        result.error = Quote("--export-defects", o.exportDefects) +
+                       "--view shows a live window and writes no file";
     return result;
 }
 
@@ -309,6 +345,12 @@ std::string UsageText() {
            "  --classes FILE  class styles from a CSV file: class,name,color,shape,size,visible\n"
            "  --cells FILE    cells from a CSV file: left,top,right,bottom[,line,fill,width,\n"
            "                  opacity]\n"
+           "  --klarf FILE    plate, dies (as cells), class names and defects from a KLARF\n"
+           "                  inspection results file (1.2 or 1.8), micrometres shown in mm\n"
+           "  --units U       convert lengths whose CSV header names a unit ('X [um]') to U:\n"
+           "                  mm, um, nm, m, in or mil (default: the files' own numbers)\n"
+           "  --export-defects FILE  also write the loaded defects as a defects CSV file\n"
+           "  --export-rect L,T,R,B  with --export-defects: only those in this glass rectangle\n"
            "  --random-defects N[,SEED]  a generated plate of N defects (clusters, scratches,\n"
            "                  a sprinkle), the same for the same seed (default 1)\n"
            "  --legend        show the legend of the defect classes\n"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "csv.h"
+
 namespace glassmap {
 
 // The largest client size accepted, per direction. The platform makes no bitmap wider or
@@ -36,6 +38,10 @@ struct Options {
     std::optional<float> centerX, centerY;           // the view centre, in glass units
     std::optional<std::array<float, 4>> zoomRect;    // left, top, right, bottom, in glass units
     std::string defectsFile, classesFile, cellsFile; // CSV files (defect_files.h); empty: none
+    std::string klarfFile;                           // inspection results (klarf.h); empty: none
+    std::optional<csv::Unit> units;                  // lengths named in CSV headers become these
+    std::string exportDefects;                       // the defects CSV to write; empty: none
+    std::optional<std::array<float, 4>> exportRect;  // only the defects in this glass rectangle
     std::optional<long> randomDefects;               // a generated plate of this many defects
     uint64_t randomSeed = 1;
     bool legend = false;
