@@ -3,6 +3,11 @@
 //
 // An ordinary MFC application: the application object reads the command line in
 // InitInstance and does its work in Run; the process's exit status is ExitInstance's.
+//
+// glassmap --scenes FILE paints every scene of FILE (one line of options each, scenes.h) in
+// this process, each in a new host and control, as the Windows host does. Every line,
+// and every file it names, is checked before anything is painted; a scene that cannot be
+// painted or written makes the status 1 and the others are still painted.
 #include <afxwin.h>
 
 #include <sys/stat.h>
@@ -20,6 +25,7 @@
 #include "map_host.h"
 #include "options.h"
 #include "png_file.h"
+#include "scenes.h"
 #include "view_module.h"
 
 #ifndef GLASSMAP_VERSION
@@ -55,6 +61,12 @@ bool FlushStandardOutput() {
     return false;
 }
 
+// One picture to paint: its options and the data they name.
+struct Scene {
+    glassmap::Options options;
+    glassmap::MapData data; // the defects, classes and cells the options name
+};
+
 class CGlassMapApp : public CWinApp {
 public:
     BOOL InitInstance() override;
@@ -62,10 +74,10 @@ public:
     int ExitInstance() override;
 
 private:
-    int WriteMap();
+    bool ReadScenesFile(const std::vector<std::string>& args);
+    int WriteMap(const Scene& scene);
 
-    glassmap::Options m_options;
-    glassmap::MapData m_data; // the defects, classes and cells the options name
+    std::vector<Scene> m_scenes; // the command line's one, or a scenes file's
     std::unique_ptr<glassmap::MapHost> m_host;
     int m_nStatus = 0;
 };
@@ -76,34 +88,83 @@ BOOL CGlassMapApp::InitInstance() {
     // A file size limit fails the write that passes it, reported as any failed write,
     // instead of ending the process with a core dump.
     std::signal(SIGXFSZ, SIG_IGN);
-    glassmap::ParseResult parsed =
-        glassmap::ParseCommandLine(std::vector<std::string>(__argv + 1, __argv + __argc));
+    const std::vector<std::string> args(__argv + 1, __argv + __argc);
+    if (!args.empty() && args[0] == "--scenes") {
+        if (!ReadScenesFile(args)) {
+            m_nStatus = kExitUsage;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    glassmap::ParseResult parsed = glassmap::ParseCommandLine(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());
         m_nStatus = kExitUsage;
         return FALSE;
     }
-    m_options = parsed.options;
-    if (m_options.help) {
+    Scene scene;
+    scene.options = parsed.options;
+    if (scene.options.help) {
         std::fputs(glassmap::UsageText().c_str(), stdout);
         return FALSE;
     }
-    if (m_options.version) {
+    if (scene.options.version) {
         std::printf("glassmap %s\n", GLASSMAP_VERSION);
         return FALSE;
     }
     // A file that cannot be used is a usage error, found before anything is drawn.
     std::string error;
-    if (!glassmap::LoadMapData(m_options, m_data, error)) {
+    if (!glassmap::LoadMapData(scene.options, scene.data, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         m_nStatus = kExitUsage;
         return FALSE;
     }
+    m_scenes.push_back(std::move(scene));
     return TRUE;
 }
 
+// Reads and checks every scene of the file; false, with each bad line's error printed,
+// when any cannot be used.
+bool CGlassMapApp::ReadScenesFile(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        std::fprintf(stderr, "glassmap: --scenes takes one file and no other option\n");
+        return false;
+    }
+    std::vector<glassmap::SceneLine> lines;
+    std::string error;
+    if (!glassmap::ReadSceneLines(args[1], lines, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    bool usable = true;
+    for (const glassmap::SceneLine& line : lines) {
+        const std::string where = args[1] + ":" + std::to_string(line.number) + ": ";
+        glassmap::ParseResult parsed = glassmap::ParseCommandLine(line.args);
+        const glassmap::Options& o = parsed.options;
+        if (parsed.error.empty() && (o.view || o.help || o.version))
+            parsed.error = "glassmap: --view, --help and --version are not scenes";
+        Scene scene;
+        scene.options = parsed.options;
+        if (parsed.error.empty())
+            glassmap::LoadMapData(scene.options, scene.data, parsed.error);
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "%s%s\n", where.c_str(), parsed.error.c_str());
+            usable = false;
+            continue;
+        }
+        m_scenes.push_back(std::move(scene));
+    }
+    return usable;
+}
+
 int CGlassMapApp::Run() {
-    m_nStatus = m_options.view ? glassmap::RunLiveWindowFromModule(m_options, m_data) : WriteMap();
+    if (m_scenes.size() == 1 && m_scenes[0].options.view) {
+        m_nStatus = glassmap::RunLiveWindowFromModule(m_scenes[0].options, m_scenes[0].data);
+    } else {
+        for (const Scene& scene : m_scenes)
+            if (WriteMap(scene) != 0)
+                m_nStatus = kExitFailure;
+    }
     return ExitInstance();
 }
 
@@ -115,34 +176,51 @@ int CGlassMapApp::ExitInstance() {
     return m_nStatus;
 }
 
-int CGlassMapApp::WriteMap() {
+int CGlassMapApp::WriteMap(const Scene& scene) {
+    const glassmap::Options& options = scene.options;
     m_host = std::make_unique<glassmap::MapHost>();
     std::string error;
-    if (!m_host->Create(m_options, error)) {
+    if (!m_host->Create(options, error)) {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
-    glassmap::ApplyMapData(m_data, m_host->Control());
+    glassmap::ApplyMapData(scene.data, m_host->Control());
     m_host->Paint(true);
     glassmap::Frame frame = m_host->Capture();
     if (frame.outOfMemory) {
-        std::fprintf(stderr, "glassmap: not enough memory for a %d x %d frame\n", m_options.width,
-                     m_options.height);
+        std::fprintf(stderr, "glassmap: not enough memory for a %d x %d frame\n", options.width,
+                     options.height);
         return kExitFailure;
     }
-    if (!frame.presented || frame.width != m_options.width || frame.height != m_options.height) {
-        std::fprintf(stderr, "glassmap: the control presented no %dx%d frame\n", m_options.width,
-                     m_options.height);
+    if (!frame.presented || frame.width != options.width || frame.height != options.height) {
+        std::fprintf(stderr, "glassmap: the control presented no %dx%d frame\n", options.width,
+                     options.height);
         return kExitFailure;
     }
-    if (!glassmap::WritePngFile(m_options.out, frame.width, frame.height, frame.pixels.data(),
+    if (!glassmap::WritePngFile(options.out, frame.width, frame.height, frame.pixels.data(),
                                 error)) {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
     // The path goes to standard output, unless that is where the image went.
-    if (!IsStandardOutput(m_options.out))
-        std::printf("%s\n", m_options.out.c_str());
+    if (!IsStandardOutput(options.out))
+        std::printf("%s\n", options.out.c_str());
+    if (!options.exportDefects.empty()) {
+        // The defects as the control holds them, those in the rectangle only when asked.
+        std::vector<size_t> inRect;
+        if (options.exportRect) {
+            const std::array<float, 4>& r = *options.exportRect;
+            m_host->Control().GetDefectsInRect(D2D1::RectF(r[0], r[1], r[2], r[3]), inRect);
+        }
+        const std::string text =
+            glassmap::DefectsCsv(m_host->Control(), options.exportRect ? &inRect : nullptr);
+        if (!glassmap::WriteTextFile(options.exportDefects, text, error)) {
+            std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        if (!IsStandardOutput(options.exportDefects))
+            std::printf("%s\n", options.exportDefects.c_str());
+    }
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -22,12 +23,16 @@ namespace {
 
 // ---- Encoding --------------------------------------------------------------------------
 
-// The one call into the encoder, the platform's: the whole image into `file`, without
-// closing it. On failure returns false with the encoder's reason (a failed write shows in
-// ferror(file)).
-bool EncodePng(FILE* file, int width, int height, const uint32_t* pixels, std::string& reason) {
-    return platform::capture::EncodePng(file, width, height, pixels,
-                                        platform::capture::PngChannels::Rgb, &reason);
+// What goes into the file: the whole of it into `file`, without closing it. On failure
+// returns false with the encoder's reason (a failed write shows in ferror(file)).
+using Encoder = std::function<bool(FILE* file, std::string& reason)>;
+
+// The one call into the image encoder, the platform's.
+Encoder PngEncoder(int width, int height, const uint32_t* pixels) {
+    return [=](FILE* file, std::string& reason) {
+        return platform::capture::EncodePng(file, width, height, pixels,
+                                            platform::capture::PngChannels::Rgb, &reason);
+    };
 }
 
 // ---- Writing an open file --------------------------------------------------------------
@@ -35,8 +40,7 @@ bool EncodePng(FILE* file, int width, int height, const uint32_t* pixels, std::s
 // Encodes into the open descriptor `fd` and closes it, flushing every byte out first and,
 // for a file that will be renamed into place, to the disk (fsync), so that the name never
 // shows a file whose data a crash could still lose. The descriptor is closed on every path.
-bool WriteAndClose(int fd, bool sync, int width, int height, const uint32_t* pixels,
-                   std::string& reason) {
+bool WriteAndClose(int fd, bool sync, const Encoder& encode, std::string& reason) {
     FILE* file = fdopen(fd, "wb");
     if (!file) {
         reason = std::strerror(errno);
@@ -45,7 +49,7 @@ bool WriteAndClose(int fd, bool sync, int width, int height, const uint32_t* pix
     }
     std::string encodeReason;
     errno = 0;
-    bool ok = EncodePng(file, width, height, pixels, encodeReason);
+    bool ok = encode(file, encodeReason);
     int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
     if (ok && !error && std::fflush(file) != 0)
         error = errno;
@@ -211,9 +215,10 @@ int FinalName(const std::string& path, std::string& target) {
 
 } // namespace
 
-bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
-                  std::string& error) {
-    static_assert(sizeof(uint32_t) == 4, "pixels are 32-bit words");
+namespace {
+
+// Writes what `encode` makes to `path` as WritePngFile describes.
+bool WriteEncodedFile(const std::string& path, const Encoder& encode, std::string& error) {
     auto fail = [&](const std::string& reason) {
         error = "cannot write '" + path + "': " + reason;
         return false;
@@ -224,7 +229,7 @@ bool WritePngFile(const std::string& path, int width, int height, const uint32_t
         int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
             return fail(std::string("standard output: ") + std::strerror(errno));
-        return WriteAndClose(fd, false, width, height, pixels, reason) ||
+        return WriteAndClose(fd, false, encode, reason) ||
                fail("standard output: " + reason);
     }
 
@@ -240,7 +245,7 @@ bool WritePngFile(const std::string& path, int width, int height, const uint32_t
             int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0)
                 return fail(std::strerror(errno));
-            return WriteAndClose(fd, false, width, height, pixels, reason) || fail(reason);
+            return WriteAndClose(fd, false, encode, reason) || fail(reason);
         }
     } else if (errno != ENOENT) {
         return fail(std::strerror(errno));
@@ -265,7 +270,7 @@ bool WritePngFile(const std::string& path, int width, int height, const uint32_t
         int fd = temporary.Create();
         if (fd < 0)
             reason = std::strerror(errno);
-        else if (WriteAndClose(fd, true, width, height, pixels, reason)) {
+        else if (WriteAndClose(fd, true, encode, reason)) {
             if (int e = temporary.RenameOver(name))
                 reason = std::strerror(e);
             else
@@ -278,6 +283,26 @@ bool WritePngFile(const std::string& path, int width, int height, const uint32_t
         fsync(folder);
     close(folder);
     return written || fail(reason);
+}
+
+} // namespace
+
+bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
+                  std::string& error) {
+    static_assert(sizeof(uint32_t) == 4, "pixels are 32-bit words");
+    return WriteEncodedFile(path, PngEncoder(width, height, pixels), error);
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+    return WriteEncodedFile(
+        path,
+        [&](FILE* file, std::string& reason) {
+            if (std::fwrite(text.data(), 1, text.size(), file) == text.size())
+                return true;
+            reason = "write error";
+            return false;
+        },
+        error);
 }
 
 } // namespace glassmap

@@ -1,4 +1,4 @@
-// Writing a captured frame as a PNG file, quickly and never half-written.
+// Writing a captured frame as a PNG file (or a text file), quickly and never half-written.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +23,8 @@ inline bool NamesStandardOutput(const std::string& path) {
 // one-line reason in `error` and leaves no temporary file behind.
 bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
                   std::string& error);
+
+// Writes `text` to `path` in the same way.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
 } // namespace glassmap

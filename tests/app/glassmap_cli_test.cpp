@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1074,4 +1076,216 @@ TEST_F(GlassmapCommandLine, RandomDefectsAreReproducibleBySeed) {
     EXPECT_LE(diff.bounds.top, 10);
     const auto density = picture("density", {"--random-defects", "20000,7", "--density"});
     EXPECT_GT(CompareFrames(density, a, 16).count, 5000);
+}
+
+namespace {
+
+// An inspection result in the flat form: a 1850 x 1500 mm plate, 2 x 2 dies of
+// 900 x 700 mm from (25, 50) mm when `dies` is set, classes 1 and 2 named, and three
+// defects (micrometres).
+std::string KlarfText(bool dies) {
+    std::string text = "FileVersion 1 2;\nSampleSize 1 1850 1500;\n"
+                       "DiePitch 900000 700000;\nDieOrigin 25000 50000;\n";
+    if (dies)
+        text += "SampleTestPlan 4\n 0 0\n 1 0\n 0 1\n 1 1;\n";
+    text += "ClassLookup 2\n 1 \"Particle\"\n 2 \"Scratch\";\n"
+            "DefectRecordSpec 8 DEFECTID XREL YREL XINDEX YINDEX XSIZE YSIZE CLASSNUMBER;\n"
+            "DefectList\n"
+            " 1 275000 250000 0 0 0 0 1\n"     // (300, 300) mm
+            " 2 375000 450000 1 0 0 0 2\n"     // (1300, 500) mm
+            " 3 100000 100000 1 1 60000 40000 2;\n" // (1025, 850) mm, 60 x 40
+            "EndOfFile;\n";
+    return text;
+}
+
+// The defects of a defects CSV as glassmap writes it: id, class, x, y, w, h a row.
+std::vector<std::array<float, 6>> ReadExport(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ("id,class,x,y,w,h", line);
+    std::vector<std::array<float, 6>> rows;
+    while (std::getline(in, line)) {
+        std::array<float, 6> row{};
+        std::istringstream fields(line);
+        std::string field;
+        for (size_t k = 0; k < row.size() && std::getline(fields, field, ','); ++k)
+            row[k] = std::stof(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// An inspection file draws its plate, its dies as cells and its defects in their classes.
+TEST_F(GlassmapCommandLine, AKlarfFileIsDrawnWithItsPlateDiesAndClasses) {
+    fs::path dir = Fresh("klarf");
+    std::ofstream(dir / "p.klarf") << KlarfText(true);
+    std::ofstream(dir / "c.csv") << "class,color,size\n1,#0000FF,9\n2,#00A000,9\n";
+    ProcessResult run = Glassmap(dir, {"--klarf", "p.klarf", "--classes", "c.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    platform::testing::Image image;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+    Scene scene;
+    scene.glassWidth = 1850;
+    scene.glassHeight = 1500;
+    const View v = scene.view();
+    ExpectProbes(image, {{"defect 1 in class 1", Px(v.X(300)), Px(v.Y(300)), 0x0000FF, kFlatTolerance},
+                         {"defect 2 in class 2", Px(v.X(1300)), Px(v.Y(500)), 0x00A000, kFlatTolerance},
+                         {"defect 3's extent", Px(v.X(1025 + 20)), Px(v.Y(850 + 10)), 0x00A000,
+                          kFlatTolerance},
+                         {"die (0, 0)", Px(v.X(150)), Px(v.Y(600)), kCellFill, kFlatTolerance},
+                         {"die (1, 1)", Px(v.X(1500)), Px(v.Y(1100)), kCellFill, kFlatTolerance},
+                         {"the plate outside the dies", Px(v.X(10)), Px(v.Y(700)), kPlate,
+                          kFlatTolerance},
+                         {"the plate is 1850 wide", Px(v.X(1845)), Px(v.Y(1300)), kPlate,
+                          kFlatTolerance}});
+}
+
+// A KLARF file converted to a defects CSV draws the same picture from the CSV; a glass
+// rectangle exports only the defects that meet it.
+TEST_F(GlassmapCommandLine, AKlarfFileConvertsToCsvAndBack) {
+    fs::path dir = Fresh("convert");
+    std::ofstream(dir / "p.klarf") << KlarfText(false);
+    ProcessResult run =
+        Glassmap(dir, {"--klarf", "p.klarf", "--export-defects", "d.csv", "--out", "k.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ("k.png\nd.csv\n", run.out);
+    const auto rows = ReadExport(dir / "d.csv");
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ((std::array<float, 6>{3, 2, 1025, 850, 60, 40}), rows[2]);
+    run = Glassmap(dir, {"--defects", "d.csv", "--plate", "1850,1500", "--out", "c.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    platform::testing::Image fromKlarf, fromCsv;
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "k.png").c_str(), fromKlarf));
+    ASSERT_TRUE(platform::testing::ReadPng((dir / "c.png").c_str(), fromCsv));
+    EXPECT_EQ(0, CompareFrames(fromKlarf, fromCsv, 0).count);
+
+    static const struct {
+        const char* rect;
+        std::vector<float> ids;
+    } rects[] = {{"0,0,1000,1000", {1, 3}},      // defect 3's extent reaches x = 995
+                 {"1000,1000,0,0", {1, 3}},      // any corner order
+                 {"1040,860,1100,900", {3}},    // meets the extent only
+                 {"1500,100,1800,200", {}}};
+    for (const auto& r : rects) {
+        SCOPED_TRACE(r.rect);
+        run = Glassmap(dir, {"--klarf", "p.klarf", "--export-defects", "r.csv", "--export-rect",
+                             r.rect, "--out", "r.png"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<float> ids;
+        for (const auto& row : ReadExport(dir / "r.csv"))
+            ids.push_back(row[0]);
+        EXPECT_EQ(r.ids, ids);
+    }
+}
+
+TEST_F(GlassmapCommandLine, BadKlarfAndExportOptionsAreUsageErrorsAndWriteNothing) {
+    static const struct {
+        std::vector<std::string> args;
+        const char* klarf; // the file p.klarf, or null for none
+        const char* mentions;
+    } cases[] = {
+        {{"--klarf", "p.klarf"}, "SampleSize 1 10;\nDefectRecordSpec 2 XREL YREL;\nDefectList 1 x;\n",
+         "p.klarf:3: DefectList record 1, YREL: 'x' is not a finite number"},
+        {{"--klarf", "p.klarf"}, "SampleSize 1 10;\nDiePitch 5;\n", "p.klarf:2: DiePitch"},
+        {{"--klarf", "p.klarf"}, nullptr, "cannot read p.klarf"},
+        {{"--klarf", "p.klarf", "--random-defects", "5"}, "SampleSize 1 10;\n",
+         "--klarf gives the defects itself"},
+        {{"--export-rect", "0,0,1,1"}, nullptr, "it needs --export-defects"},
+        {{"--export-defects", "e.csv", "--export-rect", "0,0,1"}, nullptr,
+         "expected four finite numbers"},
+        {{"--units", "furlong"}, nullptr, "--units 'furlong': expected mm"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.mentions);
+        fs::path dir = Fresh("bad" + std::to_string(i));
+        if (c.klarf)
+            std::ofstream(dir / "p.klarf") << c.klarf;
+        ProcessResult run = Glassmap(dir, c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(dir),
+                  c.klarf ? std::vector<std::string>{"p.klarf"} : std::vector<std::string>{});
+    }
+}
+
+// Defects of the host's own, from any source, come with their cells or none: the
+// control's default cell is not drawn under them.
+TEST_F(GlassmapCommandLine, DefectsWithoutCellsShowNoDefaultCell) {
+    static const struct {
+        const char* name;
+        std::vector<std::string> args;
+        uint32_t cellPoint;
+    } cases[] = {
+        {"no data", {}, kCellFill},
+        {"a defects file", {"--defects", "d.csv"}, kPlate},
+        {"a KLARF file without dies", {"--klarf", "p.klarf", "--plate", "1500,1300"}, kPlate},
+        {"a generated plate", {"--random-defects", "0"}, kPlate},
+        {"a generated plate with cells", {"--random-defects", "0", "--cells", "k.csv"}, 0xFF00FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = Fresh("nocell");
+        std::ofstream(dir / "d.csv") << "x,y\n1400,1200\n";
+        std::ofstream(dir / "p.klarf") << KlarfText(false);
+        std::ofstream(dir / "k.csv") << "left,top,right,bottom,fill\n100,100,400,400,FF00FF\n";
+        std::vector<std::string> args = c.args;
+        ProcessResult run = Glassmap(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        platform::testing::Image image;
+        ASSERT_TRUE(platform::testing::ReadPng((dir / "glassmap.png").c_str(), image));
+        const View v = Scene{}.view();
+        ExpectProbes(image, {{"where the default cell is", Px(v.X(250)), Px(v.Y(250)),
+                              c.cellPoint, kFlatTolerance}});
+    }
+}
+
+// A scenes file paints each scene in one process, as each alone would; a bad line is a
+// usage error that paints nothing.
+TEST_F(GlassmapCommandLine, AScenesFilePaintsEveryScene) {
+    fs::path dir = Fresh("scenes");
+    std::ofstream(dir / "d.csv") << "x,y,class\n300,300,1\n";
+    std::ofstream(dir / "s.txt") << "# two scenes\n\n--out a.png --zoom 1.5\r\n"
+                                    "  --defects d.csv --legend --out b.png --size 300x200\n";
+    ProcessResult run = Glassmap(dir, {"--scenes", "s.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ("a.png\nb.png\n", run.out);
+    ProcessResult alone = Glassmap(dir, {"--zoom", "1.5", "--out", "a1.png"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    alone = Glassmap(dir, {"--defects", "d.csv", "--legend", "--out", "b1.png", "--size", "300x200"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        platform::testing::Image scene, single;
+        ASSERT_TRUE(platform::testing::ReadPng((dir / (std::string(name) + ".png")).c_str(), scene));
+        ASSERT_TRUE(
+            platform::testing::ReadPng((dir / (std::string(name) + "1.png")).c_str(), single));
+        EXPECT_EQ(0, CompareFrames(scene, single, 0).count);
+    }
+
+    static const struct {
+        const char* text;
+        const char* mentions;
+    } bad[] = {
+        {"--out x.png\n--zoom abc --out y.png\n", "s.txt:2: glassmap: --zoom 'abc'"},
+        {"--out x.png\n\n--defects missing.csv --out y.png\n", "s.txt:3: glassmap: cannot read"},
+        {"--view\n", "s.txt:1: glassmap: --view, --help and --version are not scenes"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        fs::path badDir = Fresh("bad-scenes");
+        std::ofstream(badDir / "s.txt") << b.text;
+        run = Glassmap(badDir, {"--scenes", "s.txt"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(b.mentions), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(badDir), std::vector<std::string>{"s.txt"});
+    }
+    run = Glassmap(dir, {"--scenes", "s.txt", "--zoom", "2"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--scenes takes one file"), std::string::npos) << run.err;
 }

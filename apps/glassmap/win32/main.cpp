@@ -4,8 +4,7 @@
 // The scene options are glassmap's own, read by the same parser (options.cpp) and applied
 // by the same host (map_host.cpp). One run may paint many scenes:
 //     glassmap --scenes FILE
-// reads one scene per line of FILE (its options, --out included; blank lines and lines
-// starting with # are skipped) and paints them one after another in this process, each in
+// reads one scene per line of FILE (its options, --out included; scenes.h) and paints them one after another in this process, each in
 // a new host and control. Every line is checked before anything is painted.
 //
 // The control is a top-level window here (MapHost::UseTopLevelControl), so that its frame
@@ -17,8 +16,6 @@
 #include <objbase.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +23,7 @@
 #include "image_file.h"
 #include "map_host.h"
 #include "options.h"
+#include "scenes.h"
 
 #ifndef GLASSMAP_VERSION
 #define GLASSMAP_VERSION "unknown"
@@ -44,7 +42,6 @@ constexpr int kStableReads = 3;
 constexpr int kSettleSteps = 75;
 
 struct Scene {
-    std::string line; // as given, for messages
     glassmap::Options options;
     glassmap::MapData data; // the defects, classes and cells the options name
 };
@@ -94,29 +91,17 @@ int ReadScenes(const std::vector<std::string>& args, std::vector<Scene>& scenes)
             std::fprintf(stderr, "glassmap: --scenes takes one file and no other option\n");
             return kExitUsage;
         }
-        std::ifstream in(args[1]);
-        if (!in) {
-            std::fprintf(stderr, "glassmap: --scenes '%s': cannot read the file\n",
-                         args[1].c_str());
+        std::vector<glassmap::SceneLine> lines;
+        std::string error;
+        if (!glassmap::ReadSceneLines(args[1], lines, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
             return kExitUsage;
         }
-        std::string line;
-        int number = 0;
         bool usable = true;
-        while (std::getline(in, line)) {
-            ++number;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            std::istringstream words(line);
-            std::vector<std::string> sceneArgs;
-            for (std::string word; words >> word;)
-                sceneArgs.push_back(word);
-            if (sceneArgs.empty() || sceneArgs[0][0] == '#')
-                continue;
+        for (glassmap::SceneLine& line : lines) {
             Scene scene;
-            scene.line = line;
             bool exitNow = false;
-            if (!ParseScene(sceneArgs, args[1] + ":" + std::to_string(number) + ": ", scene,
+            if (!ParseScene(line.args, args[1] + ":" + std::to_string(line.number) + ": ", scene,
                             exitNow) ||
                 exitNow) {
                 usable = false;
