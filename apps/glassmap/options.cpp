@@ -361,6 +361,7 @@ std::string UsageText() {
            "                  origin corner, Esc quits; the defect under the pointer is ringed\n"
            "                  and named in the title, and a click prints it\n"
            "  --frames N      with --view: quit after N frames\n"
+           "  --scenes FILE   alone: paint every scene of FILE, one line of options each\n"
            "  --help          print this text\n"
            "  --version       print the version\n"
            "\n"

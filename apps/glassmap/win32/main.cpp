@@ -67,8 +67,6 @@ bool ParseScene(const std::vector<std::string>& args, const std::string& where, 
     }
     if (parsed.options.help) {
         std::fputs(glassmap::UsageText().c_str(), stdout);
-        std::fputs("  --scenes FILE   paint every scene of FILE, one line of options each\n",
-                   stdout);
         exitNow = true;
     } else if (parsed.options.version) {
         std::printf("glassmap %s\n", GLASSMAP_VERSION);
