@@ -69,7 +69,7 @@ const char* const kChecks[] = {
     "the small frame is still captured under the limit",
     "the large frame presents again once the limit is gone",
     "with the frame presented, a capture whose copies do not fit says NoMemory and is empty",
-    "without the limit, the large frame is captured again",
+    "with one copy's room, the large frame is captured",
 };
 
 int RunChecks(ID2D1HwndRenderTarget* large, HWND largeWindow, ID2D1HwndRenderTarget* small,
@@ -92,19 +92,17 @@ int RunChecks(ID2D1HwndRenderTarget* large, HWND largeWindow, ID2D1HwndRenderTar
     LimitAddressSpace(0);
     if (PaintOnce(large) != S_OK)
         return 7;
-    // Capture copies the frame out of the window, then into the composed surface, then into
-    // a cairo surface of its own (released after composing) and last into the image: three
-    // copies at once at most. A headroom under one, two or three copies fails each of the
-    // first three in turn.
-    for (size_t copies : {0, 1, 2}) {
-        LimitAddressSpace(copies * kFrameBytes + kFrameBytes / 4);
-        const pc::CaptureResult result = pc::CaptureWindow(largeWindow, image);
-        LimitAddressSpace(0);
-        if (result != pc::CaptureResult::NoMemory || !image.pixels.empty())
-            return 8;
-    }
-    if (pc::CaptureWindow(largeWindow, image) != pc::CaptureResult::Captured ||
-        image.width != kLarge)
+    // Capture reads the frame where the window keeps it and composes it straight into the
+    // image: one copy. A headroom under one copy fails it; one copy's headroom is enough.
+    LimitAddressSpace(kFrameBytes / 4);
+    pc::CaptureResult result = pc::CaptureWindow(largeWindow, image);
+    LimitAddressSpace(0);
+    if (result != pc::CaptureResult::NoMemory || !image.pixels.empty())
+        return 8;
+    LimitAddressSpace(kFrameBytes + kFrameBytes / 4);
+    result = pc::CaptureWindow(largeWindow, image);
+    LimitAddressSpace(0);
+    if (result != pc::CaptureResult::Captured || image.width != kLarge)
         return 9;
     return 0;
 }

@@ -22,25 +22,20 @@ bool Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
     cairo_rectangle(cr, x, y, p.clientWidth, p.clientHeight);
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (p.frame.empty() || p.frameWidth <= 0 || p.frameHeight <= 0) {
+    if (!p.frame || p.frameWidth <= 0 || p.frameHeight <= 0) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         cairo_paint(cr);
     } else {
-        cairo_surface_t* frame =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.frameWidth, p.frameHeight);
+        // The frame's rows are packed, which is cairo's own stride for 32-bit pixels: it is
+        // painted from where the window keeps it (only read), not from a copy.
+        cairo_surface_t* frame = cairo_image_surface_create_for_data(
+            const_cast<unsigned char*>(p.frame->data.get()), CAIRO_FORMAT_ARGB32, p.frameWidth,
+            p.frameHeight, p.frameWidth * 4);
         if (cairo_surface_status(frame) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(frame);
             cairo_restore(cr);
             return false;
         }
-        cairo_surface_flush(frame);
-        unsigned char* dst = cairo_image_surface_get_data(frame);
-        int stride = cairo_image_surface_get_stride(frame);
-        for (int row = 0; row < p.frameHeight; ++row)
-            std::memcpy(dst + static_cast<ptrdiff_t>(row) * stride,
-                        p.frame.data() + static_cast<size_t>(row) * p.frameWidth * 4,
-                        static_cast<size_t>(p.frameWidth) * 4);
-        cairo_surface_mark_dirty(frame);
         cairo_translate(cr, x, y);
         bool same = p.frameWidth == p.clientWidth && p.frameHeight == p.clientHeight;
         if (!same)
@@ -91,38 +86,37 @@ CaptureResult CaptureWindow(HWND hwnd, Image& image) {
         return CaptureResult::NoMemory;
     if (picture.clientWidth <= 0 || picture.clientHeight <= 0)
         return CaptureResult::NoWindow;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.clientWidth, picture.clientHeight);
+    // The windows are composed straight into the image's pixels (premultiplied, as cairo
+    // draws them), which are then made straight in place: one frame-sized buffer in all.
+    const int width = picture.clientWidth, height = picture.clientHeight;
+    try {
+        image.pixels.resize(static_cast<size_t>(width) * height);
+    } catch (const std::bad_alloc&) {
+        image = Image{};
+        return CaptureResult::NoMemory;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, width, height,
+        width * 4);
     bool composed = false;
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         cairo_t* cr = cairo_create(surface);
         composed = Compose(cr, picture, 0, 0) && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
+        cairo_surface_flush(surface);
     }
-    try {
-        if (composed)
-            image.pixels.resize(static_cast<size_t>(picture.clientWidth) * picture.clientHeight);
-    } catch (const std::bad_alloc&) {
-        composed = false;
-    }
+    cairo_surface_destroy(surface);
     if (!composed) {
-        cairo_surface_destroy(surface);
         image = Image{};
         return CaptureResult::NoMemory;
     }
-    image.width = picture.clientWidth;
-    image.height = picture.clientHeight;
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < image.height; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-        for (int x = 0; x < image.width; ++x)
-            image.pixels[static_cast<size_t>(y) * image.width + x] = Unpremultiply(row[x]);
-    }
-    cairo_surface_destroy(surface);
-    return picture.frame.empty() ? CaptureResult::NoFrame : CaptureResult::Captured;
+    image.width = width;
+    image.height = height;
+    for (uint32_t& px : image.pixels)
+        px = Unpremultiply(px);
+    return picture.frame && picture.frameWidth > 0 && picture.frameHeight > 0
+               ? CaptureResult::Captured
+               : CaptureResult::NoFrame;
 }
 
 Image CaptureWindow(HWND hwnd) {

@@ -14,25 +14,38 @@ bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int s
     if (width < 0 || height < 0 || (width > 0 && height > 0 && (!pixels || stride < width * 4)))
         return false;
     // The copy goes straight into the window's frame, whose storage is reused from one
-    // present to the next: a frame-sized buffer zeroed and swapped in on every present
-    // cost as much as the copy itself.
+    // present to the next unless a picture of the window still holds it: a frame-sized
+    // buffer made (and zeroed) on every present cost as much as the copy itself.
     std::lock_guard<std::mutex> lock(Lock());
     Window* w = Find(hwnd);
     if (!w)
         return false;
     const size_t row = static_cast<size_t>(width) * 4;
-    try {
-        w->frame.resize(row * height);
-    } catch (const std::bad_alloc&) {
-        // A vector that cannot grow stays as it was: the old frame is still shown.
-        w->frameOutOfMemory = true;
-        if (outOfMemory)
-            *outOfMemory = true;
-        return false;
+    const size_t bytes = row * static_cast<size_t>(height);
+    if (!w->frame || w->frame.use_count() > 1 || w->frame->size < bytes) {
+        std::shared_ptr<FramePixels> made;
+        try {
+            made = std::make_shared<FramePixels>();
+        } catch (const std::bad_alloc&) {
+        }
+        if (made) {
+            // Not zeroed: every byte is written below.
+            made->data.reset(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
+            made->size = bytes;
+        }
+        if (!made || !made->data) {
+            // The old frame stays as it was and is still shown.
+            w->frameOutOfMemory = true;
+            if (outOfMemory)
+                *outOfMemory = true;
+            return false;
+        }
+        w->frame = std::move(made);
     }
     w->frameOutOfMemory = false;
     for (int y = 0; y < height; ++y)
-        std::memcpy(w->frame.data() + y * row, pixels + static_cast<ptrdiff_t>(y) * stride, row);
+        std::memcpy(w->frame->data.get() + y * row, pixels + static_cast<ptrdiff_t>(y) * stride,
+                    row);
     w->frameWidth = width;
     w->frameHeight = height;
     return true;

@@ -26,6 +26,13 @@ namespace platform::win32 {
 
 std::mutex& Lock();
 
+// A presented frame's pixels: written once by a present, read by every picture that shares
+// them (a capture reads a frame without copying it first).
+struct FramePixels {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0; // bytes
+};
+
 struct WindowClass {
     std::string name;
     ATOM atom = 0;
@@ -55,10 +62,11 @@ struct Window {
     RECT update{};
     bool erase = false;
     bool destroying = false;
-    // The last frame presented for the window: premultiplied B8G8R8A8, rows packed.
+    // The last frame presented for the window: premultiplied B8G8R8A8, rows packed; null if
+    // it never presented. Pictures of the window share it rather than copy it.
     int frameWidth = 0;
     int frameHeight = 0;
-    std::vector<uint8_t> frame;
+    std::shared_ptr<FramePixels> frame;
     // The last frame made for the window did not fit in memory (frame.cpp).
     bool frameOutOfMemory = false;
 
@@ -178,7 +186,8 @@ struct WindowPicture {
     int clientHeight = 0;
     int frameWidth = 0;
     int frameHeight = 0;
-    std::vector<uint8_t> frame; // premultiplied B8G8R8A8, rows packed; empty if never presented
+    // premultiplied B8G8R8A8, rows packed, frameWidth x frameHeight; null if never presented
+    std::shared_ptr<const FramePixels> frame;
     std::vector<WindowPicture> children;
     // The window's last frame, or one of its children's, did not fit in memory, or the
     // picture itself did not: it holds nothing then.
