@@ -167,10 +167,10 @@ public:
     BOOL m_bVisible = TRUE;   // an invisible class is neither drawn nor hit
 };
 
-// The spatial index of the defects (a uniform grid over them); the control's own.
-class CGlassDefectIndex;
-// A mouse message being forwarded to the host's window; the control's own.
-class CGlassMouseForward;
+// Everything the control holds beyond the members of its first release (the defects and
+// their index, the classes, the navigation, the ruler style, what its lifecycle must still
+// know): the control's own, behind one pointer, so that new features never move the layout.
+class CGlassDefectMapState;
 
 // Ruler styles for CGlassDefectMap::SetRulerStyle.
 enum {
@@ -306,8 +306,6 @@ protected:
     // bitmap of the client's pixels, built with the other layers and released with them.
     void UpdateReadableRuler(ID2D1RenderTarget* pRenderTarget, const CDrawData_Glass* pGlass,
                              const D2D1_SIZE_F& szScale);
-    void UpdateRulerLabels(ID2D1RenderTarget* pRenderTarget, const CDrawData_Glass* pGlass,
-                           const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView);
     void UpdateLabelLayer(ID2D1RenderTarget* pParentTarget);
     void DrawLabelLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest);
 
@@ -338,27 +336,8 @@ protected:
     CDrawData_Glass m_drawGlass;
     std::vector<CDrawData> m_vecCell; // the cells, drawn first to last
 
-    // Beyond the members above, whose order host and library share.
-    std::vector<CDrawData_Defect> m_vecDefect; // the defects, drawn first to last
-    CGlassDefectIndex* m_pDefectIndex;         // grid over m_vecDefect, owned; null when empty
-    std::vector<std::pair<UINT, CDrawData_DefectClass>> m_vecDefectClass; // by class number
-    std::vector<std::pair<UINT, size_t>> m_vecDefectClassCount; // usable defects per class
-    int m_nHighlightDefect; // index of the highlighted defect, or -1
-    int m_nDefectViewMode;  // GDM_DEFECTS_MARKS or GDM_DEFECTS_DENSITY
-    BOOL m_bShowLegend;
-    UINT m_nDensityPeak; // the largest count of the density layer last built
-    // The defect layer's pixels, kept from one build to the next: fresh memory for them
-    // would cost more than drawing a million defects into it.
-    std::vector<UINT32> m_vecDefectPixels;
-    // The readable rulers.
-    int m_nRulerStyle;          // GDM_RULERS_CLASSIC or GDM_RULERS_READABLE
-    float m_fRulerFontSize;     // size of the readable labels in DIPs
-    ID2D1Bitmap* m_pLabelLayer; // cached readable labels, at the client's pixels
-    // Navigation.
-    D2D1_POINT_2F m_ptViewCenter; // the glass point at the client's centre, once set
-    BOOL m_bViewCenter;           // whether m_ptViewCenter is set
-    // Lifecycle: what the control must still know at its end, kept in the object itself.
-    BOOL m_bComInitialized;  // the constructor's CoInitialize succeeded; the destructor pairs it
-    BOOL m_bDeviceRecovered; // a lost device was recovered and no frame has been presented since
-    CGlassMouseForward* m_pMouseForward; // the forwarding in progress, on the handler's stack
+    // Beyond the members above, whose order host and library share: one pointer to the
+    // control's own state, made by the constructor and deleted by the destructor. It is the
+    // last member, and stays the last, whatever the control gains.
+    CGlassDefectMapState* m_pState;
 };

@@ -1,8 +1,9 @@
-// Helpers shared by the control's source files. The layer code they call, and the COM
-// release idiom, come from src/render's header.
+// Helpers shared by the control's source files, and the control's own state. The layer
+// code they call, and the COM release idiom, come from src/render's header.
 #pragma once
 
-#include "render/render_private.h"
+#include "control/map_state.h"
+#include "render/render.h"
 
 #include <cstring>
 

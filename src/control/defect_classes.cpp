@@ -1,8 +1,6 @@
 // Defect classes: the styles a host gives them.
 #include "control/control_private.h"
-#include "render/defect_style.h"
 
-#include <algorithm>
 #include <new>
 
 namespace {
@@ -22,27 +20,19 @@ bool SameDrawing(const DefectStyle& a, const DefectStyle& b) {
 } // namespace
 
 void CGlassDefectMap::SetDefectClass(UINT nClass, const CDrawData_DefectClass& style) {
-    const CDrawData_DefectClass* pOld = FindDefectClass(m_vecDefectClass, nClass);
+    CGlassDefectSet& defects = m_pState->m_defects;
+    const CDrawData_DefectClass* pOld = FindDefectClass(defects.Classes(), nClass);
     if (pOld != NULL && SameStyle(*pOld, style))
         return;
 
-    const DefectStyle before = ResolveDefectStyle(m_vecDefectClass, nClass);
-    try {
-        DefectClassList::iterator it = std::lower_bound(
-            m_vecDefectClass.begin(), m_vecDefectClass.end(), nClass,
-            [](const DefectClassList::value_type& entry, UINT n) { return entry.first < n; });
-        if (it != m_vecDefectClass.end() && it->first == nClass)
-            it->second = style;
-        else
-            m_vecDefectClass.insert(it, std::make_pair(nClass, style));
-    } catch (const std::bad_alloc&) {
-        // The class keeps the style it had.
+    const DefectStyle before = ResolveDefectStyle(defects.Classes(), nClass);
+    // Out of memory, the class keeps the style it had.
+    if (!defects.SetClass(nClass, style))
         return;
-    }
 
     // A new name shows only in the legend, drawn at paint time; anything else is in the
     // defect layer.
-    if (SameDrawing(before, ResolveDefectStyle(m_vecDefectClass, nClass))) {
+    if (SameDrawing(before, ResolveDefectStyle(defects.Classes(), nClass))) {
         if (m_hWnd != NULL)
             ::InvalidateRect(m_hWnd, NULL, FALSE);
         return;
@@ -52,7 +42,8 @@ void CGlassDefectMap::SetDefectClass(UINT nClass, const CDrawData_DefectClass& s
 
 BOOL CGlassDefectMap::GetDefectClass(UINT nClass, CDrawData_DefectClass& style) const {
     try {
-        const CDrawData_DefectClass* pStyle = FindDefectClass(m_vecDefectClass, nClass);
+        const CGlassDefectSet& defects = m_pState->m_defects;
+        const CDrawData_DefectClass* pStyle = FindDefectClass(defects.Classes(), nClass);
         style = pStyle != NULL ? *pStyle : DefaultDefectClass(nClass);
         return pStyle != NULL;
     } catch (const std::bad_alloc&) {

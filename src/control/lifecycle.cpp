@@ -1,6 +1,5 @@
 // CGlassDefectMap's identity, construction, window creation, destruction and plain setters.
 #include "control/control_private.h"
-#include "control/defect_index.h"
 
 #include <objbase.h>
 
@@ -27,13 +26,13 @@ void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLa
 CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     : m_pParentWnd(pParentWnd), m_pWICFactory(NULL), m_pD2DFactory(NULL), m_pDWriteFactory(NULL),
       m_pGlassLayer(NULL), m_pCellLayer(NULL), m_pDefectLayer(NULL), m_pRenderTarget(NULL),
-      m_pDefectIndex(NULL), m_nHighlightDefect(-1), m_nDefectViewMode(GDM_DEFECTS_MARKS),
-      m_bShowLegend(FALSE), m_nDensityPeak(0), m_bDeviceRecovered(FALSE), m_pMouseForward(NULL) {
+      m_pState(new CGlassDefectMapState) {
     // S_OK and S_FALSE both count one initialisation that CoUninitialize must balance. A
     // thread that already belongs to the multithreaded apartment gets RPC_E_CHANGED_MODE,
     // and an unpaired CoUninitialize would then tear down the host's apartment. The flag is
-    // a member, so that it lives exactly as long as the control, static ones included.
-    m_bComInitialized = SUCCEEDED(CoInitialize(NULL)) ? TRUE : FALSE;
+    // the control's own, so that it lives exactly as long as the control, static ones
+    // included.
+    m_pState->m_bComInitialized = SUCCEEDED(CoInitialize(NULL)) ? TRUE : FALSE;
 
     // The results are not examined: a factory that cannot be made stays null, and every
     // later use tests the member.
@@ -70,31 +69,26 @@ CGlassDefectMap::CGlassDefectMap(CWnd* pParentWnd)
     cell.m_rcDraw = D2D1::RectF(100.0f, 100.0f, 400.0f, 400.0f);
     m_vecCell.push_back(cell);
 
-    m_nRulerStyle = GDM_RULERS_CLASSIC;
-    m_fRulerFontSize = 12.0f;
-    m_pLabelLayer = NULL;
-    m_ptViewCenter = D2D1::Point2F(0.0f, 0.0f);
-    m_bViewCenter = FALSE;
-
     m_matTransform = D2D1::Matrix3x2F::Identity();
 }
 
 CGlassDefectMap::~CGlassDefectMap() {
     // A host may delete the control while it handles a message the control forwarded; the
     // handler that sent it must then leave the object alone.
-    ForgetMouseForward(m_pMouseForward);
+    ForgetMouseForward(m_pState->m_pMouseForward);
 
     // Bitmaps before the render target that made them, the render target before the
     // factories, and COM last, once nothing of the control holds a COM object.
-    SafeRelease(&m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     ReleaseDeviceResources(&m_pDefectLayer, &m_pCellLayer, &m_pGlassLayer, &m_pRenderTarget);
     SafeRelease(&m_pDWriteFactory);
     SafeRelease(&m_pD2DFactory);
     SafeRelease(&m_pWICFactory);
-    delete m_pDefectIndex;
-    m_pDefectIndex = NULL;
 
-    if (m_bComInitialized)
+    const BOOL bComInitialized = m_pState->m_bComInitialized;
+    delete m_pState;
+    m_pState = NULL;
+    if (bComInitialized)
         CoUninitialize();
 }
 
@@ -141,14 +135,14 @@ void CGlassDefectMap::InitGlassDefectMap() {
 
     // A second creation replaces the render target; bitmaps made with the old one cannot
     // be drawn on the new one, so they go first.
-    SafeRelease(&m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
 
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
 }
 
 void CGlassDefectMap::ReleaseAllLayers() {
-    SafeRelease(&m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, NULL);
 
     // Every paint clears and redraws the whole client area, so nothing needs erasing.

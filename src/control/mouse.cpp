@@ -55,7 +55,8 @@ BOOL ForwardMouseMessage(HWND hWndControl, CWnd* pTarget, CGlassMouseForward*& r
 void CGlassDefectMap::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_pParentWnd == NULL)
         return;
-    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pMouseForward, WM_LBUTTONDOWN, nFlags, point))
+    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_LBUTTONDOWN,
+                             nFlags, point))
         return;
     CWnd::OnLButtonDown(nFlags, point);
 }
@@ -63,7 +64,8 @@ void CGlassDefectMap::OnLButtonDown(UINT nFlags, CPoint point) {
 void CGlassDefectMap::OnLButtonUp(UINT nFlags, CPoint point) {
     if (m_pParentWnd == NULL)
         return;
-    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pMouseForward, WM_LBUTTONUP, nFlags, point))
+    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_LBUTTONUP, nFlags,
+                             point))
         return;
     CWnd::OnLButtonUp(nFlags, point);
 }
@@ -71,7 +73,8 @@ void CGlassDefectMap::OnLButtonUp(UINT nFlags, CPoint point) {
 void CGlassDefectMap::OnMouseMove(UINT nFlags, CPoint point) {
     if (m_pParentWnd == NULL)
         return;
-    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pMouseForward, WM_MOUSEMOVE, nFlags, point))
+    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_MOUSEMOVE, nFlags,
+                             point))
         return;
     CWnd::OnMouseMove(nFlags, point);
 }

@@ -22,15 +22,15 @@ void CGlassDefectMap::SetMapViewCenter(const D2D1_POINT_2F& ptGlass) {
     // centre on a view without one is the same view.
     const D2D1_POINT_2F ptShown = GetMapViewCenter();
     const bool bSameView = ptShown.x == ptGlass.x && ptShown.y == ptGlass.y;
-    m_ptViewCenter = ptGlass;
-    m_bViewCenter = TRUE;
+    m_pState->m_ptViewCenter = ptGlass;
+    m_pState->m_bViewCenter = TRUE;
     if (!bSameView)
         ReleaseAllLayers();
 }
 
 D2D1_POINT_2F CGlassDefectMap::GetMapViewCenter() const {
-    if (m_bViewCenter)
-        return m_ptViewCenter;
+    if (m_pState->m_bViewCenter)
+        return m_pState->m_ptViewCenter;
     return D2D1::Point2F(m_drawGlass.m_fGlassWidth * 0.5f, m_drawGlass.m_fGlassHeight * 0.5f);
 }
 
@@ -62,8 +62,8 @@ void CGlassDefectMap::ZoomAt(float fFactor, const CPoint& ptClient) {
         return;
 
     m_fZoomLevel = fZoom;
-    m_ptViewCenter = ptNewCenter;
-    m_bViewCenter = TRUE;
+    m_pState->m_ptViewCenter = ptNewCenter;
+    m_pState->m_bViewCenter = TRUE;
     ReleaseAllLayers();
 }
 
@@ -72,10 +72,10 @@ void CGlassDefectMap::ZoomToRect(const D2D1_RECT_F& rcGlass) {
                                       D2D1::Point2F(rcGlass.right, rcGlass.bottom)};
     if (!IsFinitePoint(corners[0]) || !IsFinitePoint(corners[1]))
         return;
-    const double left = std::min(rcGlass.left, rcGlass.right);
-    const double right = std::max(rcGlass.left, rcGlass.right);
-    const double top = std::min(rcGlass.top, rcGlass.bottom);
-    const double bottom = std::max(rcGlass.top, rcGlass.bottom);
+    const double left = (std::min)(rcGlass.left, rcGlass.right);
+    const double right = (std::max)(rcGlass.left, rcGlass.right);
+    const double top = (std::min)(rcGlass.top, rcGlass.bottom);
+    const double bottom = (std::max)(rcGlass.top, rcGlass.bottom);
     const double width = right - left;
     const double height = bottom - top;
     if (!(width > 0.0) || !(height > 0.0))
@@ -87,7 +87,7 @@ void CGlassDefectMap::ZoomToRect(const D2D1_RECT_F& rcGlass) {
     const ViewTransform fitted = ComputeView(in);
     const double zoomX = m_szClient.width / (std::fabs(fitted.szScale.width) * width);
     const double zoomY = m_szClient.height / (std::fabs(fitted.szScale.height) * height);
-    const FLOAT fZoom = static_cast<FLOAT>(std::min(zoomX, zoomY));
+    const FLOAT fZoom = static_cast<FLOAT>((std::min)(zoomX, zoomY));
     const D2D1_POINT_2F ptCenter = D2D1::Point2F(static_cast<FLOAT>((left + right) * 0.5),
                                                  static_cast<FLOAT>((top + bottom) * 0.5));
     if (!std::isfinite(fZoom) || !(fZoom > 0.0f) || !IsFinitePoint(ptCenter))
@@ -99,11 +99,11 @@ void CGlassDefectMap::ZoomToRect(const D2D1_RECT_F& rcGlass) {
         return;
 
     const D2D1_POINT_2F ptShown = GetMapViewCenter();
-    if (m_bViewCenter && fZoom == m_fZoomLevel && ptShown.x == ptCenter.x &&
+    if (m_pState->m_bViewCenter && fZoom == m_fZoomLevel && ptShown.x == ptCenter.x &&
         ptShown.y == ptCenter.y)
         return;
     m_fZoomLevel = fZoom;
-    m_ptViewCenter = ptCenter;
-    m_bViewCenter = TRUE;
+    m_pState->m_ptViewCenter = ptCenter;
+    m_pState->m_bViewCenter = TRUE;
     ReleaseAllLayers();
 }

@@ -54,19 +54,19 @@ void CGlassDefectMap::OnPaint() {
     // after the paint cycle, so that the new invalidation is not validated by it.
     // (The cast: some SDKs define the code as an unsigned literal.)
     if (hrPresent != static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-        m_bDeviceRecovered = FALSE;
+        m_pState->m_bDeviceRecovered = FALSE;
         return;
     }
-    SafeRelease(&m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
     // One repaint per lost device. When the repaint loses the device as well, the device
     // stays lost for now: the next paint that something else asks for tries again, with the
     // target made here, and the window is not invalidated once more, which would repaint
     // (and rebuild every layer) without end.
-    if (m_bDeviceRecovered)
+    if (m_pState->m_bDeviceRecovered)
         return;
-    m_bDeviceRecovered = TRUE;
+    m_pState->m_bDeviceRecovered = TRUE;
     ::InvalidateRect(m_hWnd, NULL, FALSE);
 }
 
@@ -100,7 +100,7 @@ void CGlassDefectMap::DrawDefectLayer(ID2D1RenderTarget* pRenderTarget,
     if (pRenderTarget == NULL)
         return;
     if (m_pDefectLayer == NULL) {
-        if (m_pDefectIndex == NULL)
+        if (m_pState->m_defects.Index() == NULL)
             return;
         UpdateDefectLayer(pRenderTarget);
         if (m_pDefectLayer == NULL)

@@ -6,10 +6,10 @@
 void CGlassDefectMap::SetRulerStyle(int nStyle) {
     if (nStyle != GDM_RULERS_CLASSIC && nStyle != GDM_RULERS_READABLE)
         return;
-    if (m_nRulerStyle == nStyle)
+    if (m_pState->m_nRulerStyle == nStyle)
         return;
 
-    m_nRulerStyle = nStyle;
+    m_pState->m_nRulerStyle = nStyle;
     ReleaseAllLayers();
 }
 
@@ -18,11 +18,11 @@ void CGlassDefectMap::SetRulerFontSize(float fDips) {
     // sizes leave the labels as they are.
     if (!std::isfinite(fDips) || fDips <= 0.0f)
         return;
-    if (m_fRulerFontSize == fDips)
+    if (m_pState->m_fRulerFontSize == fDips)
         return;
 
-    m_fRulerFontSize = fDips;
+    m_pState->m_fRulerFontSize = fDips;
     // Only the readable labels use the size; the classic ones need no rebuild.
-    if (m_nRulerStyle == GDM_RULERS_READABLE)
+    if (m_pState->m_nRulerStyle == GDM_RULERS_READABLE)
         ReleaseAllLayers();
 }

@@ -21,12 +21,13 @@ void CGlassDefectMap::SetMapCenterPoint(const CPoint& ptCenter) {
 
 void CGlassDefectMap::SetMapDefaultValue() {
     // Also back to the centred view, when a view centre was set.
-    if (m_fZoomLevel == 1.0f && m_ptMapCenter.x == 0 && m_ptMapCenter.y == 0 && !m_bViewCenter)
+    if (m_fZoomLevel == 1.0f && m_ptMapCenter.x == 0 && m_ptMapCenter.y == 0 &&
+        !m_pState->m_bViewCenter)
         return;
 
     m_fZoomLevel = 1.0f;
     m_ptMapCenter = CPoint(0, 0);
-    m_bViewCenter = FALSE;
+    m_pState->m_bViewCenter = FALSE;
     ReleaseAllLayers();
 }
 
@@ -42,7 +43,7 @@ void CGlassDefectMap::CalViewTransform(D2D1_MATRIX_3X2_F& matTransform, D2D1_SIZ
     in.szClient = m_szClient;
     in.ptScaleCenter = m_ptScaleCenter;
     in.pGlass = &m_drawGlass;
-    in.pViewCenter = m_bViewCenter ? &m_ptViewCenter : NULL;
+    in.pViewCenter = m_pState->m_bViewCenter ? &m_pState->m_ptViewCenter : NULL;
     const ViewTransform view = ComputeView(in);
 
     matTransform = view.matTransform;

@@ -1,16 +1,20 @@
 // The defect layer: the defects rasterised by the control's own code into a buffer of the
 // client's pixels, uploaded to Direct2D as one bitmap.
-#include "render/defect_raster.h"
-#include "render/render_private.h"
+#include "render/render.h"
+
+#include "defects/defect_set.h"
+#include "raster/raster.h"
 
 #include <algorithm>
 #include <new>
 
-void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
+void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs& in,
+                      std::vector<UINT32>& vecPixels, UINT& nDensityPeak, ID2D1Bitmap** ppLayer) {
+    const CGlassDefectSet& defects = *in.pDefects;
     // Without defects the slot stays empty.
-    if (m_pDefectIndex == NULL)
+    if (defects.Index() == NULL)
         return;
-    const UINT nWidth = m_szClientPixel.width, nHeight = m_szClientPixel.height;
+    const UINT nWidth = in.szClientPixel.width, nHeight = in.szClientPixel.height;
     if (nWidth == 0 || nHeight == 0)
         return;
 
@@ -20,27 +24,27 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
     try {
         // The marks' rasteriser writes every pixel itself, band by band while they are in
         // the cache; the density layer and an empty one start from a cleared buffer.
-        std::vector<UINT32>& vecPixels = m_vecDefectPixels;
         const size_t nPixels = static_cast<size_t>(nWidth) * nHeight;
-        const bool bDrawable = IsDrawableView(m_szScale, m_matTransform);
+        const bool bDrawable = IsDrawableView(in.szScale, in.matView);
+        const bool bDensity = in.nViewMode == GDM_DEFECTS_DENSITY;
         if (vecPixels.size() != nPixels)
             vecPixels.assign(nPixels, 0u);
-        else if (!bDrawable || m_nDefectViewMode == GDM_DEFECTS_DENSITY)
+        else if (!bDrawable || bDensity)
             std::fill(vecPixels.begin(), vecPixels.end(), 0u);
         if (bDrawable) {
-            DefectRasterScene scene = {m_vecDefect.data(),
-                                       m_vecDefect.size(),
-                                       &m_vecDefectClass,
-                                       &m_vecDefectClassCount,
-                                       m_matTransform,
+            DefectRasterScene scene = {defects.Data(),
+                                       defects.Count(),
+                                       &defects.Classes(),
+                                       &defects.ClassCounts(),
+                                       in.matView,
                                        nWidth,
                                        nHeight,
-                                       m_pDefectIndex};
-            if (m_nDefectViewMode == GDM_DEFECTS_DENSITY) {
+                                       defects.Index()};
+            if (bDensity) {
                 std::vector<UINT> vecCount;
                 UINT nColumns = 0, nRows = 0;
                 CountDefectDensity(scene, vecCount, nColumns, nRows);
-                m_nDensityPeak =
+                nDensityPeak =
                     RasteriseDensity(vecCount, nColumns, nRows, nWidth, nHeight, vecPixels.data());
             } else {
                 RasteriseDefectMarks(scene, vecPixels.data());
@@ -60,6 +64,6 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
         // No layer in this paint; the next one tries again.
         return;
     }
-    SafeRelease(&m_pDefectLayer);
-    m_pDefectLayer = pBitmap;
+    SafeRelease(ppLayer);
+    *ppLayer = pBitmap;
 }

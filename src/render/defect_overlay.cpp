@@ -1,8 +1,9 @@
 // Drawn at every paint over the cached layers, so that changing them rebuilds nothing: the
 // ring around the highlighted defect and the legend of the defect classes.
-#include "render/defect_marks.h"
-#include "render/defect_raster.h"
-#include "render/render_private.h"
+#include "render/render.h"
+
+#include "defects/defect_set.h"
+#include "raster/raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,12 +87,12 @@ LegendRow TextRow(const std::string& str, UINT nColor, bool bSwatch, bool bVisib
 
 } // namespace
 
-void CGlassDefectMap::DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget) {
-    if (pRenderTarget == NULL || m_nHighlightDefect < 0 ||
-        static_cast<size_t>(m_nHighlightDefect) >= m_vecDefect.size())
+void DrawDefectRing(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& defects, int nIndex,
+                    const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szScale) {
+    if (pRenderTarget == NULL || nIndex < 0 || static_cast<size_t>(nIndex) >= defects.Count())
         return;
-    const CDrawData_Defect& d = m_vecDefect[static_cast<size_t>(m_nHighlightDefect)];
-    if (!IsUsableDefect(d) || !IsDrawableView(m_szScale, m_matTransform))
+    const CDrawData_Defect& d = *defects.At(static_cast<size_t>(nIndex));
+    if (!IsUsableDefect(d) || !IsDrawableView(szScale, matView))
         return;
 
     ID2D1SolidColorBrush* pDark = NULL;
@@ -105,13 +106,13 @@ void CGlassDefectMap::DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget) {
         return;
     }
     if (IsPointDefect(d)) {
-        const DefectStyle style = ResolveDefectStyle(m_vecDefectClass, d.m_nClass);
-        const D2D1_POINT_2F c = ViewPoint(m_matTransform, d.m_ptPos.x, d.m_ptPos.y);
+        const DefectStyle style = ResolveDefectStyle(defects.Classes(), d.m_nClass);
+        const D2D1_POINT_2F c = ViewPoint(matView, d.m_ptPos.x, d.m_ptPos.y);
         const FLOAT r = style.fMarkSize * 0.5f + kRingGap;
         pRenderTarget->DrawEllipse(D2D1::Ellipse(c, r, r), pDark, kRingDarkWidth);
         pRenderTarget->DrawEllipse(D2D1::Ellipse(c, r, r), pLight, kRingLightWidth);
     } else {
-        const ClientBox box = SizedDefectBox(d, m_matTransform);
+        const ClientBox box = SizedDefectBox(d, matView);
         const D2D1_RECT_F rc =
             D2D1::RectF(box.x0 - kRingGap, box.y0 - kRingGap, box.x1 + kRingGap, box.y1 + kRingGap);
         pRenderTarget->DrawRectangle(&rc, pDark, kRingDarkWidth, NULL);
@@ -121,8 +122,10 @@ void CGlassDefectMap::DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget) {
     SafeRelease(&pLight);
 }
 
-void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
-    if (!m_bShowLegend || pRenderTarget == NULL || m_pDWriteFactory == NULL)
+void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
+                     const CGlassDefectSet& defects, bool bDensity, UINT nDensityPeak,
+                     FLOAT fClientWidth) {
+    if (pRenderTarget == NULL || pDWriteFactory == NULL)
         return;
 
     std::vector<LegendRow> rows;
@@ -130,17 +133,16 @@ void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
     ID2D1SolidColorBrush* pBrush = NULL;
     try {
         // What the rows say: in density mode the ramp first, then every class present.
-        const bool bDensity = m_nDefectViewMode == GDM_DEFECTS_DENSITY;
         if (bDensity)
-            rows.push_back(TextRow("1 to " + CountText(std::max<UINT>(1, m_nDensityPeak)) +
+            rows.push_back(TextRow("1 to " + CountText((std::max<UINT>)(1, nDensityPeak)) +
                                        " per " + Decimal(GDM_DENSITY_CELL) + " x " +
                                        Decimal(GDM_DENSITY_CELL) + " px",
                                    0, false, true));
-        const std::vector<std::pair<UINT, size_t>>& counts = m_vecDefectClassCount;
+        const DefectClassCountList& counts = defects.ClassCounts();
         for (size_t k = 0; k < counts.size() && k < kLegendRows; ++k) {
             const UINT nClass = counts[k].first;
-            const CDrawData_DefectClass* pStyle = FindDefectClass(m_vecDefectClass, nClass);
-            const DefectStyle style = ResolveDefectStyle(m_vecDefectClass, nClass);
+            const CDrawData_DefectClass* pStyle = FindDefectClass(defects.Classes(), nClass);
+            const DefectStyle style = ResolveDefectStyle(defects.Classes(), nClass);
             std::string strName = pStyle != NULL ? static_cast<LPCSTR>(pStyle->m_strName) : "";
             if (strName.empty())
                 strName = "Class " + Decimal(nClass);
@@ -159,9 +161,9 @@ void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
         return;
     }
 
-    if (m_pDWriteFactory->CreateTextFormat(kLegendFamily, NULL, DWRITE_FONT_WEIGHT_NORMAL,
-                                           DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                           kLegendFontSize, kLegendLocale, &pFormat) != S_OK ||
+    if (pDWriteFactory->CreateTextFormat(kLegendFamily, NULL, DWRITE_FONT_WEIGHT_NORMAL,
+                                         DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                         kLegendFontSize, kLegendLocale, &pFormat) != S_OK ||
         pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.88f), &pBrush) !=
             S_OK) {
         SafeRelease(&pFormat);
@@ -172,7 +174,7 @@ void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
     // Lay the rows out to learn the widest; a row that cannot be laid out is left out.
     FLOAT fTextWidth = 0.0f;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (m_pDWriteFactory->CreateTextLayout(
+        if (pDWriteFactory->CreateTextLayout(
                 rows[i].strText.c_str(), static_cast<UINT32>(rows[i].strText.size()), pFormat,
                 kLegendMaxTextWidth, kLegendRowHeight, &rows[i].pLayout) != S_OK) {
             SafeRelease(&rows[i].pLayout);
@@ -180,17 +182,17 @@ void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
         }
         DWRITE_TEXT_METRICS metrics;
         if (rows[i].pLayout->GetMetrics(&metrics) == S_OK)
-            fTextWidth = std::max(fTextWidth, std::min(kLegendMaxTextWidth, metrics.width));
+            fTextWidth = (std::max)(fTextWidth, (std::min)(kLegendMaxTextWidth, metrics.width));
     }
 
-    const bool bDensity = m_nDefectViewMode == GDM_DEFECTS_DENSITY;
     const FLOAT fLead = kLegendSwatch + kLegendPadding;
     // Whole pixels, so that the box, its border and the swatches are crisp.
     const FLOAT fWidth = kLegendPadding + fLead +
-                         std::max(fTextWidth, bDensity ? kDensityRampWidth : 0.0f) + kLegendPadding;
+                         (std::max)(fTextWidth, bDensity ? kDensityRampWidth : 0.0f) +
+                         kLegendPadding;
     const FLOAT fRows = static_cast<FLOAT>(rows.size()) + (bDensity ? 1.0f : 0.0f);
     const FLOAT fHeight = kLegendPadding * 2.0f + kLegendRowHeight * fRows;
-    const FLOAT fLeft = std::floor(m_szClient.width - kLegendMargin - std::ceil(fWidth));
+    const FLOAT fLeft = std::floor(fClientWidth - kLegendMargin - std::ceil(fWidth));
     const FLOAT fTop = kLegendMargin;
     const FLOAT fRight = fLeft + std::ceil(fWidth), fBottom = fTop + fHeight;
 

@@ -1,46 +1,7 @@
-// The glass layer: the plate, its rulers and the corner mark.
-#include "render/render_private.h"
+// The glass layer's corner mark: its transform and its triangle.
+#include "render/render.h"
 
 #include <cmath>
-
-void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget) {
-    ID2D1BitmapRenderTarget* pLayerTarget = NULL;
-    if (!BeginLayerBuild(pParentTarget, m_szClient, m_szLayerPixel, m_szClientPixel, &pLayerTarget))
-        return;
-
-    const bool bDrawable = IsDrawableView(m_szScale, m_matTransform);
-    if (bDrawable)
-        pLayerTarget->SetTransform(m_matTransform);
-
-    // Kept as the control has always done it: a new target is in per-primitive mode, so
-    // this step changes nothing and the layer is drawn antialiased.
-    if (pLayerTarget->GetAntialiasMode() != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
-        pLayerTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
-
-    if (bDrawable) {
-        // Plate first, rulers over it, the mark over both. The mark is drawn unmirrored so
-        // that it lies in the named corner of the plate as shown, whatever the origin.
-        UpdateDrawData(pLayerTarget, &m_drawGlass, m_szScale.width);
-        if (m_nRulerStyle == GDM_RULERS_READABLE)
-            UpdateReadableRuler(pLayerTarget, &m_drawGlass, m_szScale);
-        else
-            UpdateGlassRuler(pLayerTarget, &m_drawGlass, m_szScale);
-
-        D2D1_MATRIX_3X2_F matCorner;
-        CalCornerTransformMatrix(m_szTranslate, m_szScale, m_ptScaleCenter, m_szClient,
-                                 &m_drawGlass, matCorner);
-        // A view centre moves the plate, and the mark with it.
-        if (m_bViewCenter) {
-            const D2D1_SIZE_F szPan = ComputePanOffset(m_szScale, m_drawGlass, m_ptViewCenter);
-            matCorner._31 = matCorner._31 + szPan.width;
-            matCorner._32 = matCorner._32 + szPan.height;
-        }
-        pLayerTarget->SetTransform(matCorner);
-        UpdateGlassCorner(pLayerTarget, &m_drawGlass, m_szScale);
-    }
-
-    EndLayerBuild(&pLayerTarget, &m_pGlassLayer);
-}
 
 void CGlassDefectMap::CalCornerTransformMatrix(
     const D2D1_SIZE_F& szTranslate, const D2D1_SIZE_F& szScale, const D2D1_POINT_2F& ptScaleCenter,

@@ -5,7 +5,7 @@
 // that positions and sizes are the same float values on every compiler (the library is
 // built without floating-point contraction). Only the tests of what the target can show,
 // which decide what is drawn and never change a drawn value, are in double precision.
-#include "render/render_private.h"
+#include "render/render.h"
 
 #include <algorithm>
 #include <climits>
@@ -135,10 +135,10 @@ public:
                 const double dy = x * m_12 + y * m_22 + m_32;
                 if (std::isnan(dx) || std::isnan(dy))
                     return true;
-                left = std::min(left, dx);
-                right = std::max(right, dx);
-                top = std::min(top, dy);
-                bottom = std::max(bottom, dy);
+                left = (std::min)(left, dx);
+                right = (std::max)(right, dx);
+                top = (std::min)(top, dy);
+                bottom = (std::max)(bottom, dy);
             }
         }
         return right >= -kEdgeMargin && left <= m_width + kEdgeMargin && bottom >= -kEdgeMargin &&
@@ -163,8 +163,8 @@ public:
                 const double v = dy - m_32;
                 const double value =
                     bAlongX ? (u * m_22 - v * m_21) / det : (v * m_11 - u * m_12) / det;
-                low = std::min(low, value);
-                high = std::max(high, value);
+                low = (std::min)(low, value);
+                high = (std::max)(high, value);
             }
         }
         *pLow = low - fReach;
@@ -182,7 +182,7 @@ public:
         if (!(norm > 0.0) || !std::isfinite(det / norm))
             return false;
         const double fSmallerStretch = std::fabs(det) / norm;
-        return fFontSize * fSmallerStretch > kMaxGlyphToTarget * std::max(m_width, m_height);
+        return fFontSize * fSmallerStretch > kMaxGlyphToTarget * (std::max)(m_width, m_height);
     }
 
 private:
@@ -205,8 +205,8 @@ void RulerIndexRange(const RulerReach& reach, bool bAlongX, double fReach, FLOAT
         return;
     const double a = low / fPitch;
     const double b = high / fPitch;
-    double first = std::floor(std::min(a, b));
-    double last = std::ceil(std::max(a, b));
+    double first = std::floor((std::min)(a, b));
+    double last = std::ceil((std::max)(a, b));
     first -= 2.0 + std::fabs(first) * 1e-6;
     last += 2.0 + std::fabs(last) * 1e-6;
     if (!(first == first) || !(last == last))
@@ -221,8 +221,8 @@ void RulerIndexRange(const RulerReach& reach, bool bAlongX, double fReach, FLOAT
 // target: its box, widened by half the stroke on every side (flat or square caps alike).
 bool LineMeets(const RulerReach& reach, FLOAT x0, FLOAT y0, FLOAT x1, FLOAT y1, FLOAT fWidth) {
     const double d = std::fabs(static_cast<double>(fWidth)) / 2.0;
-    return reach.Meets(std::min<double>(x0, x1) - d, std::min<double>(y0, y1) - d,
-                       std::max<double>(x0, x1) + d, std::max<double>(y0, y1) + d);
+    return reach.Meets((std::min<double>)(x0, x1) - d, (std::min<double>)(y0, y1) - d,
+                       (std::max<double>)(x0, x1) + d, (std::max<double>)(y0, y1) + d);
 }
 
 // Whether a label laid out in a box of the given size at the given origin can put ink on
@@ -324,7 +324,7 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
     const double fLabelReach = bLabelsSeen ? static_cast<double>(boxW) + tickX + tickY +
                                                  labelTickY + kLabelReachBelow * kLabelFontSize
                                            : 0.0;
-    const double fAxisReach = std::max(fLineReach, fLabelReach);
+    const double fAxisReach = (std::max)(fLineReach, fLabelReach);
     int iFirst = 0, iLast = -1, jFirst = 0, jLast = -1;
     RulerIndexRange(reach, true, fAxisReach, pX, nXDrawn, &iFirst, &iLast);
     RulerIndexRange(reach, false, fAxisReach, pY, nYDrawn, &jFirst, &jLast);

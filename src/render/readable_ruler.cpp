@@ -13,7 +13,7 @@
 // in its DIPs, which are the client's, under the identity transform, at whole pixels, so
 // that their glyphs are upright, crisp and of one size whatever the view's scale, mirroring
 // and position.
-#include "render/render_private.h"
+#include "render/render.h"
 
 #include <algorithm>
 #include <climits>
@@ -107,15 +107,15 @@ bool PositionRange(FLOAT size, FLOAT pitch, FLOAT scale, FLOAT offset, FLOAT lo,
     double g1 = (static_cast<double>(hi) - offset) / scale;
     if (g0 > g1)
         std::swap(g0, g1);
-    g0 = std::max(g0, 0.0);
-    g1 = std::min(g1, static_cast<double>(size));
+    g0 = (std::max)(g0, 0.0);
+    g1 = (std::min)(g1, static_cast<double>(size));
     if (!(g0 <= g1))
         return false;
-    const double i0 = std::max(0.0, std::ceil(g0 / pitch) - 1.0);
+    const double i0 = (std::max)(0.0, std::ceil(g0 / pitch) - 1.0);
     double i1 = std::floor(g1 / pitch) + 1.0;
     if (!(i0 < static_cast<double>(INT_MAX - kMaxVisiblePositions)))
         return false;
-    i1 = std::min(i1, i0 + (kMaxVisiblePositions - 1));
+    i1 = (std::min)(i1, i0 + (kMaxVisiblePositions - 1));
     first = static_cast<int>(i0);
     last = static_cast<int>(i1);
     return true;
@@ -184,7 +184,7 @@ bool PlaceLabel(IDWriteFactory* pFactory, IDWriteTextFormat* pFormat, const Labe
     }
     FLOAT acrossStart = axis.bOutwardLess ? axis.edge - axis.tick - kTickGap - acrossLength
                                           : axis.edge + axis.tick + kTickGap;
-    acrossStart = std::min(std::max(acrossStart, kEdgeMargin), acrossRoom);
+    acrossStart = (std::min)((std::max)(acrossStart, kEdgeMargin), acrossRoom);
     // Whole pixels: every label's glyphs then fall on the pixel grid alike.
     acrossStart = std::floor(acrossStart + 0.5f);
     const FLOAT alongPixel = std::floor(alongStart + 0.5f);
@@ -343,21 +343,21 @@ void CGlassDefectMap::UpdateReadableRuler(ID2D1RenderTarget* pRenderTarget,
     SafeRelease(&pGridBrush);
 }
 
-void CGlassDefectMap::UpdateRulerLabels(ID2D1RenderTarget* pRenderTarget,
-                                        const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale,
-                                        const D2D1_MATRIX_3X2_F& matView) {
+void DrawRulerLabels(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
+                     const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale,
+                     const D2D1_MATRIX_3X2_F& matView, FLOAT fFontSize) {
     FLOAT tickX = 0, tickY = 0, sw = 0;
     if (!RulerLengths(*pGlass, szScale, tickX, tickY, sw) || !IsFinite(matView) ||
-        m_pDWriteFactory == NULL)
+        pDWriteFactory == NULL)
         return;
 
     ID2D1SolidColorBrush* pBlackBrush = MakeBrush(pRenderTarget, D2D1::ColorF(0, 0, 0, 1));
     if (pBlackBrush == NULL)
         return;
     IDWriteTextFormat* pTextFormat = NULL;
-    if (m_pDWriteFactory->CreateTextFormat(kLabelFamily, NULL, DWRITE_FONT_WEIGHT_NORMAL,
-                                           DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                           m_fRulerFontSize, kLabelLocale, &pTextFormat) != S_OK) {
+    if (pDWriteFactory->CreateTextFormat(kLabelFamily, NULL, DWRITE_FONT_WEIGHT_NORMAL,
+                                         DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                         fFontSize, kLabelLocale, &pTextFormat) != S_OK) {
         SafeRelease(&pTextFormat);
         SafeRelease(&pBlackBrush);
         return;
@@ -367,7 +367,6 @@ void CGlassDefectMap::UpdateRulerLabels(ID2D1RenderTarget* pRenderTarget,
     // The X ruler lies on the plate edge y = 0, its labels beyond it on the side where
     // glass y is negative; the Y ruler likewise on x = 0.
     const D2D1_SIZE_F szTarget = pRenderTarget->GetSize();
-    const FLOAT fFontSize = m_fRulerFontSize;
     const LabelAxis xAxis = {pGlass->m_fGlassWidth,
                              pGlass->m_fRulerPitchX,
                              matView._11,
@@ -393,8 +392,8 @@ void CGlassDefectMap::UpdateRulerLabels(ID2D1RenderTarget* pRenderTarget,
                              fFontSize * kStackedGap,
                              fFontSize * kLeastLabelHeight};
     std::vector<PlacedLabel> xLabels, yLabels;
-    PlaceLabels(m_pDWriteFactory, pTextFormat, yAxis, yLabels);
-    PlaceLabels(m_pDWriteFactory, pTextFormat, xAxis, xLabels);
+    PlaceLabels(pDWriteFactory, pTextFormat, yAxis, yLabels);
+    PlaceLabels(pDWriteFactory, pTextFormat, xAxis, xLabels);
 
     // Where the two rulers' labels meet (near the origin corner, or both held along the
     // client's edges), the Y ruler's keep their place and the X ruler's give way.
@@ -419,29 +418,4 @@ void CGlassDefectMap::UpdateRulerLabels(ID2D1RenderTarget* pRenderTarget,
     ReleaseLabels(yLabels);
     SafeRelease(&pTextFormat);
     SafeRelease(&pBlackBrush);
-}
-
-void CGlassDefectMap::UpdateLabelLayer(ID2D1RenderTarget* pParentTarget) {
-    // The client's own pixels, and the identity transform of a new target: the labels are
-    // placed in client DIPs.
-    ID2D1BitmapRenderTarget* pLayerTarget = NULL;
-    if (!BeginLayerBuild(pParentTarget, m_szClient, m_szClientPixel, m_szClientPixel,
-                         &pLayerTarget))
-        return;
-    if (IsDrawableView(m_szScale, m_matTransform))
-        UpdateRulerLabels(pLayerTarget, &m_drawGlass, m_szScale, m_matTransform);
-    EndLayerBuild(&pLayerTarget, &m_pLabelLayer);
-}
-
-void CGlassDefectMap::DrawLabelLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest) {
-    // The classic rulers' labels are in the glass layer: nothing to do, nothing called.
-    if (pRenderTarget == NULL || m_nRulerStyle != GDM_RULERS_READABLE)
-        return;
-    if (m_pLabelLayer == NULL) {
-        UpdateLabelLayer(pRenderTarget);
-        if (m_pLabelLayer == NULL)
-            return;
-    }
-    pRenderTarget->DrawBitmap(m_pLabelLayer, prcDest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
-                              NULL);
 }

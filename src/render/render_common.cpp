@@ -1,7 +1,7 @@
 // Layer code shared by the builders and the control: the window render target, the
 // layer build procedure of the glass and cell layers, and the drawing of one record (the
 // plate and every cell).
-#include "render/render_private.h"
+#include "render/render.h"
 
 #include <cmath>
 

@@ -4,6 +4,8 @@
 // nth large allocation from now on throw std::bad_alloc.
 #include "support/map.h"
 
+#include "control/map_state.h"
+
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -145,17 +147,18 @@ TEST_F(AllocationTest, SetCellsAndSetDefectClassKeepWhatTheyHeld) {
     // Enough classes that the list's storage is a large allocation, and the list full, so
     // that one more class must move it.
     CDrawData_DefectClass style;
-    for (UINT c = 0; c < 200 || m_map->m_vecDefectClass.size() < m_map->m_vecDefectClass.capacity();
+    for (UINT c = 0; c < 200 || m_map->m_pState->m_defects.Classes().size() <
+                                    m_map->m_pState->m_defects.Classes().capacity();
          ++c)
         m_map->SetDefectClass(c, style);
-    const size_t nClasses = m_map->m_vecDefectClass.size();
+    const size_t nClasses = m_map->m_pState->m_defects.Classes().size();
     style.m_nColor = 0x123456;
     g_bFailAllLarge = true;
     m_map->SetDefectClass(1000, style);
     StopFailing();
     CDrawData_DefectClass got;
     EXPECT_FALSE(m_map->GetDefectClass(1000, got));
-    EXPECT_EQ(nClasses, m_map->m_vecDefectClass.size());
+    EXPECT_EQ(nClasses, m_map->m_pState->m_defects.Classes().size());
 }
 
 TEST_F(AllocationTest, QueriesReportNothingFound) {
@@ -174,7 +177,7 @@ TEST_F(AllocationTest, QueriesReportNothingFound) {
 TEST_F(AllocationTest, APaintWithoutMemoryForTheDefectLayerTriesAgainNextTime) {
     // Emptying the list lets the layer's kept pixel buffer go, so the next build needs one.
     m_map->ClearDefects();
-    EXPECT_EQ(0u, m_map->m_vecDefectPixels.capacity());
+    EXPECT_EQ(0u, m_map->m_pState->m_vecDefectPixels.capacity());
     m_map->SetDefects(m_old.data(), m_old.size());
     const long nLive = pt::LiveObjectCount();
     m_map->SetLegendVisible(TRUE);

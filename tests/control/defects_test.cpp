@@ -2,6 +2,8 @@
 // repaints, and inputs that are bad in every way a host can make them.
 #include "support/map.h"
 
+#include "control/map_state.h"
+
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -46,7 +48,7 @@ TEST_F(DefectsTest, SetDefectsCopiesAndReplaces) {
     m_map->ClearDefects();
     EXPECT_EQ(0u, m_map->GetDefectCount());
     EXPECT_EQ(nullptr, m_map->GetDefect(0));
-    EXPECT_EQ(nullptr, m_map->m_pDefectIndex);
+    EXPECT_EQ(nullptr, m_map->m_pState->m_defects.Index());
 }
 
 TEST_F(DefectsTest, EachSetterReleasesOnlyItsLayer) {
@@ -66,7 +68,8 @@ TEST_F(DefectsTest, EachSetterReleasesOnlyItsLayer) {
         {"no defects", [](CTestMap& m) { m.ClearDefects(); }, Defect_, true},
         {"the same defects again",
          [](CTestMap& m) {
-             std::vector<CDrawData_Defect> same(m.m_vecDefect);
+             std::vector<CDrawData_Defect> same(m.m_pState->m_defects.Data(),
+                                                m.m_pState->m_defects.Data() + m.GetDefectCount());
              m.SetDefects(same.data(), same.size());
          },
          None, false},
@@ -248,8 +251,8 @@ TEST_F(DefectsTest, NonFiniteDefectsAreKeptButNeverDrawnHitOrFound) {
     std::vector<size_t> found;
     EXPECT_EQ(1u, m_map->GetDefectsInRect(D2D1::RectF(-kInf, -kInf, kInf, kInf), found));
     EXPECT_EQ(std::vector<size_t>{4}, found);
-    ASSERT_EQ(1u, m_map->m_vecDefectClassCount.size());
-    EXPECT_EQ(1u, m_map->m_vecDefectClassCount[0].second);
+    ASSERT_EQ(1u, m_map->m_pState->m_defects.ClassCounts().size());
+    EXPECT_EQ(1u, m_map->m_pState->m_defects.ClassCounts()[0].second);
 
     D2D1_POINT_2F client;
     ASSERT_TRUE(m_map->GlassToClient(D2D1::Point2F(750, 650), client));

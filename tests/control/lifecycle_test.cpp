@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifdef GDM_STATIC_HOST_PATH
 #include <sys/wait.h>
@@ -343,27 +345,71 @@ TEST_F(LifecycleTest, ReleaseAllLayersReleasesTheLayersInOrderThenInvalidates) {
     map.DestroyWindow();
 }
 
-// Host and library share the class declaration, so the members the control declares must
-// lie in that order, after the CWnd part; members added later go after them.
-TEST_F(LifecycleTest, MembersLieInTheirDeclaredOrder) {
+// The layout a host built against the first release sees: the CWnd part, then the members
+// that release declared, in their order and of their types. The control may add one pointer
+// after them, to its own state, and nothing else, so that such a host keeps working with
+// every later library (it makes the object, and the library's code reads its members).
+struct FirstReleaseLayout : public CWnd {
+    CWnd* m_pParentWnd;
+    IWICImagingFactory* m_pWICFactory;
+    ID2D1Factory* m_pD2DFactory;
+    IDWriteFactory* m_pDWriteFactory;
+    ID2D1Bitmap* m_pGlassLayer;
+    ID2D1Bitmap* m_pCellLayer;
+    ID2D1Bitmap* m_pDefectLayer;
+    ID2D1HwndRenderTarget* m_pRenderTarget;
+    D2D1_RECT_F m_rcClient;
+    D2D1_SIZE_U m_szClientPixel;
+    D2D1_SIZE_F m_szClient;
+    D2D1_SIZE_U m_szLayerPixel;
+    D2D1_MATRIX_3X2_F m_matTransform;
+    int m_nScaleMode;
+    float m_fZoomLevel;
+    CPoint m_ptMapCenter;
+    D2D1_SIZE_F m_szTranslate;
+    D2D1_SIZE_F m_szScale;
+    D2D1_POINT_2F m_ptScaleCenter;
+    UINT m_nMapBackColor;
+    BOOL m_bShowGlassLayer;
+    BOOL m_bShowCellLayer;
+    BOOL m_bShowDefectLayer;
+    CDrawData_Glass m_drawGlass;
+    std::vector<CDrawData> m_vecCell;
+};
+struct FirstReleaseWithState : public FirstReleaseLayout {
+    void* m_pState;
+};
+
+TEST_F(LifecycleTest, LayoutIsTheFirstReleasesAndOnePointer) {
     const CTestMap map;
     const CGlassDefectMap& control = map;
-#define GDM_MEMBER(member) MemberAt(#member, control, map.member)
-    ExpectDeclaredOrder({GDM_MEMBER(m_pParentWnd),       GDM_MEMBER(m_pWICFactory),
-                         GDM_MEMBER(m_pD2DFactory),      GDM_MEMBER(m_pDWriteFactory),
-                         GDM_MEMBER(m_pGlassLayer),      GDM_MEMBER(m_pCellLayer),
-                         GDM_MEMBER(m_pDefectLayer),     GDM_MEMBER(m_pRenderTarget),
-                         GDM_MEMBER(m_rcClient),         GDM_MEMBER(m_szClientPixel),
-                         GDM_MEMBER(m_szClient),         GDM_MEMBER(m_szLayerPixel),
-                         GDM_MEMBER(m_matTransform),     GDM_MEMBER(m_nScaleMode),
-                         GDM_MEMBER(m_fZoomLevel),       GDM_MEMBER(m_ptMapCenter),
-                         GDM_MEMBER(m_szTranslate),      GDM_MEMBER(m_szScale),
-                         GDM_MEMBER(m_ptScaleCenter),    GDM_MEMBER(m_nMapBackColor),
-                         GDM_MEMBER(m_bShowGlassLayer),  GDM_MEMBER(m_bShowCellLayer),
-                         GDM_MEMBER(m_bShowDefectLayer), GDM_MEMBER(m_drawGlass),
-                         GDM_MEMBER(m_vecCell)},
-                        static_cast<std::ptrdiff_t>(sizeof(CWnd)));
+    const FirstReleaseWithState first = {};
+#define GDM_MEMBER(member)                                                                         \
+    { MemberAt(#member, control, map.member), MemberAt(#member, first, first.member) }
+    const std::pair<MemberPlace, MemberPlace> members[] = {
+        GDM_MEMBER(m_pParentWnd),       GDM_MEMBER(m_pWICFactory),
+        GDM_MEMBER(m_pD2DFactory),      GDM_MEMBER(m_pDWriteFactory),
+        GDM_MEMBER(m_pGlassLayer),      GDM_MEMBER(m_pCellLayer),
+        GDM_MEMBER(m_pDefectLayer),     GDM_MEMBER(m_pRenderTarget),
+        GDM_MEMBER(m_rcClient),         GDM_MEMBER(m_szClientPixel),
+        GDM_MEMBER(m_szClient),         GDM_MEMBER(m_szLayerPixel),
+        GDM_MEMBER(m_matTransform),     GDM_MEMBER(m_nScaleMode),
+        GDM_MEMBER(m_fZoomLevel),       GDM_MEMBER(m_ptMapCenter),
+        GDM_MEMBER(m_szTranslate),      GDM_MEMBER(m_szScale),
+        GDM_MEMBER(m_ptScaleCenter),    GDM_MEMBER(m_nMapBackColor),
+        GDM_MEMBER(m_bShowGlassLayer),  GDM_MEMBER(m_bShowCellLayer),
+        GDM_MEMBER(m_bShowDefectLayer), GDM_MEMBER(m_drawGlass),
+        GDM_MEMBER(m_vecCell),          GDM_MEMBER(m_pState)};
 #undef GDM_MEMBER
+    for (const auto& member : members) {
+        SCOPED_TRACE(member.first.name);
+        EXPECT_EQ(member.second.offset, member.first.offset);
+        EXPECT_EQ(member.second.size, member.first.size);
+    }
+    // The pointer is the last member, right after the first release's, and nothing follows.
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(sizeof(FirstReleaseLayout)),
+              MemberAt("m_pState", control, map.m_pState).offset);
+    EXPECT_EQ(sizeof(FirstReleaseWithState), sizeof(CGlassDefectMap));
 }
 
 TEST_F(LifecycleTest, ControlsPairTheirComCallsOnAnApartmentThread) {

@@ -3,6 +3,8 @@
 // is that same view; pans and zooms keep the points they promise through the conversions
 // between client and glass, for every origin corner; what is refused changes nothing.
 #include "support/map.h"
+
+#include "control/map_state.h"
 #include "support/probes.h"
 
 #include <limits>
@@ -84,7 +86,7 @@ TEST_F(NavigationTest, UnpannedViewKeepsItsBitsAndCentringThePlateIsTheSameView)
         map.CalTransformMatrix();
         ExpectSameBits(d.tx, map.m_szTranslate.width, "translate x");
         ExpectSameBits(d.ty, map.m_szTranslate.height, "translate y");
-        EXPECT_FALSE(map.m_bViewCenter);
+        EXPECT_FALSE(map.m_pState->m_bViewCenter);
     }
 
     // Then a table of views, each with and without the plate's centre set as view centre.
@@ -109,7 +111,7 @@ TEST_F(NavigationTest, UnpannedViewKeepsItsBitsAndCentringThePlateIsTheSameView)
                 map->m_drawGlass.m_fGlassHeight = c.gh;
             }
             centred.SetMapViewCenter(D2D1::Point2F(c.gw * 0.5f, c.gh * 0.5f));
-            ASSERT_TRUE(centred.m_bViewCenter);
+            ASSERT_TRUE(centred.m_pState->m_bViewCenter);
             plain.CalTransformMatrix();
             centred.CalTransformMatrix();
             ExpectSameView(plain, centred);
@@ -297,7 +299,7 @@ TEST_F(NavigationTest, RefusedInputsChangeNothing) {
     m_map->SetDrawData_Glass(bad);
     m_map->ZoomToRect(D2D1::RectF(0, 0, 10, 10));
     EXPECT_EQ(zoom, m_map->m_fZoomLevel);
-    EXPECT_EQ(centre.x, m_map->m_ptViewCenter.x);
+    EXPECT_EQ(centre.x, m_map->m_pState->m_ptViewCenter.x);
 }
 
 TEST_F(NavigationTest, DefaultValueReturnsToTheCentredView) {
@@ -311,7 +313,7 @@ TEST_F(NavigationTest, DefaultValueReturnsToTheCentredView) {
     m_map->ZoomAt(3.0f, CPoint(50, 60));
     m_map->SetMapViewCenter(D2D1::Point2F(10, 20));
     m_map->SetMapDefaultValue();
-    EXPECT_FALSE(m_map->m_bViewCenter);
+    EXPECT_FALSE(m_map->m_pState->m_bViewCenter);
     EXPECT_EQ(1.0f, m_map->m_fZoomLevel);
     EXPECT_EQ(750.0f, m_map->GetMapViewCenter().x);
     Paint(*m_map);
@@ -323,7 +325,7 @@ TEST_F(NavigationTest, DefaultValueReturnsToTheCentredView) {
     ID2D1Bitmap* pLayer = m_map->m_pGlassLayer;
     m_map->SetMapDefaultValue();
     EXPECT_NE(pLayer, m_map->m_pGlassLayer);
-    EXPECT_FALSE(m_map->m_bViewCenter);
+    EXPECT_FALSE(m_map->m_pState->m_bViewCenter);
 }
 
 TEST_F(NavigationTest, PannedFrameMovesThePlateAndTheMarkTogether) {

@@ -2,6 +2,8 @@
 // and zoom, class colours, visibility and drawing order, sized defects with their edge
 // coverage, density mode, and the highlight ring and legend drawn over the cached layers.
 #include "render_test_support.h"
+
+#include "control/map_state.h"
 #include "support/probes.h"
 
 #include <limits>
@@ -280,7 +282,7 @@ TEST_F(DefectLayerTest, DensityShowsCountsOnTheRamp) {
     m_map->SetDefects(defects.data(), defects.size());
     m_map->SetDefectViewMode(GDM_DEFECTS_DENSITY);
     const pt::Image frame = Frame();
-    EXPECT_EQ(1000u, m_map->m_nDensityPeak);
+    EXPECT_EQ(1000u, m_map->m_pState->m_nDensityPeak);
     // The ramp ends in yellow at the peak; one defect of a thousand sits a tenth of the way
     // up the logarithmic scale, near the violet start. The cells are blended over the plate
     // at 230/255.
@@ -408,7 +410,8 @@ protected:
         pt::Image image;
         image.width = 600;
         image.height = 400;
-        image.pixels.assign(m_map->m_vecDefectPixels.begin(), m_map->m_vecDefectPixels.end());
+        image.pixels.assign(m_map->m_pState->m_vecDefectPixels.begin(),
+                            m_map->m_pState->m_vecDefectPixels.end());
         EXPECT_EQ(600u * 400u, image.pixels.size());
         image.pixels.resize(600u * 400u);
         return image;

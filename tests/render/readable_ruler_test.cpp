@@ -7,6 +7,8 @@
 // darker than every line and fill of the scene, grouped into glyphs and the glyphs into
 // labels, away from the plate's edges where the black ticks and edge lines lie.
 #include "support/map.h"
+
+#include "control/map_state.h"
 #include "support/probes.h"
 
 #include <cstring>
@@ -621,8 +623,8 @@ TEST_F(ReadableRulerTest, SettersRefuseWhatIsNoStyleOrSize) {
     m_map.reset(new CTestMap());
     ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
     Paint(*m_map);
-    EXPECT_EQ(GDM_RULERS_CLASSIC, m_map->m_nRulerStyle);
-    EXPECT_EQ(12.0f, m_map->m_fRulerFontSize);
+    EXPECT_EQ(GDM_RULERS_CLASSIC, m_map->m_pState->m_nRulerStyle);
+    EXPECT_EQ(12.0f, m_map->m_pState->m_fRulerFontSize);
 
     auto changes = [&](const std::function<void()>& set) {
         Paint(*m_map);
@@ -635,16 +637,16 @@ TEST_F(ReadableRulerTest, SettersRefuseWhatIsNoStyleOrSize) {
     EXPECT_FALSE(changes([&] { m_map->SetRulerStyle(2); }));
     EXPECT_FALSE(changes([&] { m_map->SetRulerStyle(-1); }));
     EXPECT_FALSE(changes([&] { m_map->SetRulerStyle(GDM_RULERS_CLASSIC); }));
-    EXPECT_EQ(GDM_RULERS_CLASSIC, m_map->m_nRulerStyle);
+    EXPECT_EQ(GDM_RULERS_CLASSIC, m_map->m_pState->m_nRulerStyle);
     // The classic labels do not use the size: storing it rebuilds nothing.
     EXPECT_FALSE(changes([&] { m_map->SetRulerFontSize(16.0f); }));
-    EXPECT_EQ(16.0f, m_map->m_fRulerFontSize);
+    EXPECT_EQ(16.0f, m_map->m_pState->m_fRulerFontSize);
     EXPECT_TRUE(changes([&] { m_map->SetRulerStyle(GDM_RULERS_READABLE); }));
     EXPECT_FALSE(changes([&] { m_map->SetRulerStyle(GDM_RULERS_READABLE); }));
     for (float refused : {kNaN, kInf, -kInf, 0.0f, -0.0f, -12.0f}) {
         SCOPED_TRACE(testing::Message() << "size " << refused);
         EXPECT_FALSE(changes([&] { m_map->SetRulerFontSize(refused); }));
-        EXPECT_EQ(16.0f, m_map->m_fRulerFontSize);
+        EXPECT_EQ(16.0f, m_map->m_pState->m_fRulerFontSize);
     }
     EXPECT_FALSE(changes([&] { m_map->SetRulerFontSize(16.0f); }));
     EXPECT_TRUE(changes([&] { m_map->SetRulerFontSize(12.0f); }));

@@ -85,20 +85,10 @@ public:
     using CGlassDefectMap::CalViewTransform;
     using CGlassDefectMap::DrawDefectHighlight;
     using CGlassDefectMap::DrawDefectLegend;
-    using CGlassDefectMap::m_bShowLegend;
-    using CGlassDefectMap::m_bViewCenter;
-    using CGlassDefectMap::m_fRulerFontSize;
-    using CGlassDefectMap::m_nDefectViewMode;
-    using CGlassDefectMap::m_nDensityPeak;
-    using CGlassDefectMap::m_nHighlightDefect;
-    using CGlassDefectMap::m_nRulerStyle;
-    using CGlassDefectMap::m_pDefectIndex;
-    using CGlassDefectMap::m_ptViewCenter;
-    using CGlassDefectMap::m_vecDefect;
-    using CGlassDefectMap::m_vecDefectClass;
-    using CGlassDefectMap::m_vecDefectClassCount;
-    using CGlassDefectMap::m_vecDefectPixels;
     using CGlassDefectMap::ReleaseLayer;
+    // The control's own state (src/control/map_state.h, which a suite that reads it
+    // includes).
+    using CGlassDefectMap::m_pState;
 };
 
 // Every message that a CHostWindow (or a window of RecordingWindowClass) received, oldest

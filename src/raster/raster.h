@@ -3,7 +3,7 @@
 // bitmap, so that a million defects cost one upload rather than a million drawing calls.
 #pragma once
 
-#include "render/defect_style.h"
+#include "defects/defect_style.h"
 
 #include <cstdint>
 #include <utility>
@@ -18,7 +18,7 @@ struct DefectRasterScene {
     const CDrawData_Defect* pDefects;
     size_t nCount;
     const DefectClassList* pClasses;
-    const std::vector<std::pair<UINT, size_t>>* pClassCounts;
+    const DefectClassCountList* pClassCounts;
     D2D1_MATRIX_3X2_F matView;
     UINT nWidth;
     UINT nHeight;

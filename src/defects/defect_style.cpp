@@ -1,5 +1,5 @@
 // Defect class styles: the built-in palette and the values drawn.
-#include "render/defect_style.h"
+#include "defects/defect_style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,16 +53,16 @@ DefectStyle ResolveDefectStyle(const DefectClassList& classes, UINT nClass) {
     }
     style.nColor = pStyle->m_nColor & 0xFFFFFF;
     const FLOAT fOpacity = pStyle->m_fOpacity;
-    style.fOpacity = std::isnan(fOpacity) ? 1.0f : std::min(1.0f, std::max(0.0f, fOpacity));
+    style.fOpacity = std::isnan(fOpacity) ? 1.0f : (std::min)(1.0f, (std::max)(0.0f, fOpacity));
     style.nShape = (pStyle->m_nShape >= kShapeSquare && pStyle->m_nShape <= kShapeTriangle)
                        ? pStyle->m_nShape
                        : kShapeSquare;
     // Sizes are kept to quarter pixels, the steps the mark sprites are made in, so that the
     // hit-tests measure the mark as drawn.
     const FLOAT fSize = pStyle->m_fMarkSize;
-    style.fMarkSize = std::isnan(fSize)
-                          ? kDefaultMarkSize
-                          : std::min(static_cast<FLOAT>(GDM_MAX_MARK_SIZE), std::max(1.0f, fSize));
+    style.fMarkSize = std::isnan(fSize) ? kDefaultMarkSize
+                                        : (std::min)(static_cast<FLOAT>(GDM_MAX_MARK_SIZE),
+                                                     (std::max)(1.0f, fSize));
     style.fMarkSize = std::floor(style.fMarkSize * 4.0f + 0.5f) * 0.25f;
     style.bVisible = pStyle->m_bVisible != FALSE;
     return style;

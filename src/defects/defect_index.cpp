@@ -1,5 +1,5 @@
 // The defects' grid: built once per SetDefects, read by every hit-test and query.
-#include "control/defect_index.h"
+#include "defects/defect_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,10 +34,10 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
             fMinXf = fMaxXf = x;
             fMinYf = fMaxYf = y;
         } else {
-            fMinXf = std::min(fMinXf, x);
-            fMaxXf = std::max(fMaxXf, x);
-            fMinYf = std::min(fMinYf, y);
-            fMaxYf = std::max(fMaxYf, y);
+            fMinXf = (std::min)(fMinXf, x);
+            fMaxXf = (std::max)(fMaxXf, x);
+            fMinYf = (std::min)(fMinYf, y);
+            fMaxYf = (std::max)(fMaxYf, y);
         }
         const UINT c = d.m_nClass;
         if (c < kDenseClasses) {
@@ -56,11 +56,12 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
 
     // A grid of about nUsable / kDefectsPerCell cells, shaped like the box.
     const double fSpanX = fMaxX - fMinX, fSpanY = fMaxY - fMinY;
-    const double fCells = static_cast<double>(std::max<size_t>(1, nUsable / kDefectsPerCell));
+    const double fCells = static_cast<double>((std::max<size_t>)(1, nUsable / kDefectsPerCell));
     double fColumns = 1, fRows = 1;
     if (fSpanX > 0 && fSpanY > 0) {
-        fColumns = std::min(fCells, std::max(1.0, std::floor(std::sqrt(fCells * fSpanX / fSpanY))));
-        fRows = std::min(fCells, std::max(1.0, std::floor(fCells / fColumns)));
+        fColumns =
+            (std::min)(fCells, (std::max)(1.0, std::floor(std::sqrt(fCells * fSpanX / fSpanY))));
+        fRows = (std::min)(fCells, (std::max)(1.0, std::floor(fCells / fColumns)));
     } else if (fSpanX > 0) {
         fColumns = fCells;
     } else if (fSpanY > 0) {
@@ -99,8 +100,8 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
             ++nLarge;
             continue;
         }
-        fHalfW = std::max(fHalfW, hw);
-        fHalfH = std::max(fHalfH, hh);
+        fHalfW = (std::max)(fHalfW, hw);
+        fHalfH = (std::max)(fHalfH, hh);
         const uint32_t k = Row(d.m_ptPos.y) * m_nColumns + Column(d.m_ptPos.x);
         vecCell[i] = k;
         ++m_vecCellStart[static_cast<size_t>(k) + 1];

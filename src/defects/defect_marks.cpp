@@ -1,5 +1,5 @@
 // Mark geometry: inside tests and distances for each shape.
-#include "render/defect_marks.h"
+#include "defects/defect_marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ float SegmentDistance(Vec2 a, Vec2 b, Vec2 p) {
     const float ex = b.x - a.x, ey = b.y - a.y;
     const float len2 = ex * ex + ey * ey;
     float t = len2 > 0.0f ? ((p.x - a.x) * ex + (p.y - a.y) * ey) / len2 : 0.0f;
-    t = std::min(1.0f, std::max(0.0f, t));
+    t = (std::min)(1.0f, (std::max)(0.0f, t));
     return std::hypot(p.x - (a.x + t * ex), p.y - (a.y + t * ey));
 }
 
@@ -35,7 +35,7 @@ float PolygonDistance(const Vec2* v, int n, Vec2 p) {
         return 0.0f;
     float d = SegmentDistance(v[n - 1], v[0], p);
     for (int i = 0; i + 1 < n; ++i)
-        d = std::min(d, SegmentDistance(v[i], v[i + 1], p));
+        d = (std::min)(d, SegmentDistance(v[i], v[i + 1], p));
     return d;
 }
 
@@ -55,14 +55,14 @@ int ShapePolygon(int nShape, float h, Vec2* v) {
 }
 
 float CrossHalfThickness(float fSize) {
-    return std::max(1.0f, fSize / 3.0f) * 0.5f;
+    return (std::max)(1.0f, fSize / 3.0f) * 0.5f;
 }
 
 } // namespace
 
 float BoxDistance(float x0, float y0, float x1, float y1, float px, float py) {
-    const float dx = std::max(0.0f, std::max(x0 - px, px - x1));
-    const float dy = std::max(0.0f, std::max(y0 - py, py - y1));
+    const float dx = (std::max)(0.0f, (std::max)(x0 - px, px - x1));
+    const float dy = (std::max)(0.0f, (std::max)(y0 - py, py - y1));
     return (dx == 0.0f || dy == 0.0f) ? dx + dy : std::hypot(dx, dy);
 }
 
@@ -70,10 +70,10 @@ float MarkDistance(int nShape, float fSize, float dx, float dy) {
     const float h = fSize * 0.5f;
     switch (nShape) {
     case kShapeCircle:
-        return std::max(0.0f, std::hypot(dx, dy) - h);
+        return (std::max)(0.0f, std::hypot(dx, dy) - h);
     case kShapeCross: {
         const float t = CrossHalfThickness(fSize);
-        return std::min(BoxDistance(-h, -t, h, t, dx, dy), BoxDistance(-t, -h, t, h, dx, dy));
+        return (std::min)(BoxDistance(-h, -t, h, t, dx, dy), BoxDistance(-t, -h, t, h, dx, dy));
     }
     case kShapeDiamond:
     case kShapeTriangle: {
@@ -112,8 +112,8 @@ ClientBox SizedDefectBox(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F
     const float hh = std::fabs(defect.m_szSize.height) * 0.5f;
     const D2D1_POINT_2F a = ViewPoint(matView, defect.m_ptPos.x - hw, defect.m_ptPos.y - hh);
     const D2D1_POINT_2F b = ViewPoint(matView, defect.m_ptPos.x + hw, defect.m_ptPos.y + hh);
-    ClientBox box = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                     std::max(a.y, b.y)};
+    ClientBox box = {(std::min)(a.x, b.x), (std::min)(a.y, b.y), (std::max)(a.x, b.x),
+                     (std::max)(a.y, b.y)};
     if (box.x1 - box.x0 < 1.0f) {
         const float cx = (box.x0 + box.x1) * 0.5f;
         box.x0 = cx - 0.5f;

@@ -8,6 +8,8 @@
 #include <vector>
 
 typedef std::vector<std::pair<UINT, CDrawData_DefectClass>> DefectClassList;
+// The number of usable defects of each class present, by class number.
+typedef std::vector<std::pair<UINT, size_t>> DefectClassCountList;
 
 // Mark shapes (CDrawData_DefectClass::m_nShape).
 enum DefectShape {

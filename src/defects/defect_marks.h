@@ -2,7 +2,7 @@
 // layer rasterises and what the hit-tests measure against, so that both agree.
 #pragma once
 
-#include "render/defect_style.h"
+#include "defects/defect_style.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // cells near what they ask about.
 #pragma once
 
-#include "render/defect_marks.h"
+#include "defects/defect_marks.h"
 
 #include <algorithm>
 #include <cstdint>

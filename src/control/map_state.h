@@ -1,0 +1,43 @@
+// The control's own state: everything CGlassDefectMap holds beyond the members of its first
+// release, behind its one pointer m_pState. New features add members here, never to the
+// exported class, so that its layout stays what hosts were built against.
+#pragma once
+
+#include "GlassDefectMap.h"
+#include "defects/defect_set.h"
+
+#include <vector>
+
+class CGlassMouseForward;
+
+class CGlassDefectMapState {
+public:
+    CGlassDefectMapState()
+        : m_nHighlightDefect(-1), m_nDefectViewMode(GDM_DEFECTS_MARKS), m_bShowLegend(FALSE),
+          m_nDensityPeak(0), m_nRulerStyle(GDM_RULERS_CLASSIC), m_fRulerFontSize(12.0f),
+          m_pLabelLayer(NULL), m_ptViewCenter(D2D1::Point2F(0.0f, 0.0f)), m_bViewCenter(FALSE),
+          m_bComInitialized(FALSE), m_bDeviceRecovered(FALSE), m_pMouseForward(NULL) {}
+    CGlassDefectMapState(const CGlassDefectMapState&) = delete;
+    CGlassDefectMapState& operator=(const CGlassDefectMapState&) = delete;
+
+    // The defects, their index, the classes' styles and counts.
+    CGlassDefectSet m_defects;
+    int m_nHighlightDefect; // index of the highlighted defect, or -1
+    int m_nDefectViewMode;  // GDM_DEFECTS_MARKS or GDM_DEFECTS_DENSITY
+    BOOL m_bShowLegend;
+    UINT m_nDensityPeak; // the largest count of the density layer last built
+    // The defect layer's pixels, kept from one build to the next: fresh memory for them
+    // would cost more than drawing a million defects into it.
+    std::vector<UINT32> m_vecDefectPixels;
+    // The readable rulers.
+    int m_nRulerStyle;          // GDM_RULERS_CLASSIC or GDM_RULERS_READABLE
+    float m_fRulerFontSize;     // size of the readable labels in DIPs
+    ID2D1Bitmap* m_pLabelLayer; // cached readable labels, at the client's pixels
+    // Navigation.
+    D2D1_POINT_2F m_ptViewCenter; // the glass point at the client's centre, once set
+    BOOL m_bViewCenter;           // whether m_ptViewCenter is set
+    // Lifecycle: what the control must still know at its end.
+    BOOL m_bComInitialized;  // the constructor's CoInitialize succeeded; the destructor pairs it
+    BOOL m_bDeviceRecovered; // a lost device was recovered and no frame has been presented since
+    CGlassMouseForward* m_pMouseForward; // the forwarding in progress, on the handler's stack
+};

@@ -1,0 +1,81 @@
+// The render room's face to the control: the Direct2D layer builders and the paint-time
+// overlays, the COM release idiom, the test that decides whether a view can be drawn, the
+// layer build steps and the window render target. The builders that are member functions
+// of CGlassDefectMap (the records, the rulers, the corner mark) are declared by the class;
+// the others take what they draw as arguments. Nothing here depends on src/control.
+#pragma once
+
+#include "GlassDefectMap.h"
+#include "view/view.h"
+
+#include <vector>
+
+class CGlassDefectSet;
+
+// Releases a COM interface pointer, if it holds one, and sets it to null: the idiom that
+// keeps "one reference per member" true on every path.
+template <class T> inline void SafeRelease(T** ppInterface) {
+    if (*ppInterface != NULL) {
+        (*ppInterface)->Release();
+        *ppInterface = NULL;
+    }
+}
+
+// Makes the render target of the control's window at the given pixel size, with every
+// render-target property at its default (default DPI, so one DIP per pixel). On failure
+// *ppRenderTarget stays null; the caller does not examine the result.
+void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szPixel,
+                              ID2D1HwndRenderTarget** ppRenderTarget);
+
+// True when the view scale is finite and non-zero on both axes, large enough that the
+// on-screen lengths divided by it stay finite, and the view transform is finite. Line
+// widths, tick lengths, label boxes and the mark size are divided by the scale, so under
+// any other view they would reach the drawing calls as infinite or NaN values; the
+// builders then make their layer but draw nothing into it.
+bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView);
+
+// Layer build, first steps: makes the compatible (bitmap) render target for a layer of
+// szLayer DIPs and szLayerPixel pixels on the parent target, and begins drawing on it.
+// When the parent's largest bitmap cannot hold szLayerPixel, the layer gets the largest
+// whole multiple of szClientPixel from 3 down to 1 that fits; its size in DIPs stays.
+// Returns false, with nothing made, when the target cannot be created.
+bool BeginLayerBuild(ID2D1RenderTarget* pParentTarget, const D2D1_SIZE_F& szLayer,
+                     const D2D1_SIZE_U& szLayerPixel, const D2D1_SIZE_U& szClientPixel,
+                     ID2D1BitmapRenderTarget** ppLayerTarget);
+
+// Layer build, last steps: ends drawing, replaces *ppLayer by the target's bitmap and
+// releases the target, whose bitmap lives on in *ppLayer.
+void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLayer);
+
+// What the defect layer is built from: the defects, how they are shown (GDM_DEFECTS_...),
+// the view and the client's size in pixels.
+struct DefectLayerInputs {
+    const CGlassDefectSet* pDefects;
+    int nViewMode;
+    D2D1_MATRIX_3X2_F matView;
+    D2D1_SIZE_F szScale;
+    D2D1_SIZE_U szClientPixel;
+};
+
+// Builds the defect layer at the client's pixels into vecPixels (kept from one build to the
+// next) and uploads it as one bitmap, which replaces *ppLayer; a density build also gives
+// its largest count in nDensityPeak. Without defects, pixels or memory, or when the upload
+// fails, *ppLayer stays as it was.
+void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs& in,
+                      std::vector<UINT32>& vecPixels, UINT& nDensityPeak, ID2D1Bitmap** ppLayer);
+
+// Paint-time overlays, drawn over the cached layers. The ring around defect nIndex (nothing
+// for an index out of range, a defect that is not drawn or a view that cannot be drawn).
+void DrawDefectRing(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& defects, int nIndex,
+                    const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szScale);
+// The legend of the classes present in the top-right corner of a client fClientWidth DIPs
+// wide, led by the density ramp up to nDensityPeak in density mode.
+void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
+                     const CGlassDefectSet& defects, bool bDensity, UINT nDensityPeak,
+                     FLOAT fClientWidth);
+
+// The readable rulers' labels, of fFontSize DIPs, drawn into a target of the client's DIPs
+// under the identity transform, placed for the view matView of scale szScale.
+void DrawRulerLabels(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
+                     const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale,
+                     const D2D1_MATRIX_3X2_F& matView, FLOAT fFontSize);
