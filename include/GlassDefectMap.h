@@ -181,6 +181,64 @@ enum {
     GDM_RULERS_READABLE = 1
 };
 
+// Notifications: what CGlassDefectMap sends its host with WM_NOTIFY once SetNotifyMask asks
+// for it, to the window of the parent named at construction or by SetParentWnd, or else to
+// the control's parent window, with idFrom the control's ID. An MFC host catches them with
+// ON_NOTIFY(GDMN_CLICK, IDC_MAP, &CMyView::OnMapClick).
+enum {
+    GDM_NOTIFY_HOVER = 0x0001,     // GDMN_HOVER
+    GDM_NOTIFY_CLICK = 0x0002,     // GDMN_CLICK, GDMN_DBLCLK and GDMN_RCLICK
+    GDM_NOTIFY_SELECTION = 0x0004, // GDMN_SELCHANGE
+    GDM_NOTIFY_VIEW = 0x0008,      // GDMN_VIEWCHANGE
+    GDM_NOTIFY_ALL = 0x000F,
+};
+
+// The notification codes, from a range of the control's own (as the common controls have
+// theirs). Each comes with an NMGLASSDEFECTMAP.
+const UINT GDMN_FIRST = 0U - 3200U;
+const UINT GDMN_HOVER = GDMN_FIRST - 0;      // the defect under the pointer changed (-1: none),
+                                             // and the pointer left the control
+const UINT GDMN_CLICK = GDMN_FIRST - 1;      // a left click without a drag
+const UINT GDMN_DBLCLK = GDMN_FIRST - 2;     // a left double click
+const UINT GDMN_RCLICK = GDMN_FIRST - 3;     // a right click without a drag
+const UINT GDMN_SELCHANGE = GDMN_FIRST - 4;  // the selection changed (by a gesture or by
+                                             // SetSelectedDefects or ClearSelection)
+const UINT GDMN_VIEWCHANGE = GDMN_FIRST - 5; // the zoom, the centre or the client size changed,
+                                             // by any means (sent after the next paint)
+const UINT GDMN_GETTIPTEXT = GDMN_FIRST - 6; // an NMGLASSDEFECTMAPTIP: the host may replace the
+                                             // tooltip's text (sent whenever tooltips are on)
+const UINT GDMN_LAST = GDMN_FIRST - 19;
+
+struct NMGLASSDEFECTMAP {
+    NMHDR hdr;
+    int nDefect;           // the defect concerned (under the pointer), -1 for none
+    CPoint ptClient;       // the pointer, in client pixels
+    D2D1_POINT_2F ptGlass; // the glass point at the centre of that pixel (for GDMN_VIEWCHANGE
+                           // the view centre)
+    UINT nFlags;           // the message's MK_ key and button flags
+};
+
+// GDMN_GETTIPTEXT: pszText holds the control's text (class name, id, position and size,
+// one per line) in a buffer of cchTextMax characters; the host may write its own there.
+struct NMGLASSDEFECTMAPTIP {
+    NMGLASSDEFECTMAP nm;
+    LPSTR pszText;
+    int cchTextMax;
+};
+
+// Built-in navigation for EnableNavigation; none is on unless the host asks.
+enum {
+    GDM_NAV_WHEEL = 0x0001,   // the wheel zooms at the pointer (with the focus)
+    GDM_NAV_PAN = 0x0002,     // a left drag pans, the glass point under the pointer following it
+    GDM_NAV_BOXZOOM = 0x0004, // a right drag draws a rectangle and zooms to it
+    GDM_NAV_DBLCLK = 0x0008,  // a left double click zooms in twice at the pointer (the window
+                              // class needs CS_DBLCLKS)
+    GDM_NAV_KEYS = 0x0010,    // with the focus: the arrows pan, + and - zoom, Home resets
+    GDM_NAV_SELECT = 0x0020,  // a click selects the defect under the pointer, Shift adds or
+                              // removes it; Ctrl with a left drag selects those in the rectangle
+    GDM_NAV_ALL = 0x003F,
+};
+
 // The map control. Construct it, optionally hand it a plate record, then create its window
 // with CWnd's creation methods as a child of a window of the host.
 class AFX_EXT_CLASS CGlassDefectMap : public CWnd {
@@ -308,6 +366,78 @@ protected:
                              const D2D1_SIZE_F& szScale);
     void UpdateLabelLayer(ID2D1RenderTarget* pParentTarget);
     void DrawLabelLayer(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F* prcDest);
+
+    // Interaction. Everything here is off until the host turns it on; the forwarding of
+    // left-button and move messages to the host goes on unchanged whatever is on.
+public:
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg UINT OnGetDlgCode();
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
+    afx_msg void OnMouseLeave();
+
+    // The notifications the host gets (GDM_NOTIFY_... bits; 0, the default, sends none).
+    void SetNotifyMask(UINT nMask);
+    UINT GetNotifyMask() const;
+    // The built-in navigation (GDM_NAV_... bits; 0 by default). A click is a press and a
+    // release that move less than the system's drag distance (SM_CXDRAG, SM_CYDRAG).
+    void EnableNavigation(UINT nFlags);
+    UINT GetNavigation() const;
+    // The selected defects, by index, drawn apart from the highlight over the cached layers.
+    // SetSelectedDefects leaves out indices beyond the list and repeats; a new defect list
+    // clears the selection. GetSelectedDefects replaces vecIndex (ascending) and returns the
+    // count.
+    void SetSelectedDefects(const std::vector<size_t>& vecIndex);
+    size_t GetSelectedDefects(std::vector<size_t>& vecIndex) const;
+    void ClearSelection();
+    // A box by the pointer, inside the client area, naming the defect under it (its class,
+    // id, position and size, or the host's text from GDMN_GETTIPTEXT). Off by default.
+    void SetTooltipsEnabled(BOOL bEnable);
+    BOOL GetTooltipsEnabled() const;
+
+    // What the setters set.
+    float GetMapZoomLevel() const;
+    UINT GetMapBackColor() const;
+    const CDrawData_Glass& GetDrawData_Glass() const;
+    int GetRulerStyle() const;
+    float GetRulerFontSize() const;
+    int GetDefectViewMode() const;
+    BOOL IsLegendVisible() const;
+    BOOL IsLayerVisible(int nLayer) const;
+    int GetHighlightDefect() const;
+    // The glass rectangle the client area shows (left < right, top < bottom); FALSE when the
+    // view cannot be inverted or the client is empty.
+    BOOL GetVisibleGlassRect(D2D1_RECT_F& rcGlass) const;
+    // The zoom levels ZoomAt, ZoomToRect and the navigation stay within (SetMapZoomLevel is
+    // not limited). Unless the host sets them the range is 0.01 up to the zoom at which a
+    // wheel step keeps the glass point under the pointer within a small fraction of a pixel
+    // for the plate at hand (float precision runs out beyond it). Limits that are not finite
+    // and positive, or with fMin above fMax, are refused.
+    void SetZoomLimits(float fMin, float fMax);
+    void GetZoomLimits(float& fMin, float& fMax) const;
+    // Drops every layer and repaints: what a host calls after SetDrawData_Glass.
+    void RefreshMap();
+
+protected:
+    // Sends the notification nCode (with an NMGLASSDEFECTMAP) when the mask asks for its bit;
+    // FALSE when the host destroyed the control while it handled it.
+    BOOL SendMapNotify(UINT nCode, int nDefect, const CPoint& ptClient, UINT nFlags);
+    // GDMN_VIEWCHANGE when the view differs from the one last sent; FALSE as above.
+    BOOL NotifyViewChange();
+    // The defect under the pointer, its tooltip and GDMN_HOVER; FALSE as above.
+    BOOL UpdateHover(const CPoint& ptClient, UINT nFlags);
+    // The interaction's share of a mouse message the control got (after its forwarding);
+    // FALSE when the host destroyed the control meanwhile.
+    BOOL HandlePointer(UINT nMsg, UINT nFlags, const CPoint& point);
+    // Replaces the selection and sends GDMN_SELCHANGE when it changed; FALSE as above.
+    BOOL ApplySelection(std::vector<size_t>& vecIndex);
+    // Whether the defect layer shows marks (shown, and not in density mode): what is drawn
+    // there is hit, selected and ringed.
+    BOOL IsDefectLayerShown() const;
 
 protected:
     CWnd* m_pParentWnd;                // receives the forwarded mouse messages; not owned

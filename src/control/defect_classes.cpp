@@ -45,6 +45,13 @@ BOOL CGlassDefectMap::GetDefectClass(UINT nClass, CDrawData_DefectClass& style) 
         const CGlassDefectSet& defects = m_pState->m_defects;
         const CDrawData_DefectClass* pStyle = FindDefectClass(defects.Classes(), nClass);
         style = pStyle != NULL ? *pStyle : DefaultDefectClass(nClass);
+        // The values drawn, each brought into its range, as the header promises.
+        const DefectStyle drawn = ResolveDefectStyle(defects.Classes(), nClass);
+        style.m_nColor = drawn.nColor;
+        style.m_fOpacity = drawn.fOpacity;
+        style.m_nShape = drawn.nShape;
+        style.m_fMarkSize = drawn.fMarkSize;
+        style.m_bVisible = drawn.bVisible ? TRUE : FALSE;
         return pStyle != NULL;
     } catch (const std::bad_alloc&) {
         // Copying the name failed.

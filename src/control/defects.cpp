@@ -16,6 +16,8 @@ void CGlassDefectMap::SetDefects(const CDrawData_Defect* pDefects, size_t nCount
     if (!defects.Replace(pDefects, nCount))
         return;
     m_pState->m_nHighlightDefect = -1;
+    // The indices of the old list name nothing in the new one.
+    m_pState->m_interaction.ForgetDefects();
     if (defects.Count() == 0)
         std::vector<UINT32>().swap(m_pState->m_vecDefectPixels);
     ReleaseLayer(GDM_LAYER_DEFECT);
@@ -70,7 +72,8 @@ void CGlassDefectMap::SetLegendVisible(BOOL bVisible) {
 
 int CGlassDefectMap::HitTestDefect(const CPoint& ptClient, int nTolerance) const {
     const CGlassDefectSet& defects = m_pState->m_defects;
-    if (defects.Index() == NULL)
+    // Only what is drawn is hit: nothing in density mode or with the defect layer hidden.
+    if (defects.Index() == NULL || !IsDefectLayerShown())
         return -1;
     D2D1_MATRIX_3X2_F m;
     D2D1_SIZE_F szScale, szTranslate;

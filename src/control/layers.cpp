@@ -98,6 +98,16 @@ void CGlassDefectMap::DrawLabelLayer(ID2D1RenderTarget* pRenderTarget, const D2D
 }
 
 void CGlassDefectMap::DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget) {
+    // The ring follows what is drawn, as the hit-test does: no ring in density mode, nor
+    // around a defect of a class that is not drawn.
+    const CGlassDefectSet& defects = m_pState->m_defects;
+    const int nIndex = m_pState->m_nHighlightDefect;
+    if (!IsDefectLayerShown() || nIndex < 0 || static_cast<size_t>(nIndex) >= defects.Count())
+        return;
+    const DefectStyle style =
+        ResolveDefectStyle(defects.Classes(), defects.At(static_cast<size_t>(nIndex))->m_nClass);
+    if (!style.bVisible || style.fOpacity <= 0.0f)
+        return;
     DrawDefectRing(pRenderTarget, m_pState->m_defects, m_pState->m_nHighlightDefect, m_matTransform,
                    m_szScale);
 }

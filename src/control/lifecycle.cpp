@@ -12,6 +12,17 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_SIZE()
+// The interaction's messages, after the first ones: with nothing turned on each handler
+// takes CWnd's default path.
+ON_WM_MOUSEWHEEL()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_GETDLGCODE()
+ON_WM_SETCURSOR()
+ON_WM_CAPTURECHANGED()
+ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 void ReleaseDeviceResources(ID2D1Bitmap** ppFirstLayer, ID2D1Bitmap** ppSecondLayer,

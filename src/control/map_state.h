@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GlassDefectMap.h"
+#include "control/interaction.h"
 #include "defects/defect_set.h"
 
 #include <vector>
@@ -40,4 +41,6 @@ public:
     BOOL m_bComInitialized;  // the constructor's CoInitialize succeeded; the destructor pairs it
     BOOL m_bDeviceRecovered; // a lost device was recovered and no frame has been presented since
     CGlassMouseForward* m_pMouseForward; // the forwarding in progress, on the handler's stack
+    // The interaction: notifications, navigation, hover and tooltip, selection, zoom limits.
+    CGlassInteraction m_interaction;
 };

@@ -53,28 +53,40 @@ BOOL ForwardMouseMessage(HWND hWndControl, CWnd* pTarget, CGlassMouseForward*& r
 } // namespace
 
 void CGlassDefectMap::OnLButtonDown(UINT nFlags, CPoint point) {
-    if (m_pParentWnd == NULL)
-        return;
-    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_LBUTTONDOWN,
+    // The forwarding first, as always; then the interaction the host turned on, if any.
+    if (m_pParentWnd != NULL &&
+        !ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_LBUTTONDOWN,
                              nFlags, point))
+        return;
+    if (!HandlePointer(WM_LBUTTONDOWN, nFlags, point))
+        return;
+    if (m_pParentWnd == NULL)
         return;
     CWnd::OnLButtonDown(nFlags, point);
 }
 
 void CGlassDefectMap::OnLButtonUp(UINT nFlags, CPoint point) {
-    if (m_pParentWnd == NULL)
-        return;
-    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_LBUTTONUP, nFlags,
+    // The forwarding first, as always; then the interaction the host turned on, if any.
+    if (m_pParentWnd != NULL &&
+        !ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_LBUTTONUP, nFlags,
                              point))
+        return;
+    if (!HandlePointer(WM_LBUTTONUP, nFlags, point))
+        return;
+    if (m_pParentWnd == NULL)
         return;
     CWnd::OnLButtonUp(nFlags, point);
 }
 
 void CGlassDefectMap::OnMouseMove(UINT nFlags, CPoint point) {
-    if (m_pParentWnd == NULL)
-        return;
-    if (!ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_MOUSEMOVE, nFlags,
+    // The forwarding first, as always; then the interaction the host turned on, if any.
+    if (m_pParentWnd != NULL &&
+        !ForwardMouseMessage(m_hWnd, m_pParentWnd, m_pState->m_pMouseForward, WM_MOUSEMOVE, nFlags,
                              point))
+        return;
+    if (!HandlePointer(WM_MOUSEMOVE, nFlags, point))
+        return;
+    if (m_pParentWnd == NULL)
         return;
     CWnd::OnMouseMove(nFlags, point);
 }

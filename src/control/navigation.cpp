@@ -37,9 +37,21 @@ D2D1_POINT_2F CGlassDefectMap::GetMapViewCenter() const {
 void CGlassDefectMap::ZoomAt(float fFactor, const CPoint& ptClient) {
     if (!std::isfinite(fFactor) || !(fFactor > 0.0f) || fFactor == 1.0f)
         return;
-    const float fZoom = m_fZoomLevel * fFactor;
+    float fZoom = m_fZoomLevel * fFactor;
     if (!std::isfinite(fZoom) || !(fZoom != 0.0f))
         return;
+    // Within the zoom limits, from wherever the zoom is now: a zoom beyond them (set by
+    // SetMapZoomLevel) may come back towards them, never go further.
+    float fMin, fMax;
+    GetZoomLimits(fMin, fMax);
+    if (m_fZoomLevel > 0.0f) {
+        if (fFactor > 1.0f)
+            fZoom = (std::min)(fZoom, (std::max)(fMax, m_fZoomLevel));
+        else
+            fZoom = (std::max)(fZoom, (std::min)(fMin, m_fZoomLevel));
+        if (fZoom == m_fZoomLevel)
+            return;
+    }
 
     // The glass point at the centre of the pixel, under the view as it is.
     D2D1_POINT_2F ptGlass;
@@ -87,7 +99,11 @@ void CGlassDefectMap::ZoomToRect(const D2D1_RECT_F& rcGlass) {
     const ViewTransform fitted = ComputeView(in);
     const double zoomX = m_szClient.width / (std::fabs(fitted.szScale.width) * width);
     const double zoomY = m_szClient.height / (std::fabs(fitted.szScale.height) * height);
-    const FLOAT fZoom = static_cast<FLOAT>((std::min)(zoomX, zoomY));
+    FLOAT fZoom = static_cast<FLOAT>((std::min)(zoomX, zoomY));
+    float fMin, fMax;
+    GetZoomLimits(fMin, fMax);
+    if (std::isfinite(fZoom))
+        fZoom = (std::max)(fMin, (std::min)(fZoom, fMax));
     const D2D1_POINT_2F ptCenter = D2D1::Point2F(static_cast<FLOAT>((left + right) * 0.5),
                                                  static_cast<FLOAT>((top + bottom) * 0.5));
     if (!std::isfinite(fZoom) || !(fZoom > 0.0f) || !IsFinitePoint(ptCenter))

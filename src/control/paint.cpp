@@ -28,12 +28,18 @@ void CGlassDefectMap::OnPaint() {
             DrawCellLayer(m_pRenderTarget, &m_rcClient);
         if (m_bShowDefectLayer) {
             DrawDefectLayer(m_pRenderTarget, &m_rcClient);
+            // The selected defects' outlines, under the highlight's ring.
+            m_pState->m_interaction.PaintSelection(m_pRenderTarget, m_pState->m_defects,
+                                                   m_matTransform, m_szScale, m_szClientPixel,
+                                                   IsDefectLayerShown() != FALSE);
             DrawDefectHighlight(m_pRenderTarget);
         }
         // The readable rulers' labels, over everything the plate carries; nothing at all
         // in the classic style.
         DrawLabelLayer(m_pRenderTarget, &m_rcClient);
         DrawDefectLegend(m_pRenderTarget);
+        // A drag's band and the tooltip, when the host turned them on.
+        m_pState->m_interaction.PaintOverlays(m_pRenderTarget, m_pDWriteFactory, m_szClient);
 
         // The frame goes last, over the layers: a one-pixel dark grey line along the
         // client area.
@@ -55,9 +61,12 @@ void CGlassDefectMap::OnPaint() {
     // (The cast: some SDKs define the code as an unsigned literal.)
     if (hrPresent != static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         m_pState->m_bDeviceRecovered = FALSE;
+        // A host that asked hears of a view changed by any means once it is shown.
+        NotifyViewChange();
         return;
     }
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_interaction.pSelectionLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
     // One repaint per lost device. When the repaint loses the device as well, the device

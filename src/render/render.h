@@ -79,3 +79,16 @@ void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFa
 void DrawRulerLabels(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
                      const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale,
                      const D2D1_MATRIX_3X2_F& matView, FLOAT fFontSize);
+
+// The interaction's overlays. The selected defects' outlines (drawn ones only), from a
+// layer of the client's pixels kept in *ppLayer and vecPixels, remade when bRebuild or when
+// there is none.
+void DrawSelectionLayer(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& defects,
+                        const std::vector<size_t>& vecSelected, const D2D1_MATRIX_3X2_F& matView,
+                        const D2D1_SIZE_U& szClientPixel, bool bRebuild,
+                        std::vector<UINT32>& vecPixels, ID2D1Bitmap** ppLayer);
+// A drag's rubber band over the client pixels rcBand covers.
+void DrawRubberBand(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F& rcBand);
+// The tooltip's box with pszText (lines apart by '\n') by the pointer, inside the client.
+void DrawDefectTooltip(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
+                       const char* pszText, const CPoint& ptPointer, const D2D1_SIZE_F& szClient);

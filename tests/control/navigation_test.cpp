@@ -262,8 +262,6 @@ TEST_F(NavigationTest, RefusedInputsChangeNothing) {
         {"factor NaN", 1, kNaN, 10, 10, 0},
         {"factor infinite", 1, kInf, 10, 10, 0},
         {"factor 1", 1, 1, 10, 10, 0},
-        {"a zoom beyond a float", 1, 1e38f, 10, 10, 0},
-        {"a zoom below a float", 1, 1e-45f, 10, 10, 0},
         {"rectangle NaN", 2, 0, 0, kNaN, 10},
         {"rectangle infinite", 2, -kInf, 0, 10, 10},
         {"rectangle without width", 2, 5, 0, 5, 10},
@@ -287,6 +285,19 @@ TEST_F(NavigationTest, RefusedInputsChangeNothing) {
         EXPECT_EQ(centre.y, m_map->GetMapViewCenter().y);
         EXPECT_EQ(pLayer, m_map->m_pGlassLayer);
     }
+
+    // A factor that would take the zoom beyond a float, or below one, stops at the zoom
+    // limits instead (SetZoomLimits), from where the zoom comes back as it was.
+    float fMin = 0, fMax = 0;
+    m_map->GetZoomLimits(fMin, fMax);
+    m_map->ZoomAt(1e38f, CPoint(10, 10));
+    EXPECT_EQ(fMax, m_map->m_fZoomLevel);
+    m_map->ZoomAt(1e-45f, CPoint(10, 10));
+    EXPECT_EQ(fMin, m_map->m_fZoomLevel);
+    m_map->ZoomToRect(D2D1::RectF(0, 0, 1e-30f, 1e-30f));
+    EXPECT_EQ(fMax, m_map->m_fZoomLevel);
+    m_map->SetMapZoomLevel(zoom);
+    m_map->SetMapViewCenter(centre);
 
     // A view that cannot be drawn gives no point to zoom about (zoom 0), and no fitted
     // scale to zoom a rectangle to (a plate of width NaN).

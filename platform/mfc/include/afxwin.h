@@ -360,7 +360,8 @@ protected:                                                                      
         return GetThisMessageMap();                                                                \
     }                                                                                              \
     const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap() {                                       \
-        typedef theClass ThisClass;                                                                \
+        /* A map of ON_NOTIFY entries alone names no member through ThisClass. */                  \
+        [[maybe_unused]] typedef theClass ThisClass;                                               \
         typedef baseClass TheBaseClass;                                                            \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
