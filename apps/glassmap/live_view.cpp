@@ -1,5 +1,6 @@
 #include "live_view.h"
 
+#include <platform/capture.h>
 #include <platform/input.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 namespace glassmap {
 namespace {
+
+namespace pi = platform::input;
 
 // The SDL video drivers of the displays the environment names (DISPLAY, WAYLAND_DISPLAY),
 // in SDL's own order; empty when it names none. Only these are tried: left to itself, SDL
@@ -36,7 +39,10 @@ bool VideoDriverNamed() {
 // Between frames the loop waits for input at most this long, about one display refresh.
 constexpr int kFrameWaitMs = 16;
 
-namespace pi = platform::input;
+// The status line: light text on dark grey; the help: dark text on white.
+constexpr UINT kStatusBack = 0x303030, kStatusText = 0xF0F0F0;
+constexpr UINT kHelpBack = 0xFFFFFF, kHelpText = 0x202020;
+constexpr int kHelpWidth = 340;
 
 // The virtual key of an SDL key, or 0 for a key no window here needs.
 UINT VirtualKey(SDL_Keycode key) {
@@ -109,41 +115,98 @@ std::optional<pi::Button> InputButton(Uint8 button) {
     }
 }
 
-// A right-button drag shorter than this either way is a click, not a rectangle to zoom to.
-constexpr int kLeastZoomBox = 3;
-// Double-clicking zooms in by this factor at the pointer.
-constexpr float kDoubleClickZoom = 2.0f;
-// The colour of the rectangle a right-button drag draws over the map.
-constexpr Uint8 kZoomBoxRgb[3] = {0x00, 0x78, 0xD7};
-
 } // namespace
 
-LiveView::LiveView(MapHost& host) : m_host(host) {
+const char* const LiveView::kHelpLines[] = {
+    "Wheel: zoom at the pointer",
+    "Left drag: pan",
+    "Right drag: zoom to the rectangle",
+    "Double click: zoom in twice at the pointer",
+    "Click: select the defect (Shift adds or removes)",
+    "Ctrl + left drag: select the defects in the rectangle",
+    "Arrows: pan    + and -: zoom    Home: reset",
+    "f: fit the plate    r: reset    0 to 3: origin corner",
+    "l: legend    d: density    s: save the view as PNG",
+    "?: this help    Esc: quit",
+    nullptr,
+};
+
+LiveView::LiveView(MapHost& host)
+    : m_host(host), m_status(new CTextPanel(kStatusBack, kStatusText)),
+      m_help(new CTextPanel(kHelpBack, kHelpText)) {
+    m_host.SetExtraHeight(kStatusHeight);
     m_host.Host().SetMouseListener([this](UINT message, UINT flags, CPoint client) {
         OnForwardedMouse(message, flags, client);
     });
+    m_host.Host().SetNotifyListener(
+        [this](UINT code, const NMGLASSDEFECTMAP& nm) { OnNotify(code, nm); });
     UpdateTitle();
 }
 
 LiveView::~LiveView() {
     m_host.Host().SetMouseListener(nullptr);
+    m_host.Host().SetNotifyListener(nullptr);
+    m_help.reset();
+    m_status.reset();
     if (m_window)
         SDL_DestroyWindow(m_window);
 }
 
 bool LiveView::Open(std::string& error) {
-    m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                m_host.Width(), m_host.Height(), SDL_WINDOW_RESIZABLE);
+    CMapControl& map = m_host.Control();
+    if (!map.GetSafeHwnd()) {
+        error = "the map control has no window";
+        return false;
+    }
+    map.EnableNavigation(GDM_NAV_ALL);
+    map.SetNotifyMask(GDM_NOTIFY_ALL);
+    map.SetTooltipsEnabled(TRUE);
+    ::SetFocus(map.GetSafeHwnd());
+    const RECT none = {0, 0, 0, 0};
+    if (!m_status->CreatePanel(&m_host.Host(), none, TRUE) ||
+        !m_help->CreatePanel(&m_host.Host(), none, FALSE)) {
+        error = "the status line could not be made";
+        return false;
+    }
+    std::vector<std::string> help;
+    for (const char* const* line = kHelpLines; *line; ++line)
+        help.push_back(*line);
+    m_help->SetLines(help);
+    LayOutPanels();
+    UpdateStatus();
+    UpdateTitle();
+
+    m_window =
+        SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         m_host.Width(), m_host.Height() + kStatusHeight, SDL_WINDOW_RESIZABLE);
     if (!m_window) {
         error = std::string("the live window could not be opened: ") + SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(m_window, 1, 1);
-    SDL_SetWindowMaximumSize(m_window, kMaxClientSize, kMaxClientSize);
+    SDL_SetWindowMinimumSize(m_window, 1, kStatusHeight + 1);
+    SDL_SetWindowMaximumSize(m_window, kMaxClientSize, kMaxClientSize + kStatusHeight);
     return true;
 }
 
+void LiveView::LayOutPanels() {
+    const int w = m_host.Width(), h = m_host.Height();
+    if (m_status->GetSafeHwnd())
+        m_status->MoveWindow(0, h, w, kStatusHeight, TRUE);
+    if (m_help->GetSafeHwnd()) {
+        const int lines = static_cast<int>(m_help->Lines().size());
+        const int hh = lines * CTextPanel::kLineHeight + 2 * CTextPanel::kMargin;
+        const int hw = std::min(kHelpWidth, w);
+        m_help->MoveWindow(std::max(0, (w - hw) / 2), std::max(0, (h - hh) / 2), hw,
+                           std::min(hh, h), TRUE);
+    }
+}
+
+bool LiveView::HelpShown() const {
+    return m_help->GetSafeHwnd() && ::IsWindowVisible(m_help->GetSafeHwnd());
+}
+
 bool LiveView::HandleEvent(const SDL_Event& event) {
+    CMapControl& map = m_host.Control();
     switch (event.type) {
     case SDL_QUIT:
         return false;
@@ -151,78 +214,81 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
         if (UINT vk = VirtualKey(event.key.keysym.sym))
             pi::ReleaseKey(vk);
         break;
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
+        // The control has the focus: the arrows, + and - and Home reach it as WM_KEYDOWN.
         if (UINT vk = VirtualKey(event.key.keysym.sym))
             pi::PressKey(vk);
-        switch (event.key.keysym.sym) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        switch (key) {
         case SDLK_ESCAPE:
             return false;
-        case SDLK_HOME:
         case SDLK_r:
-            m_host.Control().SetMapDefaultValue();
-            UpdateTitle();
+            map.SetMapDefaultValue();
             break;
         case SDLK_0:
         case SDLK_KP_0:
-            SetOrigin(0);
-            break;
         case SDLK_1:
         case SDLK_KP_1:
-            SetOrigin(1);
-            break;
         case SDLK_2:
         case SDLK_KP_2:
-            SetOrigin(2);
-            break;
         case SDLK_3:
-        case SDLK_KP_3:
-            SetOrigin(3);
+        case SDLK_KP_3: {
+            const bool pad = key >= SDLK_KP_1 && key <= SDLK_KP_0;
+            int corner = pad ? (key == SDLK_KP_0 ? 0 : static_cast<int>(key - SDLK_KP_1) + 1)
+                             : static_cast<int>(key - SDLK_0);
+            SetOrigin(corner);
+            break;
+        }
+        case SDLK_l:
+            map.SetLegendVisible(!map.IsLegendVisible());
+            break;
+        case SDLK_d:
+            map.SetDefectViewMode(map.GetDefectViewMode() == GDM_DEFECTS_DENSITY
+                                      ? GDM_DEFECTS_MARKS
+                                      : GDM_DEFECTS_DENSITY);
+            break;
+        case SDLK_f: {
+            const D2D1_RECT_F& plate = map.GetDrawData_Glass().m_rcDraw;
+            map.ZoomToRect(plate);
+            break;
+        }
+        case SDLK_s:
+            SaveView();
+            break;
+        case SDLK_SLASH:
+        case SDLK_QUESTION:
+        case SDLK_F1:
+            m_help->ShowWindow(HelpShown() ? SW_HIDE : SW_SHOWNA);
+            m_needsBlit = true;
             break;
         default:
             break;
         }
+        UpdateTitle();
+        UpdateStatus();
         break;
+    }
     case SDL_MOUSEWHEEL: {
-        int steps =
+        const int steps =
             event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        SendWheel(steps);
-        Zoom(steps);
+        // At the pointer; before the pointer was seen, at the map's centre.
+        const int x = m_pointer ? m_pointer->x : m_host.Width() / 2;
+        const int y = m_pointer ? m_pointer->y : m_host.Height() / 2;
+        pi::TurnWheel(InputWindow(), POINT{x, y}, steps * WHEEL_DELTA);
         break;
     }
     case SDL_MOUSEMOTION:
         m_pointer = SDL_Point{event.motion.x, event.motion.y};
-        if (m_pan && (event.motion.state & SDL_BUTTON_LMASK))
-            MovePan(event.motion.x, event.motion.y);
-        if (m_boxStart && (event.motion.state & SDL_BUTTON_RMASK)) {
-            m_boxEnd = SDL_Point{event.motion.x, event.motion.y};
-            m_needsBlit = true;
-        }
         pi::MovePointer(InputWindow(), POINT{event.motion.x, event.motion.y});
         break;
     case SDL_MOUSEBUTTONDOWN:
         m_pointer = SDL_Point{event.button.x, event.button.y};
-        if (event.button.button == SDL_BUTTON_LEFT) {
-            if (event.button.clicks >= 2)
-                ZoomAtPointer(kDoubleClickZoom, event.button.x, event.button.y);
-            else
-                StartPan(event.button.x, event.button.y);
-        } else if (event.button.button == SDL_BUTTON_RIGHT) {
-            m_boxStart = m_boxEnd = SDL_Point{event.button.x, event.button.y};
-            m_needsBlit = true;
-        }
         if (std::optional<pi::Button> button = InputButton(event.button.button))
             pi::PressButton(InputWindow(), POINT{event.button.x, event.button.y}, *button,
                             event.button.timestamp);
         break;
     case SDL_MOUSEBUTTONUP:
         m_pointer = SDL_Point{event.button.x, event.button.y};
-        if (event.button.button == SDL_BUTTON_LEFT) {
-            if (m_pan)
-                MovePan(event.button.x, event.button.y);
-            m_pan.reset();
-        } else if (event.button.button == SDL_BUTTON_RIGHT && m_boxStart) {
-            FinishZoomBox(event.button.x, event.button.y);
-        }
         if (std::optional<pi::Button> button = InputButton(event.button.button))
             pi::ReleaseButton(InputWindow(), POINT{event.button.x, event.button.y}, *button);
         break;
@@ -230,12 +296,14 @@ bool LiveView::HandleEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_LEAVE)
             pi::LeavePointer();
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            int width = std::max(1, std::min(event.window.data1, kMaxClientSize));
-            int height = std::max(1, std::min(event.window.data2, kMaxClientSize));
+            const int width = std::max(1, std::min(event.window.data1, kMaxClientSize));
+            const int height =
+                std::max(1, std::min(event.window.data2 - kStatusHeight, kMaxClientSize));
             if (!m_host.Resize(width, height, m_error)) {
                 std::fprintf(stderr, "glassmap: %s\n", m_error.c_str());
                 return false;
             }
+            LayOutPanels();
         }
         // Whatever happened to the window, its surface may have been lost or resized.
         m_needsBlit = true;
@@ -250,158 +318,119 @@ HWND LiveView::InputWindow() {
     return m_host.Host().GetSafeHwnd();
 }
 
-void LiveView::SendWheel(int steps) {
-    // At the pointer; before the pointer was seen, at the client's centre.
-    const int x = m_pointer ? m_pointer->x : m_host.Width() / 2;
-    const int y = m_pointer ? m_pointer->y : m_host.Height() / 2;
-    pi::TurnWheel(InputWindow(), POINT{x, y}, steps * WHEEL_DELTA);
+void LiveView::OnForwardedMouse(UINT, UINT, CPoint client) {
+    m_client = client;
+    UpdateStatus();
 }
 
-void LiveView::OnForwardedMouse(UINT message, UINT, CPoint client) {
-    const char* what = message == WM_LBUTTONDOWN ? "press"
-                       : message == WM_LBUTTONUP ? "release"
-                                                 : "at";
-    // The glass point at the pixel's centre, under the view the control draws; not numbers
-    // when the view cannot be inverted.
-    D2D1_POINT_2F glass;
-    if (!m_host.Control().ClientToGlass(client, glass))
-        glass.x = glass.y = std::numeric_limits<float>::quiet_NaN();
-    char text[160];
-    std::snprintf(text, sizeof text, "%s client (%ld, %ld)  glass (%.1f, %.1f)", what,
-                  static_cast<long>(client.x), static_cast<long>(client.y), glass.x, glass.y);
-    m_mouseText = text;
-
-    // The defect under the pointer is ringed and named; a click prints it.
+void LiveView::OnNotify(UINT code, const NMGLASSDEFECTMAP& nm) {
     CMapControl& map = m_host.Control();
-    const int nDefect = map.HitTestDefect(client);
-    map.SetHighlightDefect(nDefect);
-    if (const CDrawData_Defect* d = nDefect >= 0 ? map.GetDefect(nDefect) : nullptr) {
-        std::snprintf(text, sizeof text, "  defect id %d, class %u, at (%.1f, %.1f)", d->m_nID,
-                      d->m_nClass, d->m_ptPos.x, d->m_ptPos.y);
-        m_mouseText += text;
-    }
-    if (message == WM_LBUTTONDOWN) {
-        m_press = client;
-    } else if (message == WM_LBUTTONUP && m_press) {
-        const bool bClick = std::abs(client.x - m_press->x) <= kClickSlop &&
-                            std::abs(client.y - m_press->y) <= kClickSlop;
-        m_press.reset();
-        if (const CDrawData_Defect* d = bClick && nDefect >= 0 ? map.GetDefect(nDefect) : nullptr) {
-            std::printf("defect %d: id %d, class %u, at (%g, %g), size (%g, %g)\n", nDefect,
+    if (code == GDMN_HOVER) {
+        // The defect under the pointer is ringed.
+        m_hover = nm.nDefect;
+        map.SetHighlightDefect(nm.nDefect);
+    } else if (code == GDMN_CLICK && nm.nDefect >= 0) {
+        if (const CDrawData_Defect* d = map.GetDefect(static_cast<size_t>(nm.nDefect))) {
+            std::printf("defect %d: id %d, class %u, at (%g, %g), size (%g, %g)\n", nm.nDefect,
                         d->m_nID, d->m_nClass, d->m_ptPos.x, d->m_ptPos.y, d->m_szSize.width,
                         d->m_szSize.height);
             std::fflush(stdout);
         }
+    } else if (code == GDMN_VIEWCHANGE) {
+        UpdateTitle();
     }
-    UpdateTitle();
+    UpdateStatus();
 }
 
-void LiveView::Zoom(int steps) {
-    if (steps == 0)
-        return;
-    // At the pointer; before the pointer was seen, at the client's centre.
-    const int x = m_pointer ? m_pointer->x : m_host.Width() / 2;
-    const int y = m_pointer ? m_pointer->y : m_host.Height() / 2;
-    ZoomAtPointer(std::pow(kZoomStep, static_cast<float>(steps)), x, y);
+std::string LiveView::StatusLine() const {
+    CMapControl& map = m_host.Control();
+    std::string line;
+    char text[200];
+    // The glass point at the pixel's centre, under the view the control draws.
+    D2D1_POINT_2F glass;
+    if (m_client && map.ClientToGlass(*m_client, glass)) {
+        std::snprintf(text, sizeof text, "x %.1f  y %.1f", glass.x, glass.y);
+        line += text;
+    }
+    if (const CDrawData_Defect* d =
+            m_hover >= 0 ? map.GetDefect(static_cast<size_t>(m_hover)) : nullptr) {
+        CDrawData_DefectClass style;
+        map.GetDefectClass(d->m_nClass, style);
+        std::string name = style.m_strName.IsEmpty() ? "Class " + std::to_string(d->m_nClass)
+                                                     : std::string(style.m_strName);
+        std::snprintf(text, sizeof text, "  |  %s  id %d  size %g x %g", name.c_str(), d->m_nID,
+                      d->m_szSize.width, d->m_szSize.height);
+        line += text;
+    }
+    std::vector<size_t> selected;
+    std::snprintf(text, sizeof text, "  |  zoom %.4g", map.GetMapZoomLevel());
+    line += text;
+    if (map.GetSelectedDefects(selected) > 0) {
+        std::snprintf(text, sizeof text, "  |  %zu selected", selected.size());
+        line += text;
+    }
+    line += "  |  ? help";
+    return line;
 }
 
-void LiveView::ZoomAtPointer(float factor, int x, int y) {
-    m_host.Control().ZoomAt(factor, CPoint(x, y));
-    m_pan.reset();
-    UpdateTitle();
-}
-
-void LiveView::StartPan(int x, int y) {
-    // The signed scale of the view the next paint draws, from two glass points a unit
-    // apart: a drag moves the centre by the pointer's travel over it.
-    CGlassDefectMap& map = m_host.Control();
-    const D2D1_POINT_2F centre = map.GetMapViewCenter();
-    D2D1_POINT_2F a, b;
-    m_pan.reset();
-    if (!map.GlassToClient(centre, a) ||
-        !map.GlassToClient(D2D1::Point2F(centre.x + 1.0f, centre.y + 1.0f), b) || a.x == b.x ||
-        a.y == b.y)
-        return;
-    m_pan = Pan{x, y, centre, D2D1::SizeF(b.x - a.x, b.y - a.y)};
-}
-
-void LiveView::MovePan(int x, int y) {
-    // Always from the drag's start, so that the glass point under the press stays under
-    // the pointer exactly, with no error piling up over the motions.
-    const Pan& pan = *m_pan;
-    const double dx = static_cast<double>(x - pan.x) / pan.scale.width;
-    const double dy = static_cast<double>(y - pan.y) / pan.scale.height;
-    m_host.Control().SetMapViewCenter(D2D1::Point2F(static_cast<FLOAT>(pan.centre.x - dx),
-                                                    static_cast<FLOAT>(pan.centre.y - dy)));
-    UpdateTitle();
-}
-
-std::optional<SDL_Rect> LiveView::ZoomBox() const {
-    if (!m_boxStart || !m_boxEnd)
-        return std::nullopt;
-    SDL_Rect box;
-    box.x = std::min(m_boxStart->x, m_boxEnd->x);
-    box.y = std::min(m_boxStart->y, m_boxEnd->y);
-    box.w = std::abs(m_boxEnd->x - m_boxStart->x) + 1;
-    box.h = std::abs(m_boxEnd->y - m_boxStart->y) + 1;
-    return box;
-}
-
-void LiveView::FinishZoomBox(int x, int y) {
-    m_boxEnd = SDL_Point{x, y};
-    const SDL_Rect box = *ZoomBox();
-    m_boxStart.reset();
-    m_boxEnd.reset();
-    m_needsBlit = true;
-    if (box.w < kLeastZoomBox || box.h < kLeastZoomBox)
-        return;
-    // The glass rectangle between the centres of the box's corner pixels.
-    CGlassDefectMap& map = m_host.Control();
-    D2D1_POINT_2F a, b;
-    if (!map.ClientToGlass(CPoint(box.x, box.y), a) ||
-        !map.ClientToGlass(CPoint(box.x + box.w - 1, box.y + box.h - 1), b))
-        return;
-    map.ZoomToRect(D2D1::RectF(a.x, a.y, b.x, b.y));
-    m_pan.reset();
-    UpdateTitle();
+void LiveView::UpdateStatus() {
+    if (m_status->GetSafeHwnd())
+        m_status->SetLines({StatusLine()});
 }
 
 void LiveView::SetOrigin(int corner) {
-    CDrawData_Glass glass = m_host.Control().Glass();
+    CMapControl& map = m_host.Control();
+    CDrawData_Glass glass = map.GetDrawData_Glass();
     if (glass.m_nOriginCorner == corner)
         return;
     glass.m_nOriginCorner = corner;
-    m_host.Control().ApplyGlass(glass);
-    UpdateTitle();
+    map.SetDrawData_Glass(glass);
+    map.RefreshMap();
+}
+
+void LiveView::SaveView() {
+    // The control's frame as it is now, in the current folder, named by the run's count.
+    char path[64];
+    std::snprintf(path, sizeof path, "glassmap-view-%d.png", ++m_saves);
+    platform::capture::Image image =
+        platform::capture::CaptureWindow(m_host.Control().GetSafeHwnd());
+    if (!platform::capture::WritePng(image, path)) {
+        std::fprintf(stderr, "glassmap: the view could not be saved to %s\n", path);
+        return;
+    }
+    m_saved = path;
+    std::printf("saved the view to %s\n", path);
+    std::fflush(stdout);
 }
 
 void LiveView::UpdateTitle() {
-    char text[96];
-    const D2D1_POINT_2F centre = m_host.Control().GetMapViewCenter();
-    std::snprintf(text, sizeof text, "glassmap  zoom %.3g  origin %d  centre (%.1f, %.1f)",
-                  m_host.Control().ZoomLevel(), m_host.Control().Glass().m_nOriginCorner, centre.x,
+    char text[128];
+    CMapControl& map = m_host.Control();
+    const D2D1_POINT_2F centre = map.GetMapViewCenter();
+    std::snprintf(text, sizeof text, "glassmap  zoom %.4g  origin %d  centre (%.1f, %.1f)",
+                  map.GetMapZoomLevel(), map.GetDrawData_Glass().m_nOriginCorner, centre.x,
                   centre.y);
     m_title = text;
-    if (!m_mouseText.empty())
-        m_title += "  |  " + m_mouseText;
     if (m_window)
         SDL_SetWindowTitle(m_window, m_title.c_str());
 }
 
 void LiveView::Present() {
     // Whatever is invalid now gets painted below, either by a WM_PAINT the queue hands out
-    // or by the host's own paint call; either way the control presents a new frame.
-    HWND control = m_host.Control().GetSafeHwnd();
-    bool invalid = control && ::GetUpdateRect(control, NULL, FALSE);
+    // or by the host's own paint call; either way a new frame is shown.
+    auto invalid = [](HWND hwnd) { return hwnd && ::GetUpdateRect(hwnd, NULL, FALSE); };
+    bool changed = invalid(m_host.Control().GetSafeHwnd()) || invalid(m_status->GetSafeHwnd()) ||
+                   invalid(m_help->GetSafeHwnd());
     MSG msg;
     while (::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
-    bool painted = m_host.Paint(m_presented == 0) || invalid;
-    if (!m_window || (!painted && !m_needsBlit))
+    changed = m_host.Paint(m_presented == 0) || changed;
+    if (!m_window || (!changed && !m_needsBlit))
         return;
-    Frame frame = m_host.Capture();
+    // The host's window with its children: the map, the status line and the help.
+    platform::capture::Image frame = platform::capture::CaptureWindow(m_host.Host().GetSafeHwnd());
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
     if (!target || frame.width <= 0 || frame.height <= 0)
         return;
@@ -413,16 +442,6 @@ void LiveView::Present() {
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_FreeSurface(source);
-    if (std::optional<SDL_Rect> box = ZoomBox()) {
-        // The rectangle's one-pixel outline over the map.
-        const Uint32 colour =
-            SDL_MapRGB(target->format, kZoomBoxRgb[0], kZoomBoxRgb[1], kZoomBoxRgb[2]);
-        const SDL_Rect edges[4] = {{box->x, box->y, box->w, 1},
-                                   {box->x, box->y + box->h - 1, box->w, 1},
-                                   {box->x, box->y, 1, box->h},
-                                   {box->x + box->w - 1, box->y, 1, box->h}};
-        SDL_FillRects(target, edges, 4, colour);
-    }
     SDL_UpdateWindowSurface(m_window);
     m_needsBlit = false;
     ++m_presented;

@@ -16,6 +16,12 @@ BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
+ON_NOTIFY(GDMN_HOVER, kControlId, &CHostWnd::OnMapNotify)
+ON_NOTIFY(GDMN_CLICK, kControlId, &CHostWnd::OnMapNotify)
+ON_NOTIFY(GDMN_DBLCLK, kControlId, &CHostWnd::OnMapNotify)
+ON_NOTIFY(GDMN_RCLICK, kControlId, &CHostWnd::OnMapNotify)
+ON_NOTIFY(GDMN_SELCHANGE, kControlId, &CHostWnd::OnMapNotify)
+ON_NOTIFY(GDMN_VIEWCHANGE, kControlId, &CHostWnd::OnMapNotify)
 END_MESSAGE_MAP()
 
 void CHostWnd::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -28,6 +34,12 @@ void CHostWnd::OnLButtonUp(UINT nFlags, CPoint point) {
 
 void CHostWnd::OnMouseMove(UINT nFlags, CPoint point) {
     Notify(WM_MOUSEMOVE, nFlags, point);
+}
+
+void CHostWnd::OnMapNotify(NMHDR* pNMHDR, LRESULT* pResult) {
+    *pResult = 0;
+    if (m_notifyListener)
+        m_notifyListener(pNMHDR->code, *reinterpret_cast<const NMGLASSDEFECTMAP*>(pNMHDR));
 }
 
 void CHostWnd::Notify(UINT message, UINT flags, CPoint point) {
@@ -55,8 +67,8 @@ bool MapHost::Create(const Options& options, std::string& error) {
     LPCTSTR hostClass = AfxRegisterWndClass(0);
     // With a top-level control the host stays hidden: only the control shows.
     const DWORD hostStyle = m_bTopLevelControl ? WS_POPUP : WS_POPUP | WS_VISIBLE;
-    if (!m_host->CreateEx(0, hostClass, _T("glassmap"), hostStyle, 0, 0, m_width, m_height, NULL,
-                          NULL)) {
+    if (!m_host->CreateEx(0, hostClass, _T("glassmap"), hostStyle, 0, 0, m_width,
+                          m_height + m_extraHeight, NULL, NULL)) {
         error = "cannot create the host window";
         return false;
     }
@@ -106,7 +118,8 @@ bool MapHost::Create(const Options& options, std::string& error) {
 }
 
 bool MapHost::CreateControl(std::string& error) {
-    LPCTSTR controlClass = AfxRegisterWndClass(0);
+    // Double clicks reach a window only when its class asks for them.
+    LPCTSTR controlClass = AfxRegisterWndClass(CS_DBLCLKS);
     const BOOL bCreated =
         m_bTopLevelControl
             ? m_control->CreateEx(0, controlClass, _T("glassmap"), WS_POPUP | WS_VISIBLE, 0, 0,
@@ -129,7 +142,7 @@ bool MapHost::Resize(int width, int height, std::string& error) {
     }
     m_width = width;
     m_height = height;
-    m_host->MoveWindow(0, 0, width, height, FALSE);
+    m_host->MoveWindow(0, 0, width, height + m_extraHeight, FALSE);
     // The control follows its window's size (WM_SIZE): the same control, refitted.
     m_control->MoveWindow(0, 0, width, height, FALSE);
     return true;

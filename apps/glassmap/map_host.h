@@ -24,21 +24,25 @@ public:
 };
 
 // The host's top-level window. It receives the mouse messages the control forwards and
-// hands them to whoever listens.
+// the control's notifications (ON_NOTIFY), and hands them to whoever listens.
 class CHostWnd : public CWnd {
 public:
     using MouseListener = std::function<void(UINT message, UINT flags, CPoint client)>;
+    using NotifyListener = std::function<void(UINT code, const NMGLASSDEFECTMAP& nm)>;
     void SetMouseListener(MouseListener listener) { m_listener = std::move(listener); }
+    void SetNotifyListener(NotifyListener listener) { m_notifyListener = std::move(listener); }
 
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnMapNotify(NMHDR* pNMHDR, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()
 
 private:
     void Notify(UINT message, UINT flags, CPoint point);
     MouseListener m_listener;
+    NotifyListener m_notifyListener;
 };
 
 // A captured frame: row-major 0xAARRGGBB.
@@ -74,6 +78,9 @@ public:
     // hidden and still receives the forwarded mouse messages), for platforms that can read
     // back only a top-level window's frame. The map is the same.
     void UseTopLevelControl() { m_bTopLevelControl = true; }
+    // Before Create: the host's window is this many pixels taller than the control, which
+    // keeps its top; the room below is the host's (the live view's status line).
+    void SetExtraHeight(int nHeight) { m_extraHeight = nHeight; }
 
     CMapControl& Control() { return *m_control; }
     CHostWnd& Host() { return *m_host; }
@@ -88,6 +95,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_bTopLevelControl = false;
+    int m_extraHeight = 0;
 };
 
 } // namespace glassmap

@@ -1,12 +1,15 @@
-// The live window driven in-process under SDL's dummy video driver: SDL events in, window
-// messages to the control, forwarded messages back to the host, the title and the frames
-// shown.
+// The live window driven in-process under SDL's dummy video driver: SDL events in, through
+// the system input to the control's own navigation, selection and tooltips; its
+// notifications and forwarded messages back to the host's status line; the title, the keys
+// and the frames shown.
 #include <gtest/gtest.h>
+#include <platform/capture.h>
 #include <platform/input.h>
 #include <platform/testing.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "live_view.h"
@@ -61,11 +64,14 @@ protected:
         e.button.y = y;
         return e;
     }
-    static SDL_Event Press(Uint8 button, int x, int y, Uint8 clicks = 1) {
+    // `time` is the event's time in milliseconds: two presses within the double-click time
+    // are a double click.
+    static SDL_Event Press(Uint8 button, int x, int y, Uint8 clicks = 1, Uint32 time = 0) {
         SDL_Event e{};
         e.type = SDL_MOUSEBUTTONDOWN;
         e.button.button = button;
         e.button.clicks = clicks;
+        e.button.timestamp = time;
         e.button.x = x;
         e.button.y = y;
         return e;
@@ -111,6 +117,18 @@ protected:
         return image;
     }
 
+    // The colour of the window surface's pixel as 0xRRGGBB, whatever its format.
+    static Uint32 PixelAt(SDL_Surface* surface, int x, int y) {
+        Uint32 pixel = 0;
+        std::memcpy(&pixel,
+                    static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                        x * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+        return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
+    }
+
     glassmap::MapHost m_host;
     glassmap::LiveView m_view{m_host};
 };
@@ -131,7 +149,7 @@ TEST_F(LiveWindow, TheWheelZoomsByAStepAroundTheCurrentValueAndHomeOrRResets) {
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(testing::Message() << "step " << i);
         EXPECT_TRUE(m_view.HandleEvent(steps[i].event));
-        EXPECT_NEAR(m_host.Control().ZoomLevel(), steps[i].zoom, 1e-5f);
+        EXPECT_NEAR(m_host.Control().GetMapZoomLevel(), steps[i].zoom, 1e-5f);
         m_view.Present();
     }
 }
@@ -160,7 +178,7 @@ TEST_F(LiveWindow, KeysZeroToThreeSetTheOriginCorner) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "origin " << c.origin);
         EXPECT_TRUE(m_view.HandleEvent(Key(c.key)));
-        EXPECT_EQ(m_host.Control().Glass().m_nOriginCorner, c.origin);
+        EXPECT_EQ(m_host.Control().GetDrawData_Glass().m_nOriginCorner, c.origin);
         m_view.Present();
         // The cell moved with the origin: the new record shows at once.
         const View v = FitView(600, 400, 1500, 1300, 0.9f, c.origin);
@@ -171,70 +189,64 @@ TEST_F(LiveWindow, KeysZeroToThreeSetTheOriginCorner) {
     }
 }
 
-// Mouse events go to the control as window messages; the control forwards them to the host
-// window, whose title then shows the position in client and in glass units.
-TEST_F(LiveWindow, ForwardedMouseMessagesShowTheirPositionInTheTitle) {
+// Mouse events reach the control as window messages; the control forwards them to the host
+// window, whose status line then shows the pointer's glass position, and the zoom.
+TEST_F(LiveWindow, TheStatusLineShowsThePointersGlassPositionAndTheZoom) {
     const View v = FitView(600, 400, 1500, 1300, 0.9f, 0);
     static const struct {
         Uint32 type;
         int x, y;
-        const char* word;
     } cases[] = {
-        {SDL_MOUSEMOTION, 161, 89, "at"},
-        {SDL_MOUSEBUTTONDOWN, 300, 200, "press"},
-        {SDL_MOUSEBUTTONUP, 507, 380, "release"},
-        {SDL_MOUSEMOTION, 0, 0, "at"},
+        {SDL_MOUSEMOTION, 161, 89},
+        {SDL_MOUSEBUTTONDOWN, 300, 200},
+        {SDL_MOUSEBUTTONUP, 300, 200},
+        {SDL_MOUSEMOTION, 0, 0},
     };
-    // The press and the release drag the map, which follows the pointer: from the release
-    // on the view is moved by the drag.
-    float dx = 0, dy = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.word << " (" << c.x << ", " << c.y << ")");
-        if (c.type == SDL_MOUSEBUTTONUP) {
-            dx = static_cast<float>(c.x - cases[1].x);
-            dy = static_cast<float>(c.y - cases[1].y);
-        }
+        SCOPED_TRACE(testing::Message() << c.type << " (" << c.x << ", " << c.y << ")");
         SDL_Event e = c.type == SDL_MOUSEMOTION ? Motion(c.x, c.y) : Button(c.type, c.x, c.y);
         EXPECT_TRUE(m_view.HandleEvent(e));
-        const std::string& title = m_view.Title();
-        char client[64];
-        std::snprintf(client, sizeof client, "%s client (%d, %d)", c.word, c.x, c.y);
-        EXPECT_NE(title.find(client), std::string::npos) << title;
+        const std::string line = m_view.StatusLine();
         float gx = 0, gy = 0;
-        size_t at = title.find("glass (");
-        ASSERT_NE(at, std::string::npos) << title;
-        ASSERT_EQ(std::sscanf(title.c_str() + at, "glass (%f, %f)", &gx, &gy), 2) << title;
+        ASSERT_EQ(std::sscanf(line.c_str(), "x %f  y %f", &gx, &gy), 2) << line;
         // The glass point at the pixel's centre under the view as it is drawn, as the
         // control converts it; printed to one decimal.
-        EXPECT_NEAR(gx, (static_cast<float>(c.x) + 0.5f - v.tx - dx) / v.sx, 0.051f);
-        EXPECT_NEAR(gy, (static_cast<float>(c.y) + 0.5f - v.ty - dy) / v.sy, 0.051f);
+        EXPECT_NEAR(gx, (static_cast<float>(c.x) + 0.5f - v.tx) / v.sx, 0.051f);
+        EXPECT_NEAR(gy, (static_cast<float>(c.y) + 0.5f - v.ty) / v.sy, 0.051f);
+        EXPECT_NE(line.find("zoom 0.9"), std::string::npos) << line;
     }
 }
 
-// The defect under the pointer is ringed and named in the title; a click (press and release
-// at one place) prints it, a drag prints nothing.
+// The defect under the pointer is ringed and named in the status line (class name, id,
+// size); a click (press and release at one place) prints it, a drag prints nothing.
 TEST_F(LiveWindow, TheDefectUnderThePointerIsNamedAndAClickPrintsIt) {
     CDrawData_Defect defects[2] = {{7, 3, {300, 400}, {0, 0}}, {8, 1, {1200, 900}, {0, 0}}};
     m_host.Control().SetDefects(defects, 2);
+    CDrawData_DefectClass style;
+    style.m_strName = "scratch";
+    m_host.Control().SetDefectClass(3, style);
     const D2D1_POINT_2F at = Shown(defects[0].m_ptPos);
     const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
 
     EXPECT_TRUE(m_view.HandleEvent(Motion(x, y)));
-    EXPECT_NE(m_view.Title().find("defect id 7, class 3, at (300.0, 400.0)"), std::string::npos)
-        << m_view.Title();
+    EXPECT_NE(m_view.StatusLine().find("scratch  id 7  size 0 x 0"), std::string::npos)
+        << m_view.StatusLine();
+    EXPECT_EQ(0, m_host.Control().GetHighlightDefect());
     EXPECT_TRUE(m_view.HandleEvent(Motion(x + 40, y)));
-    EXPECT_EQ(m_view.Title().find("defect id"), std::string::npos) << m_view.Title();
+    EXPECT_EQ(m_view.StatusLine().find("id 7"), std::string::npos) << m_view.StatusLine();
+    EXPECT_EQ(-1, m_host.Control().GetHighlightDefect());
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x, y)));
     EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, x + 1, y)));
     const std::string click = testing::internal::GetCapturedStdout();
     EXPECT_EQ("defect 0: id 7, class 3, at (300, 400), size (0, 0)\n", click);
+    EXPECT_NE(m_view.StatusLine().find("1 selected"), std::string::npos) << m_view.StatusLine();
 
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x + 40, y + 40)));
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x + 40, y + 40, 1, 2000)));
     EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, x + 41, y + 40)));
-    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x, y)));
+    EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, x, y, 1, 4000)));
     EXPECT_TRUE(m_view.HandleEvent(Drag(SDL_BUTTON_LMASK, x + 30, y)));
     EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, x + 30, y)));
     EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "no defect there; and a drag";
@@ -244,7 +256,7 @@ TEST_F(LiveWindow, TheDefectUnderThePointerIsNamedAndAClickPrintsIt) {
 // the next frame has the new size and a refitted plate.
 TEST_F(LiveWindow, ResizingRefitsTheSameControl) {
     const HWND before = m_host.Control().GetSafeHwnd();
-    EXPECT_TRUE(m_view.HandleEvent(Resized(300, 500)));
+    EXPECT_TRUE(m_view.HandleEvent(Resized(300, 500 + glassmap::LiveView::kStatusHeight)));
     EXPECT_EQ(before, m_host.Control().GetSafeHwnd()) << "the control was made again";
     m_view.Present();
     RECT rc{};
@@ -261,9 +273,11 @@ TEST_F(LiveWindow, ResizingRefitsTheSameControl) {
                         static_cast<int>(v.Bottom(1300) - 2.5f), kPlate, kFlatTolerance});
     ExpectProbe(image, {"background below the plate", static_cast<int>(v.X(750)),
                         static_cast<int>(v.Bottom(1300) + 10), kWhite, kFlatTolerance});
-    // The forwarded mouse still reaches the host after the window was made again.
+    // The forwarded mouse still reaches the host after the resize.
     m_view.HandleEvent(Motion(10, 20));
-    EXPECT_NE(m_view.Title().find("client (10, 20)"), std::string::npos) << m_view.Title();
+    float gx = 0, gy = 0;
+    EXPECT_EQ(std::sscanf(m_view.StatusLine().c_str(), "x %f  y %f", &gx, &gy), 2)
+        << m_view.StatusLine();
 }
 
 // A left-button drag pans: the glass point under the press stays under the pointer at
@@ -314,18 +328,18 @@ TEST_F(LiveWindow, WheelAndDoubleClickZoomAtThePointer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const float zoom = m_host.Control().ZoomLevel();
+        const float zoom = m_host.Control().GetMapZoomLevel();
         const D2D1_POINT_2F under = Under(c.x, c.y);
         EXPECT_TRUE(m_view.HandleEvent(Motion(c.x, c.y)));
         if (c.doubleClick) {
-            EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, c.x, c.y, 1)));
+            EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, c.x, c.y, 1, 1000)));
             EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, c.x, c.y)));
-            EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, c.x, c.y, 2)));
+            EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_LEFT, c.x, c.y, 2, 1100)));
             EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_LEFT, c.x, c.y)));
         } else {
             EXPECT_TRUE(m_view.HandleEvent(Wheel(c.wheel)));
         }
-        EXPECT_NEAR(zoom * c.factor, m_host.Control().ZoomLevel(), 1e-4f * zoom);
+        EXPECT_NEAR(zoom * c.factor, m_host.Control().GetMapZoomLevel(), 1e-4f * zoom);
         const D2D1_POINT_2F shown = Shown(under);
         EXPECT_NEAR(c.x + 0.5, shown.x, 0.5);
         EXPECT_NEAR(c.y + 0.5, shown.y, 0.5);
@@ -333,46 +347,96 @@ TEST_F(LiveWindow, WheelAndDoubleClickZoomAtThePointer) {
     }
 }
 
-// A right-button drag draws its rectangle over the map while it lasts, and its release
-// zooms to the rectangle: the glass between its corners then fills the client's height.
+// A right-button drag draws its rectangle over the map while it lasts (the control's band,
+// in the frame the window shows), and its release zooms to the rectangle: the glass between
+// its corners then fills the client's height.
 TEST_F(LiveWindow, RightDragDrawsARectangleAndZoomsToIt) {
     const D2D1_POINT_2F a = Under(150, 100), b = Under(270, 180);
     EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_RIGHT, 150, 100)));
     EXPECT_TRUE(m_view.HandleEvent(Drag(SDL_BUTTON_RMASK, 270, 180)));
     m_view.Present();
-    ASSERT_TRUE(m_view.ZoomBox().has_value());
-    EXPECT_EQ(150, m_view.ZoomBox()->x);
-    EXPECT_EQ(121, m_view.ZoomBox()->w);
-    // The outline is on the window's surface, over the map's frame.
     SDL_Surface* surface = SDL_GetWindowSurface(m_view.Window());
     ASSERT_NE(nullptr, surface) << SDL_GetError();
-    auto pixelAt = [&](int x, int y) {
-        Uint32 pixel = 0;
-        std::memcpy(&pixel,
-                    static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
-                        x * surface->format->BytesPerPixel,
-                    surface->format->BytesPerPixel);
-        return pixel;
-    };
-    const Uint32 blue = SDL_MapRGB(surface->format, 0x00, 0x78, 0xD7);
-    EXPECT_EQ(blue, pixelAt(200, 100)) << "no rectangle on the top edge";
-    EXPECT_EQ(blue, pixelAt(270, 140)) << "no rectangle on the right edge";
-    EXPECT_NE(blue, pixelAt(200, 140)) << "the rectangle is filled";
-    const float zoom = m_host.Control().ZoomLevel();
+    const Uint32 blue = 0x0078D7;
+    EXPECT_EQ(blue, PixelAt(surface, 200, 100)) << "no rectangle on the top edge";
+    EXPECT_EQ(blue, PixelAt(surface, 270, 140)) << "no rectangle on the right edge";
+    EXPECT_NE(blue, PixelAt(surface, 200, 140)) << "the rectangle is filled";
+    const float zoom = m_host.Control().GetMapZoomLevel();
     EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_RIGHT, 270, 180)));
-    EXPECT_FALSE(m_view.ZoomBox().has_value());
     // From pixel centre to pixel centre 120 x 80 of a 600 x 400 client: the height fills
     // (the corners' glass lands on the client's top and bottom edges), 5 times the zoom.
-    EXPECT_NEAR(zoom * 5.0f, m_host.Control().ZoomLevel(), zoom * 1e-4f);
+    EXPECT_NEAR(zoom * 5.0f, m_host.Control().GetMapZoomLevel(), zoom * 1e-4f);
     EXPECT_NEAR(0.0, Shown(a).y, 0.01);
     EXPECT_NEAR(400.0, Shown(b).y, 0.01);
     EXPECT_NEAR(300.0, (Shown(a).x + Shown(b).x) * 0.5, 0.01);
+    m_view.Present();
+    EXPECT_NE(blue, PixelAt(surface, 200, 100)) << "the rectangle stayed";
 
     // A right click without a drag zooms nothing.
-    const float after = m_host.Control().ZoomLevel();
+    const float after = m_host.Control().GetMapZoomLevel();
     EXPECT_TRUE(m_view.HandleEvent(Press(SDL_BUTTON_RIGHT, 40, 40)));
     EXPECT_TRUE(m_view.HandleEvent(Release(SDL_BUTTON_RIGHT, 41, 41)));
-    EXPECT_EQ(after, m_host.Control().ZoomLevel());
+    EXPECT_EQ(after, m_host.Control().GetMapZoomLevel());
+}
+
+// The live view's own keys: l the legend, d the density, f the plate fitted, s the view
+// saved as a PNG file, ? the help over the map (listing every key and gesture).
+TEST_F(LiveWindow, TheViewsOwnKeys) {
+    CGlassDefectMap& map = m_host.Control();
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_l)));
+    EXPECT_TRUE(map.IsLegendVisible());
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_l)));
+    EXPECT_FALSE(map.IsLegendVisible());
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_d)));
+    EXPECT_EQ(GDM_DEFECTS_DENSITY, map.GetDefectViewMode());
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_d)));
+    EXPECT_EQ(GDM_DEFECTS_MARKS, map.GetDefectViewMode());
+    // Fitted: the plate's height fills the client.
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_f)));
+    EXPECT_NEAR(0.0, Shown(D2D1::Point2F(750, 0)).y, 0.01);
+    EXPECT_NEAR(400.0, Shown(D2D1::Point2F(750, 1300)).y, 0.01);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_s)));
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(m_view.SavedPath().empty());
+    platform::capture::Image saved;
+    ASSERT_TRUE(platform::capture::ReadPng(m_view.SavedPath().c_str(), saved));
+    EXPECT_EQ(600, saved.width);
+    EXPECT_EQ(400, saved.height);
+    std::remove(m_view.SavedPath().c_str());
+
+    EXPECT_FALSE(m_view.HelpShown());
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_SLASH)));
+    EXPECT_TRUE(m_view.HelpShown());
+    m_view.Present();
+    SDL_Surface* surface = SDL_GetWindowSurface(m_view.Window());
+    ASSERT_NE(nullptr, surface);
+    const Uint32 white = 0xFFFFFF;
+    // The help's box lies over the map's centre, its margin white.
+    EXPECT_EQ(white, PixelAt(surface, 300 - 160, 200));
+    EXPECT_TRUE(m_view.HandleEvent(Key(SDLK_SLASH)));
+    EXPECT_FALSE(m_view.HelpShown());
+    // The help names every key the view reacts to.
+    std::string help;
+    for (const char* const* line = glassmap::LiveView::kHelpLines; *line; ++line)
+        help += std::string(*line) + "\n";
+    for (const char* key : {"Wheel", "Left drag", "Right drag", "Double click", "Shift", "Ctrl",
+                            "Arrows", "Home", "f:", "r:", "0 to 3", "l:", "d:", "s:", "?:", "Esc"})
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+}
+
+// The status line is under the map, in the window the view shows.
+TEST_F(LiveWindow, TheStatusLineIsUnderTheMap) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_view.Window(), &w, &h);
+    EXPECT_EQ(600, w);
+    EXPECT_EQ(400 + glassmap::LiveView::kStatusHeight, h);
+    m_view.Present();
+    SDL_Surface* surface = SDL_GetWindowSurface(m_view.Window());
+    ASSERT_NE(nullptr, surface);
+    // The status line's dark grey along its left margin.
+    EXPECT_EQ(0x303030u, PixelAt(surface, 2, 402));
 }
 
 // SDL's keys and pointer reach the system input: the key state and the pointer's position
