@@ -105,8 +105,10 @@ TEST(WineGates, HardEdgedFramesOfTheSameScenePassAndFaultsAreNamed) {
          },
          "ink centre"},
         {"another size", [](Scene& s) { s.width = 201; }, "size"},
-        {"readable labels, hard-edged", [](Scene& s) { s.antialiased = false; }, "",
-         wine_gates::LabelStyle::Readable},
+        // Wine's text at the client's density sits higher than ours (frame_gates.h): where
+        // ours sits is where it should not.
+        {"readable labels where ours sit", [](Scene& s) { s.antialiased = false; },
+         "labels: Wine's sit", wine_gates::LabelStyle::Readable},
         {"readable labels all a pixel right",
          [](Scene& s) {
              s.antialiased = false;
