@@ -272,10 +272,11 @@ TEST_F(DrawLayoutTest, MirroringTransformsMirrorTheGlyphs) {
 }
 
 TEST_F(DrawLayoutTest, WrappedLinesStackByTheLineHeight) {
-    // "1500" in the 28-DIP box of scale 1 breaks into "15" over "00"; the second line's
-    // baseline is one line height below the first.
+    // "1500" in the 28-DIP box of scale 1, broken inside the word by the emergency break,
+    // is "15" over "00"; the second line's baseline is one line height below the first.
     Ref<IDWriteTextLayout> layout(MakeLayout(u"1500", 28.0f, 5.0f));
     layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
+    ASSERT_EQ(S_OK, layout->SetWordWrapping(DWRITE_WORD_WRAPPING_EMERGENCY_BREAK));
     Canvas canvas(60, 90);
     ASSERT_TRUE(platform::dwrite::DrawLayout(layout.get(), canvas.cr(), 10.0, 10.0));
     Canvas::Box ink = canvas.Ink();

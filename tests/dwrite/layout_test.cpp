@@ -200,43 +200,54 @@ TEST_F(DWriteTest, NewFormatsAndLayoutsStartWithDirectWriteDefaults) {
     EXPECT_EQ(4u, range.length);
 }
 
-TEST_F(DWriteTest, AWordWiderThanTheBoxBreaksInsideTheWord) {
-    // The ruler at scale 1: "1500" (50.7 DIPs) in a 28-DIP box becomes "15" over "00".
+TEST_F(DWriteTest, AWordWiderThanTheBoxOverflowsItWhole) {
+    // DirectWrite's default wrapping breaks lines between words only: the ruler at scale 1
+    // puts "1500" (50.7 DIPs) in a 28-DIP box, where it stays one line, centred on the box
+    // and overhanging both sides equally.
     Ref<IDWriteTextLayout> label(MakeLayout(u"1500", 28.0f, 5.0f));
     label->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
     DWRITE_TEXT_METRICS m = Metrics(label.get());
-    EXPECT_EQ(2u, m.lineCount);
-    EXPECT_NEAR(2 * kWidth1500 / 4, m.width, kMetricTolerance);
-    EXPECT_NEAR((28.0f - kWidth1500 / 2) / 2, m.left, kMetricTolerance);
-    EXPECT_NEAR(2 * kLine25, m.height, kMetricTolerance);
-    std::vector<DWRITE_LINE_METRICS> lines = LineMetrics(label.get());
-    ASSERT_EQ(2u, lines.size());
-    EXPECT_EQ(2u, lines[0].length);
-    EXPECT_EQ(2u, lines[1].length);
+    EXPECT_EQ(1u, m.lineCount);
+    EXPECT_NEAR(kWidth1500, m.width, kMetricTolerance);
+    EXPECT_NEAR((28.0f - kWidth1500) / 2, m.left, kMetricTolerance);
+    EXPECT_NEAR(kLine25, m.height, kMetricTolerance);
 
+    // Each case under the default wrapping and under the emergency break, which alone
+    // breaks inside a word that cannot fit on a line of its own.
     static const struct {
         const char16_t* text;
         float maxWidth;
-        UINT32 minLines;
+        UINT32 lines;          // the default wrapping: exactly
+        UINT32 emergencyLines; // the emergency break: at least
     } cases[] = {
-        {u"abcdefghijklmnopqrstuvwxyz", 40.0f, 4},
-        {u"1500", 0.0f, 4}, // no width at all: one character per line
-        {u"1 2345678901234567 8", 60.0f, 3},
+        {u"abcdefghijklmnopqrstuvwxyz", 40.0f, 1, 4},
+        {u"1500", 0.0f, 1, 4}, // no width at all: one word a line, or one character
+        {u"1 2345678901234567 8", 60.0f, 3, 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "width " << c.maxWidth);
-        std::u16string text(c.text);
-        Ref<IDWriteTextLayout> layout(MakeLayout(text, c.maxWidth, 10.0f));
-        DWRITE_TEXT_METRICS tm = Metrics(layout.get());
-        EXPECT_GE(tm.lineCount, c.minLines);
-        UINT32 total = 0;
-        for (const DWRITE_LINE_METRICS& line : LineMetrics(layout.get())) {
-            EXPECT_GE(line.length, 1u);
-            total += line.length;
-        }
-        EXPECT_EQ(text.size(), total) << "every code unit belongs to exactly one line";
-        if (c.maxWidth > 0) {
-            EXPECT_LE(tm.width, c.maxWidth + kMetricTolerance);
+        for (const bool emergency : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "width " << c.maxWidth << (emergency ? ", emergency" : ""));
+            std::u16string text(c.text);
+            Ref<IDWriteTextLayout> layout(MakeLayout(text, c.maxWidth, 10.0f));
+            if (emergency) {
+                EXPECT_EQ(S_OK, layout->SetWordWrapping(DWRITE_WORD_WRAPPING_EMERGENCY_BREAK));
+            }
+            DWRITE_TEXT_METRICS tm = Metrics(layout.get());
+            if (emergency) {
+                EXPECT_GE(tm.lineCount, c.emergencyLines);
+            } else {
+                EXPECT_EQ(c.lines, tm.lineCount);
+            }
+            UINT32 total = 0;
+            for (const DWRITE_LINE_METRICS& line : LineMetrics(layout.get())) {
+                EXPECT_GE(line.length, 1u);
+                total += line.length;
+            }
+            EXPECT_EQ(text.size(), total) << "every code unit belongs to exactly one line";
+            if (emergency && c.maxWidth > 0) {
+                EXPECT_LE(tm.width, c.maxWidth + kMetricTolerance);
+            }
         }
     }
 }
@@ -256,6 +267,7 @@ TEST_F(DWriteTest, EmergencyBreaksFillEachLineAndAddNoHyphen) {
         const std::u16string text(c.text);
         SCOPED_TRACE(testing::Message() << "width " << c.maxWidth);
         Ref<IDWriteTextLayout> layout(MakeLayout(text, c.maxWidth, 10.0f));
+        ASSERT_EQ(S_OK, layout->SetWordWrapping(DWRITE_WORD_WRAPPING_EMERGENCY_BREAK));
         std::vector<DWRITE_LINE_METRICS> lines = LineMetrics(layout.get());
         ASSERT_GE(lines.size(), 2u);
         UINT32 start = 0;
@@ -306,7 +318,7 @@ TEST_F(DWriteTest, WrappingPrefersSpacesAndCanBeTurnedOff) {
 }
 
 TEST_F(DWriteTest, ChangingTheMaximumWidthLaysTheTextOutAgain) {
-    Ref<IDWriteTextLayout> layout(MakeLayout(u"1500", 100.0f, 10.0f));
+    Ref<IDWriteTextLayout> layout(MakeLayout(u"300 600", 100.0f, 10.0f));
     EXPECT_EQ(1u, Metrics(layout.get()).lineCount);
     EXPECT_EQ(S_OK, layout->SetMaxWidth(28.0f));
     EXPECT_EQ(2u, Metrics(layout.get()).lineCount);
@@ -554,7 +566,7 @@ TEST_F(DWriteTest, TextIsReadAsUtf16OfExactlyTheGivenLength) {
 }
 
 TEST_F(DWriteTest, GetLineMetricsReportsTheCountWhenTheBufferIsShort) {
-    Ref<IDWriteTextLayout> layout(MakeLayout(u"1500", 28.0f, 10.0f));
+    Ref<IDWriteTextLayout> layout(MakeLayout(u"15 00", 28.0f, 10.0f));
     UINT32 count = 0;
     EXPECT_TRUE(FAILED(layout->GetLineMetrics(nullptr, 0, &count)));
     EXPECT_EQ(2u, count);

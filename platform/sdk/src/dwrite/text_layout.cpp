@@ -140,15 +140,18 @@ void TextLayout::ApplyParagraph() {
     const bool wraps =
         m_format.wordWrapping != DWRITE_WORD_WRAPPING_NO_WRAP && width < kMaxPangoWidth;
     pango_layout_set_width(m_layout, wraps ? static_cast<int>(std::lround(width)) : -1);
+    // DirectWrite's default wrapping breaks lines between words only: a word wider than the
+    // layout overflows it on a line of its own ("300" in a box narrower than it stays
+    // whole). Breaking inside such a word is what the emergency break adds.
     switch (m_format.wordWrapping) {
-    case DWRITE_WORD_WRAPPING_WHOLE_WORD:
-        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD);
+    case DWRITE_WORD_WRAPPING_EMERGENCY_BREAK:
+        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
         break;
     case DWRITE_WORD_WRAPPING_CHARACTER:
         pango_layout_set_wrap(m_layout, PANGO_WRAP_CHAR);
         break;
-    default: // wrap at words, and inside a word that cannot fit on a line of its own
-        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
+    default: // DWRITE_WORD_WRAPPING_WRAP, DWRITE_WORD_WRAPPING_WHOLE_WORD
+        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD);
         break;
     }
     PangoAlignment alignment = rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
