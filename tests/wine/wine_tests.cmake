@@ -33,10 +33,14 @@ foreach(line IN LISTS scene_lines)
   endif()
   separate_arguments(words UNIX_COMMAND "${line}")
   list(POP_FRONT words name)
-  list(JOIN words " " options)
+  # Files of the scenes are named from this folder: DATA/x.csv. Wine's drive Z: is the
+  # Linux root.
+  list(TRANSFORM words REPLACE "^DATA/" "${wine_dir}/data/" OUTPUT_VARIABLE linux_words)
+  list(TRANSFORM words REPLACE "^DATA/" "Z:${wine_dir}/data/" OUTPUT_VARIABLE wine_words)
+  list(JOIN wine_words " " options)
   string(APPEND scene_file_text "${options} --out Z:${wine_frames}/${name}.png\n")
   list(APPEND scene_names ${name})
-  set(scene_options_${name} ${words})
+  set(scene_options_${name} ${linux_words})
 endforeach()
 file(GENERATE OUTPUT ${scene_file} CONTENT "${scene_file_text}")
 
@@ -44,16 +48,17 @@ file(GENERATE OUTPUT ${scene_file} CONTENT "${scene_file_text}")
 add_test(NAME wine.render
   COMMAND bash -c "rm -rf \"$1\" && mkdir -p \"$1\" && shift && exec \"$@\"" render
           ${wine_frames} ${wine_session} run $<TARGET_FILE:glassmap_win32> --scenes Z:${scene_file})
-# The frames are read back from the screen: no other test may put a window over them.
-set_tests_properties(wine.render PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
-                     RESOURCE_LOCK wine_screen)
+# The frames are read back from the screen: no other test may put a window over them. The
+# render is the fixture of every scene's test, so that a scene run alone (ctest -R
+# wine.default) draws its frame afresh rather than compare an old one.
+set_tests_properties(wine.render PROPERTIES FIXTURES_REQUIRED wine FIXTURES_SETUP wine_frames
+                     TIMEOUT 180 RESOURCE_LOCK wine_screen)
 
 foreach(name IN LISTS scene_names)
   add_test(NAME wine.${name}
     COMMAND ${wine_dir}/compare-scene ${name} ${GDM_LINUX_BUILD_DIR}/apps/glassmap/glassmap
             ${GDM_LINUX_BUILD_DIR}/tests/wine/gdm_wine_compare ${wine_frames}/${name}.png
             ${wine_results} ${scene_options_${name}})
-  set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wine DEPENDS wine.render
-                       TIMEOUT 60)
+  set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED "wine;wine_frames" TIMEOUT 60)
 endforeach()
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/unit ${PROJECT_BINARY_DIR}/wine-unit)

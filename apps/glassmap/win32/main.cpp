@@ -10,7 +10,8 @@
 // The control is a top-level window here (MapHost::UseTopLevelControl), so that its frame
 // can be read back from the screen wherever it runs, under Wine included.
 //
-// Exit statuses: 0 done; 1 a scene could not be painted or written (the others still are);
+// Exit statuses: 0 done; 1 a scene could not be painted or written, or its window is larger
+// than the screen it is read back from (the others still are);
 // 2 the command line, or a line of the scenes file, cannot be used.
 #include <afxwin.h>
 #include <objbase.h>
@@ -133,6 +134,17 @@ glassmap::Frame SettledFrame(const glassmap::MapHost& host) {
 }
 
 int PaintScene(const Scene& scene) {
+    // The frame is read back from the screen, where the window lies at its top left: what
+    // of the window lies beyond the screen's edge reads back black, so a window larger than
+    // the screen is refused before anything is drawn.
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    if (scene.options.width > screenWidth || scene.options.height > screenHeight) {
+        std::fprintf(stderr,
+                     "glassmap: a %dx%d window cannot be read back whole from a %dx%d screen\n",
+                     scene.options.width, scene.options.height, screenWidth, screenHeight);
+        return kExitFailure;
+    }
     glassmap::MapHost host;
     host.UseTopLevelControl();
     std::string error;
