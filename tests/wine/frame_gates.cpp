@@ -399,17 +399,22 @@ void MeasureGroups(Analysis& a, LabelStyle labels, Report& report) {
         const char kind = a.coloured[start];
         std::vector<size_t> group{start};
         seen[start] = 1;
-        bool touchesLine = false;
+        bool touchesLine = false, touchesColour = false, touchesBorder = false;
         for (size_t k = 0; k < group.size(); ++k) {
             const int x = static_cast<int>(group[k] % a.width);
             const int y = static_cast<int>(group[k] / a.width);
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int qx = x + dx, qy = y + dy;
-                    if (qx < 0 || qy < 0 || qx >= a.width || qy >= a.height || a.OnBorder(qx, qy))
+                    if (qx < 0 || qy < 0 || qx >= a.width || qy >= a.height)
                         continue;
+                    if (a.OnBorder(qx, qy)) {
+                        touchesBorder = true;
+                        continue;
+                    }
                     const size_t q = a.At(qx, qy);
                     touchesLine = touchesLine || a.onLine[q];
+                    touchesColour = touchesColour || (a.feature[q] && a.coloured[q] != kind);
                     if (a.feature[q] && !a.onLine[q] && !seen[q] && a.coloured[q] == kind) {
                         seen[q] = 1;
                         group.push_back(q);
@@ -419,10 +424,13 @@ void MeasureGroups(Analysis& a, LabelStyle labels, Report& report) {
         }
         int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
         double inkO = 0, inkW = 0, mxO = 0, myO = 0, mxW = 0, myW = 0;
+        int largestDifference = 0;
         for (size_t i : group) {
             const int x = static_cast<int>(i % a.width), y = static_cast<int>(i / a.width);
             x0 = (std::min)(x0, x), y0 = (std::min)(y0, y);
             x1 = (std::max)(x1, x), y1 = (std::max)(y1, y);
+            largestDifference =
+                (std::max)(largestDifference, Delta(a.ours->pixels[i], a.wine->pixels[i]));
             inkO += a.inkOurs[i], inkW += a.inkWine[i];
             mxO += a.inkOurs[i] * x, myO += a.inkOurs[i] * y;
             mxW += a.inkWine[i] * x, myW += a.inkWine[i] * y;
@@ -447,19 +455,30 @@ void MeasureGroups(Analysis& a, LabelStyle labels, Report& report) {
                     where + Format(": Wine's mark has another colour (%.2f off)", colourDifference));
             continue;
         }
-        const bool label = !touchesLine && x1 - x0 + 1 <= kLabelMaxWidth &&
-                           y1 - y0 + 1 <= kLabelMaxHeight &&
+        // Text is more than a stroke wide and tall: a thin long group is a piece of a line
+        // or outline that marks cut too short to measure (but a label the client's edge
+        // cuts to a sliver is still one), and grey ink against coloured marks is their
+        // edge.
+        const int groupWidth = x1 - x0 + 1, groupHeight = y1 - y0 + 1;
+        const bool fragment = !touchesBorder &&
+                              (std::min)(groupWidth, groupHeight) <= kLabelMinStroke &&
+                              (std::max)(groupWidth, groupHeight) >= kLabelMinHeight - 1;
+        const bool label = !touchesLine && !touchesColour && !fragment &&
+                           groupWidth <= kLabelMaxWidth &&
+                           groupHeight <= kLabelMaxHeight &&
                            (inkO >= kLabelMinInk || inkW >= kLabelMinInk);
         if (!label) {
             frameOurs += inkO;
             frameWine += inkW;
             continue;
         }
-        const bool tiny = y1 - y0 + 1 < kLabelMinHeight;
+        const bool tiny = groupHeight < kLabelMinHeight;
         (tiny ? report.tinyLabels : report.labels) += inkO >= kLabelMinInk;
         (tiny ? report.tinyLabelsWine : report.labelsWine) += inkW >= kLabelMinInk;
-        if (inkO < kLabelMinInk) {
-            // Wine's alone: counted, and its ink in the total.
+        // What the control's own rasteriser drew (grey defect marks) is the same in both
+        // frames: there is no placement of text to measure.
+        if (inkO < kLabelMinInk || largestDifference <= kFillTolerance) {
+            // Wine's alone, or drawn alike: counted, and its ink in the total.
             frameOurs += inkO;
             frameWine += inkW;
             continue;
@@ -504,14 +523,19 @@ void MeasureGroups(Analysis& a, LabelStyle labels, Report& report) {
                        shiftY, kReadableLabelShiftX, kReadableLabelShiftY));
     }
     for (const Placed& p : placed) {
-        const double dCentre = std::hypot(p.dx - shiftX, p.dy - shiftY);
+        const double dx = p.dx - shiftX, dy = p.dy - shiftY;
+        const double dCentre = std::hypot(dx, dy);
         report.labelCentreMax = (std::max)(report.labelCentreMax, dCentre);
-        if (dCentre > kLabelCentreTolerance)
+        const bool off = labels == LabelStyle::Readable
+                             ? std::fabs(dx) > kReadableLabelXTolerance ||
+                                   std::fabs(dy) > kReadableLabelYTolerance
+                             : dCentre > kLabelCentreTolerance;
+        if (off)
             report.failures.push_back(p.where +
                                       Format(": Wine's ink centre is %.2f px away (%+.2f, %+.2f)",
                                              dCentre, p.dx - shiftX, p.dy - shiftY));
     }
-    if (report.labels == 0)
+    if (report.labelInkRatioMin > report.labelInkRatioMax) // no label placed
         report.labelInkRatioMin = report.labelInkRatioMax = 1.0;
     if (report.tinyLabels > 0) {
         report.tinyLabelInkRatio = tinyWine / tinyOurs;

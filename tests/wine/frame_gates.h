@@ -27,8 +27,11 @@
 //            (the same ratios) and each label its place within kTinyLabelCentreTolerance;
 //            the labels drawn at the client's pixel density (the readable style and the
 //            legend) are placed by their centres relative to where all of them sit
-//            together, which must be kReadableLabelShift from ours within
-//            kReadableLabelShiftTolerance;
+//            together (within kReadableLabelXTolerance across, kReadableLabelYTolerance
+//            up and down), which must be kReadableLabelShift from ours within
+//            kReadableLabelShiftTolerance; grey ink that touches coloured marks and thin
+//            pieces of lines are not labels, nor is what both frames have alike (grey
+//            defect marks, which the control's own rasteriser draws);
 //   counts   the lines, outlines, labels and marks present in each frame are as many;
 //   border   the client's one-pixel frame (its outermost pixels, kept out of every group,
 //            so that labels cut by the client's edge stay labels) keeps its ink within
@@ -97,11 +100,12 @@ constexpr double kColourMinInk = 48.0;
 // neither frame for the count.
 constexpr double kMarkMinInk = 0.5 * 255.0;
 // Glyphs rasterised without antialiasing by another engine from the same outlines: the ink
-// sits where ours does, its amount differs with the hard edges. Measured: centres within
-// 0.33, ink 0.77 to 1.08 of ours.
-constexpr double kLabelCentreTolerance = 0.4;
+// sits where ours does, its amount differs with the hard edges, the more so the larger the
+// text. Measured on Wine 8: centres within 0.33 px and ink 0.77 to 1.08 of ours at 600 x
+// 400, within 0.56 px and 0.91 to 1.24 for the 13-pixel labels of 1920 x 1080.
+constexpr double kLabelCentreTolerance = 0.65;
 constexpr double kLabelInkRatioMin = 0.7;
-constexpr double kLabelInkRatioMax = 1.15;
+constexpr double kLabelInkRatioMax = 1.3;
 // Below this height a label's ink, rasterised without antialiasing, varies from 0.35 to
 // 1.55 of ours label by label (measured at 3 to 5 pixels), though not in total.
 constexpr int kLabelMinHeight = 6;
@@ -115,9 +119,16 @@ constexpr double kTinyLabelCentreTolerance = 1.0;
 constexpr double kReadableLabelShiftX = -0.11;
 constexpr double kReadableLabelShiftY = -0.69;
 constexpr double kReadableLabelShiftTolerance = 0.3;
-// A label is a group of ink no larger than this that touches no line.
+// Each of those labels sits where all of them do within 0.16 px up or down; across, the
+// legend's counts, aligned on their right edge, show that Wine's advances add up to a
+// slightly different width (measured: 0.69 px at most, other labels 0.15).
+constexpr double kReadableLabelXTolerance = 1.0;
+constexpr double kReadableLabelYTolerance = 0.4;
+// A label is a group of ink no larger than this that touches no line and no coloured
+// mark, wider and taller than kLabelMinStroke unless the client's edge cuts it.
 constexpr int kLabelMaxWidth = 48;
 constexpr int kLabelMaxHeight = 24;
+constexpr int kLabelMinStroke = 2;
 // A group with less ink than this (one and a half pixels of full contrast) is too small
 // to measure a centre on; it still counts in the frame's total. A label is present in a
 // frame with this much ink; the labels under kLabelMinHeight, whose ink hard edges change
