@@ -54,6 +54,13 @@ add_test(NAME wine.render
 set_tests_properties(wine.render PROPERTIES FIXTURES_REQUIRED wine FIXTURES_SETUP wine_frames
                      TIMEOUT 180 RESOURCE_LOCK wine_screen)
 
+# A window larger than the screen reads back partly black: glassmap.exe refuses it with
+# status 1 and one line, before it makes a window.
+add_test(NAME wine.oversized_window
+  COMMAND ${wine_dir}/refuses-oversized ${wine_results} ${wine_session} run
+          $<TARGET_FILE:glassmap_win32> --size 8000x6000 --out Z:${wine_results}/oversized.png)
+set_tests_properties(wine.oversized_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60)
+
 foreach(name IN LISTS scene_names)
   add_test(NAME wine.${name}
     COMMAND ${wine_dir}/compare-scene ${name} ${GDM_LINUX_BUILD_DIR}/apps/glassmap/glassmap
