@@ -537,7 +537,7 @@ void MeasureGroups(Analysis& a, LabelStyle labels, Report& report) {
     }
     if (report.labelInkRatioMin > report.labelInkRatioMax) // no label placed
         report.labelInkRatioMin = report.labelInkRatioMax = 1.0;
-    if (report.tinyLabels > 0) {
+    if (tinyOurs > 0) {
         report.tinyLabelInkRatio = tinyWine / tinyOurs;
         if (report.tinyLabelInkRatio < kLabelInkRatioMin ||
             report.tinyLabelInkRatio > kLabelInkRatioMax)
