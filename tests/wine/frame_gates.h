@@ -169,6 +169,13 @@ struct Report {
     std::vector<std::string> failures; // one line per broken gate, with where
 
     bool Passed() const { return failures.empty(); }
+    // Whether a failure's line contains `text`.
+    bool Names(const std::string& text) const {
+        for (const std::string& failure : failures)
+            if (failure.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     // One line of the figures.
     std::string Summary() const;
 };

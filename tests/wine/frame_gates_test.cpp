@@ -129,11 +129,9 @@ TEST(WineGates, HardEdgedFramesOfTheSameScenePassAndFaultsAreNamed) {
             continue;
         }
         ASSERT_FALSE(report.Passed());
-        bool named = false;
-        for (const std::string& failure : report.failures)
-            named = named || failure.find(cases[i].failure) != std::string::npos;
-        EXPECT_TRUE(named) << "expected a failure naming '" << cases[i].failure
-                           << "', first: " << report.failures.front();
+        EXPECT_TRUE(report.Names(cases[i].failure))
+            << "expected a failure naming '" << cases[i].failure
+            << "', first: " << report.failures.front();
     }
 }
 

@@ -189,11 +189,9 @@ TEST(WineGateRegressions, StoredFramesPassAndEveryWindowsSideFaultIsCaught) {
             ADD_FAILURE() << "no gate caught it";
             continue;
         }
-        bool named = false;
-        for (const std::string& failure : report.failures)
-            named = named || failure.find(cases[i].failure) != std::string::npos;
-        EXPECT_TRUE(named) << "expected a failure naming '" << cases[i].failure
-                           << "', first: " << report.failures.front();
+        EXPECT_TRUE(report.Names(cases[i].failure))
+            << "expected a failure naming '" << cases[i].failure
+            << "', first: " << report.failures.front();
     }
 }
 
