@@ -418,6 +418,43 @@ TEST_F(InteractionTest, TheGlassPointUnderThePointerStaysThere) {
     }
 }
 
+// The default largest zoom is what keeps the wheel exact: on the plate in micrometres, a
+// zoom far beyond it (let through by wider limits) moves the glass point under the pointer
+// by more than half a pixel in a few wheel steps, float precision being exhausted.
+TEST_F(InteractionTest, BeyondTheDefaultLargestZoomTheWheelDrifts) {
+    EnableAll();
+    CDrawData_Glass glass;
+    glass.m_fGlassWidth = 1850000.0f;
+    glass.m_fGlassHeight = 1500000.0f;
+    glass.m_rcDraw = D2D1::RectF(0.0f, 0.0f, 1850000.0f, 1500000.0f);
+    glass.m_fRulerPitchX = glass.m_fRulerPitchY = 250000.0f;
+    m_map->SetDrawData_Glass(glass);
+    m_map->RefreshMap();
+    float fMin, fMax;
+    m_map->GetZoomLimits(fMin, fMax);
+    const struct {
+        float zoomOverMax;
+        bool drifts;
+    } cases[] = {{1.0f, false}, {0.25f, false}, {64.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoomOverMax << " times the default largest zoom");
+        m_map->SetZoomLimits(fMin, fMax * 64.0f);
+        m_map->SetMapDefaultValue();
+        m_map->SetMapViewCenter(D2D1::Point2F(1234567.0f, 987654.0f));
+        m_map->ZoomAt(fMax * c.zoomOverMax / m_map->GetMapZoomLevel(), CPoint(300, 200));
+        double worst = 0.0;
+        const CPoint at(411, 77);
+        for (int i = 0; i < 8; ++i) {
+            D2D1_POINT_2F grabbed, shown;
+            ASSERT_TRUE(m_map->ClientToGlass(at, grabbed));
+            Run({Wheel(at.x, at.y, (i % 2) ? -WHEEL_DELTA : WHEEL_DELTA)});
+            ASSERT_TRUE(m_map->GlassToClient(grabbed, shown));
+            worst = (std::max)(worst, std::hypot(shown.x - (at.x + 0.5), shown.y - (at.y + 0.5)));
+        }
+        EXPECT_EQ(c.drifts, worst > 0.5) << "the worst step moved the point " << worst << " px";
+    }
+}
+
 // A wheel step beyond the largest zoom stops at it; the host's limits replace the defaults.
 TEST_F(InteractionTest, ZoomLimitsHoldForTheWheelZoomAtAndZoomToRect) {
     EnableAll();
