@@ -367,8 +367,7 @@ void PlatePanStep(benchmark::State& state, const PlateFigure& f) {
         return;
     D2D1_POINT_2F a, b;
     if (!scene->map->GlassToClient(D2D1::Point2F(0.0f, 0.0f), a) ||
-        !scene->map->GlassToClient(D2D1::Point2F(100.0f, 100.0f), b) || a.x == b.x ||
-        a.y == b.y) {
+        !scene->map->GlassToClient(D2D1::Point2F(100.0f, 100.0f), b) || a.x == b.x || a.y == b.y) {
         state.SkipWithError("no view");
         return;
     }
@@ -424,6 +423,73 @@ void PlateHoverStep(benchmark::State& state, const PlateFigure& f) {
     scene->map->UpdateWindow();
 }
 
+// The selection: kSelected defects of the plate selected, the selection changed to another
+// kSelected each step (its layer remade, the frame painted from the cached layers), or the
+// frame painted again with nothing changed. Its floor: one pass over a client-sized frame
+// and one pixel written for each selected defect.
+constexpr size_t kSelected = 100000;
+
+std::vector<size_t> SelectionOf(size_t first, size_t count) {
+    std::vector<size_t> indices(count);
+    for (size_t i = 0; i < count; ++i)
+        indices[i] = first + i * 2; // every other defect, so that the two selections interleave
+    return indices;
+}
+
+void PlateSelectStep(benchmark::State& state, const PlateFigure& f, bool change) {
+    const CorePin pin(f.cores);
+    DefectScene* scene = PlateSceneFor(state, f, pin);
+    if (!scene)
+        return;
+    if (scene->map->GetDefectCount() < 2 * kSelected + 1) {
+        state.SkipWithError("fewer defects than two selections");
+        return;
+    }
+    const std::vector<size_t> selections[2] = {SelectionOf(0, kSelected),
+                                               SelectionOf(1, kSelected)};
+    scene->map->SetSelectedDefects(selections[0]);
+    scene->Paint();
+    int step = 0;
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        if (change)
+            scene->map->SetSelectedDefects(selections[++step % 2]);
+        else
+            scene->map->InvalidateRect(NULL, FALSE);
+        scene->map->UpdateWindow();
+        state.SetIterationTime(clock.Seconds());
+    }
+    scene->map->ClearSelection();
+    scene->Paint();
+}
+
+void SelectionFloor(benchmark::State& state, const PlateFigure& f) {
+    EnterSize(f.size);
+    const std::vector<CDrawData_Defect>& records = GeneratedPlate(f.n);
+    const float w = static_cast<float>(f.size.width), h = static_cast<float>(f.size.height);
+    const float fit = (std::min)(w / 1500.0f, h / 1300.0f), sc = kZoomA * fit;
+    const float tx = (w - sc * 1500.0f) * 0.5f, ty = (h - sc * 1300.0f) * 0.5f;
+    const int width = f.size.width, height = f.size.height;
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 1u);
+    const std::vector<size_t> selection = SelectionOf(0, (std::min)(kSelected, records.size() / 2));
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        std::memset(frame.data(), 0, frame.size() * sizeof(uint32_t));
+        for (size_t i : selection) {
+            const CDrawData_Defect& d = records[i];
+            const int px = static_cast<int>(d.m_ptPos.x * sc + tx);
+            const int py = static_cast<int>(d.m_ptPos.y * sc + ty);
+            if (static_cast<unsigned>(px) < static_cast<unsigned>(width) &&
+                static_cast<unsigned>(py) < static_cast<unsigned>(height))
+                frame[static_cast<size_t>(py) * width + px] = 0xFF00A2FFu;
+        }
+        benchmark::DoNotOptimize(frame.data());
+        state.SetIterationTime(clock.Seconds());
+    }
+}
+
 // HitTestDefect timed call by call over the scene's points that hit (or miss); an iteration
 // reports the `quantile` of its calls (the median, or the 99th percentile).
 void PlateHitTest(benchmark::State& state, const PlateFigure& f, bool hits, double quantile) {
@@ -446,9 +512,10 @@ void PlateHitTest(benchmark::State& state, const PlateFigure& f, bool hits, doub
             found += scene->map->HitTestDefect(points[i]) >= 0;
             calls[i] = clock.Seconds();
         }
-        const size_t at = (std::min)(calls.size() - 1,
-                                     static_cast<size_t>(quantile * static_cast<double>(calls.size())));
-        std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(at), calls.end());
+        const size_t at = (std::min)(
+            calls.size() - 1, static_cast<size_t>(quantile * static_cast<double>(calls.size())));
+        std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(at),
+                         calls.end());
         state.SetIterationTime(calls[at]);
     }
     benchmark::DoNotOptimize(found);
@@ -511,6 +578,15 @@ void RegisterPlate(const PlateFigure& f, bool all) {
     for (const auto& t : tests)
         Register(name(t.name), f.size, Weight::Build,
                  [f, t](benchmark::State& s) { PlateHitTest(s, f, t.hits, t.quantile); });
+    // The selection of a hundred thousand, once, on one core at the first size.
+    if (f.cores != 1 || f.n != kDefectsMillion || f.size.width != kDefectClient.width)
+        return;
+    Register(PlateFigureName("floor", "selection_pixels", f), f.size, Weight::Frame,
+             [f](benchmark::State& s) { SelectionFloor(s, f); });
+    Register(name("select_step"), f.size, Weight::Frame,
+             [f](benchmark::State& s) { PlateSelectStep(s, f, true); });
+    Register(name("selected_paint"), f.size, Weight::Frame,
+             [f](benchmark::State& s) { PlateSelectStep(s, f, false); });
 }
 
 } // namespace
