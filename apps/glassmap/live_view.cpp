@@ -117,20 +117,6 @@ std::optional<pi::Button> InputButton(Uint8 button) {
 
 } // namespace
 
-const char* const LiveView::kHelpLines[] = {
-    "Wheel: zoom at the pointer",
-    "Left drag: pan",
-    "Right drag: zoom to the rectangle",
-    "Double click: zoom in twice at the pointer",
-    "Click: select the defect (Shift adds or removes)",
-    "Ctrl + left drag: select the defects in the rectangle",
-    "Arrows: pan    + and -: zoom    Home: reset",
-    "f: fit the plate    r: reset    0 to 3: origin corner",
-    "l: legend    d: density    s: save the view as PNG",
-    "?: this help    Esc: quit",
-    nullptr,
-};
-
 LiveView::LiveView(MapHost& host)
     : m_host(host), m_status(new CTextPanel(kStatusBack, kStatusText)),
       m_help(new CTextPanel(kHelpBack, kHelpText)) {
@@ -169,7 +155,7 @@ bool LiveView::Open(std::string& error) {
         return false;
     }
     std::vector<std::string> help;
-    for (const char* const* line = kHelpLines; *line; ++line)
+    for (const char* const* line = kLiveHelpLines; *line; ++line)
         help.push_back(*line);
     m_help->SetLines(help);
     LayOutPanels();
@@ -324,53 +310,16 @@ void LiveView::OnForwardedMouse(UINT, UINT, CPoint client) {
 }
 
 void LiveView::OnNotify(UINT code, const NMGLASSDEFECTMAP& nm) {
-    CMapControl& map = m_host.Control();
-    if (code == GDMN_HOVER) {
-        // The defect under the pointer is ringed.
+    if (code == GDMN_HOVER)
         m_hover = nm.nDefect;
-        map.SetHighlightDefect(nm.nDefect);
-    } else if (code == GDMN_CLICK && nm.nDefect >= 0) {
-        if (const CDrawData_Defect* d = map.GetDefect(static_cast<size_t>(nm.nDefect))) {
-            std::printf("defect %d: id %d, class %u, at (%g, %g), size (%g, %g)\n", nm.nDefect,
-                        d->m_nID, d->m_nClass, d->m_ptPos.x, d->m_ptPos.y, d->m_szSize.width,
-                        d->m_szSize.height);
-            std::fflush(stdout);
-        }
-    } else if (code == GDMN_VIEWCHANGE) {
+    ReactToMapNotify(m_host.Control(), code, nm);
+    if (code == GDMN_VIEWCHANGE)
         UpdateTitle();
-    }
     UpdateStatus();
 }
 
 std::string LiveView::StatusLine() const {
-    CMapControl& map = m_host.Control();
-    std::string line;
-    char text[200];
-    // The glass point at the pixel's centre, under the view the control draws.
-    D2D1_POINT_2F glass;
-    if (m_client && map.ClientToGlass(*m_client, glass)) {
-        std::snprintf(text, sizeof text, "x %.1f  y %.1f", glass.x, glass.y);
-        line += text;
-    }
-    if (const CDrawData_Defect* d =
-            m_hover >= 0 ? map.GetDefect(static_cast<size_t>(m_hover)) : nullptr) {
-        CDrawData_DefectClass style;
-        map.GetDefectClass(d->m_nClass, style);
-        std::string name = style.m_strName.IsEmpty() ? "Class " + std::to_string(d->m_nClass)
-                                                     : std::string(style.m_strName);
-        std::snprintf(text, sizeof text, "  |  %s  id %d  size %g x %g", name.c_str(), d->m_nID,
-                      d->m_szSize.width, d->m_szSize.height);
-        line += text;
-    }
-    std::vector<size_t> selected;
-    std::snprintf(text, sizeof text, "  |  zoom %.4g", map.GetMapZoomLevel());
-    line += text;
-    if (map.GetSelectedDefects(selected) > 0) {
-        std::snprintf(text, sizeof text, "  |  %zu selected", selected.size());
-        line += text;
-    }
-    line += "  |  ? help";
-    return line;
+    return LiveStatusLine(m_host.Control(), m_client, m_hover);
 }
 
 void LiveView::UpdateStatus() {

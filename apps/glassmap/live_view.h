@@ -17,6 +17,7 @@
 #include <string>
 
 #include "defect_files.h"
+#include "live_status.h"
 #include "map_host.h"
 #include "text_panel.h"
 #include "view_module.h"
@@ -56,9 +57,6 @@ public:
     const std::string& SavedPath() const { return m_saved; }
     long PresentedFrames() const { return m_presented; }
     SDL_Window* Window() const { return m_window; }
-
-    // The keys and gestures, as the help lists them.
-    static const char* const kHelpLines[];
 
 private:
     void OnForwardedMouse(UINT message, UINT flags, CPoint client);

@@ -61,6 +61,13 @@ add_test(NAME wine.oversized_window
           $<TARGET_FILE:glassmap_win32> --size 8000x6000 --out Z:${wine_results}/oversized.png)
 set_tests_properties(wine.oversized_window PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60)
 
+# The live view runs on a real window system: its frames, then it ends by itself.
+add_test(NAME wine.live_view
+  COMMAND ${wine_dir}/live-view ${wine_results} ${wine_session} run
+          $<TARGET_FILE:glassmap_win32> --view --frames 30 --random-defects 2000)
+set_tests_properties(wine.live_view PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 60
+                     RESOURCE_LOCK wine_screen)
+
 foreach(name IN LISTS scene_names)
   add_test(NAME wine.${name}
     COMMAND ${wine_dir}/compare-scene ${name} ${GDM_LINUX_BUILD_DIR}/apps/glassmap/glassmap

@@ -4,11 +4,16 @@
 // The scene options are glassmap's own, read by the same parser (options.cpp) and applied
 // by the same host (map_host.cpp). One run may paint many scenes:
 //     glassmap --scenes FILE
-// reads one scene per line of FILE (its options, --out included; scenes.h) and paints them one after another in this process, each in
-// a new host and control. Every line is checked before anything is painted.
+// reads one scene per line of FILE (its options, --out included; scenes.h) and paints them one
+// after another in this process, each in a new host and control. Every line is checked before
+// anything is painted.
 //
 // The control is a top-level window here (MapHost::UseTopLevelControl), so that its frame
 // can be read back from the screen wherever it runs, under Wine included.
+//
+// A scene with --view shows the live view instead: the control's
+// navigation, selection, tooltips and notifications, a status line and a help
+// (live_window.cpp), until Esc, closing the window or --frames N frames.
 //
 // Exit statuses: 0 done; 1 a scene could not be painted or written, or its window is larger
 // than the screen it is read back from (the others still are);
@@ -22,6 +27,7 @@
 
 #include "defect_files.h"
 #include "image_file.h"
+#include "live_window.h"
 #include "map_host.h"
 #include "options.h"
 #include "scenes.h"
@@ -60,8 +66,6 @@ void PumpMessages() {
 bool ParseScene(const std::vector<std::string>& args, const std::string& where, Scene& scene,
                 bool& exitNow) {
     glassmap::ParseResult parsed = glassmap::ParseCommandLine(args);
-    if (parsed.error.empty() && parsed.options.view)
-        parsed.error = "glassmap: --view: this host writes files only";
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s%s\n", where.c_str(), parsed.error.c_str());
         return false;
@@ -183,7 +187,10 @@ int main(int argc, char* argv[]) {
     const HRESULT hrCom = ::CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
     int status = 0;
     for (const Scene& scene : scenes) {
-        if (PaintScene(scene) != 0)
+        const int result = scene.options.view
+                               ? glassmap::RunWin32LiveWindow(scene.options, scene.data)
+                               : PaintScene(scene);
+        if (result != 0)
             status = kExitFailure;
     }
     if (SUCCEEDED(hrCom))
