@@ -104,14 +104,12 @@ struct DefectScene {
             for (const auto& entry : glassmap::RandomPlateClasses())
                 map->SetDefectClass(entry.first, entry.second);
         if (n > 0) {
+            // The records are made before the heap is read: only what SetDefects keeps counts.
+            const CDrawData_Defect* pRecords = plate == Plate::Generated
+                                                   ? GeneratedPlate(n).data()
+                                                   : AsDefects(DefectRecords(n));
             const size_t before = HeapBytesInUse();
-            if (plate == Plate::Generated) {
-                const std::vector<CDrawData_Defect>& records = GeneratedPlate(n);
-                map->SetDefects(records.data(), records.size());
-            } else {
-                const std::vector<DefectRecord>& records = DefectRecords(n);
-                map->SetDefects(AsDefects(records), records.size());
-            }
+            map->SetDefects(pRecords, static_cast<size_t>(n));
             if (plate == Plate::Uniform && n == kDefectsMillion && g_bytesPerDefect < 0)
                 g_bytesPerDefect =
                     (static_cast<double>(HeapBytesInUse()) - static_cast<double>(before)) / n;
