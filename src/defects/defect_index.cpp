@@ -19,9 +19,8 @@ const UINT kDenseClasses = 65536;
 
 void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
                               std::vector<std::pair<UINT, size_t>>& vecClassCount) {
-    // The box of the usable centres, and the counts of the classes below kDenseClasses
-    // (any class beyond them is counted by sorting, below).
-    float fMinXf = 0, fMinYf = 0, fMaxXf = 0, fMaxYf = 0;
+    // The counts of the classes below kDenseClasses (any class beyond them is counted by
+    // sorting, below).
     bool bSparseClasses = false;
     std::vector<size_t> vecDenseCount;
     size_t nUsable = 0;
@@ -29,16 +28,6 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
         const CDrawData_Defect& d = pDefects[i];
         if (!IsUsableDefect(d))
             continue;
-        const float x = d.m_ptPos.x, y = d.m_ptPos.y;
-        if (nUsable == 0) {
-            fMinXf = fMaxXf = x;
-            fMinYf = fMaxYf = y;
-        } else {
-            fMinXf = (std::min)(fMinXf, x);
-            fMaxXf = (std::max)(fMaxXf, x);
-            fMinYf = (std::min)(fMinYf, y);
-            fMaxYf = (std::max)(fMaxYf, y);
-        }
         const UINT c = d.m_nClass;
         if (c < kDenseClasses) {
             if (c >= vecDenseCount.size())
@@ -49,85 +38,7 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
         }
         ++nUsable;
     }
-    const double fMinX = fMinXf, fMinY = fMinYf, fMaxX = fMaxXf, fMaxY = fMaxYf;
     m_nUsable = nUsable;
-    if (nUsable == 0)
-        return;
-
-    // A grid of about nUsable / kDefectsPerCell cells, shaped like the box.
-    const double fSpanX = fMaxX - fMinX, fSpanY = fMaxY - fMinY;
-    const double fCells = static_cast<double>((std::max<size_t>)(1, nUsable / kDefectsPerCell));
-    double fColumns = 1, fRows = 1;
-    if (fSpanX > 0 && fSpanY > 0) {
-        fColumns =
-            (std::min)(fCells, (std::max)(1.0, std::floor(std::sqrt(fCells * fSpanX / fSpanY))));
-        fRows = (std::min)(fCells, (std::max)(1.0, std::floor(fCells / fColumns)));
-    } else if (fSpanX > 0) {
-        fColumns = fCells;
-    } else if (fSpanY > 0) {
-        fRows = fCells;
-    }
-    m_nColumns = static_cast<uint32_t>(fColumns);
-    m_nRows = static_cast<uint32_t>(fRows);
-    m_fMinX = fMinX;
-    m_fMinY = fMinY;
-    m_fCellW = fSpanX > 0 ? fSpanX / fColumns : 1.0;
-    m_fCellH = fSpanY > 0 ? fSpanY / fRows : 1.0;
-    m_fPerCellW = 1.0 / m_fCellW;
-    m_fPerCellH = 1.0 / m_fCellH;
-
-    // Counting sort by cell: counts, their running sums as each cell's start, then the
-    // defects placed in ascending order. A defect larger than a cell goes to its own list,
-    // so that every gridded defect reaches at most one cell beyond its own. Each defect's
-    // cell is kept from the counting pass for the placing one (four bytes a defect, for the
-    // length of the build).
-    const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
-    const uint32_t kUnusable = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu;
-    std::vector<uint32_t> vecCell(nCount);
-    m_vecCellStart.assign(nCells + 1, 0);
-    size_t nLarge = 0;
-    double fHalfW = 0, fHalfH = 0;
-    for (size_t i = 0; i < nCount; ++i) {
-        const CDrawData_Defect& d = pDefects[i];
-        if (!IsUsableDefect(d)) {
-            vecCell[i] = kUnusable;
-            continue;
-        }
-        const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
-        const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
-        if (hw > m_fCellW || hh > m_fCellH) {
-            vecCell[i] = kLarge;
-            ++nLarge;
-            continue;
-        }
-        fHalfW = (std::max)(fHalfW, hw);
-        fHalfH = (std::max)(fHalfH, hh);
-        const uint32_t k = Row(d.m_ptPos.y) * m_nColumns + Column(d.m_ptPos.x);
-        vecCell[i] = k;
-        ++m_vecCellStart[static_cast<size_t>(k) + 1];
-    }
-    m_fHalfW = fHalfW;
-    m_fHalfH = fHalfH;
-    for (size_t k = 1; k <= nCells; ++k)
-        m_vecCellStart[k] += m_vecCellStart[k - 1];
-
-    m_vecOrder.resize(nUsable - nLarge);
-    m_vecLarge.clear();
-    m_vecLarge.reserve(nLarge);
-    // Each placement advances its cell's entry, which ends at the cell's end...
-    uint32_t* pNext = m_vecCellStart.data();
-    uint32_t* pOrder = m_vecOrder.data();
-    for (size_t i = 0; i < nCount; ++i) {
-        const uint32_t k = vecCell[i];
-        if (k < kLarge)
-            pOrder[pNext[k]++] = static_cast<uint32_t>(i);
-        else if (k == kLarge)
-            m_vecLarge.push_back(static_cast<uint32_t>(i));
-    }
-    // ...the start of the next cell: shifting the entries up by one restores the starts.
-    for (size_t k = nCells; k > 0; --k)
-        m_vecCellStart[k] = m_vecCellStart[k - 1];
-    m_vecCellStart[0] = 0;
 
     // Counts by class, for the legend: the table, then any classes beyond it by sorting.
     vecClassCount.clear();
@@ -148,6 +59,226 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
             i = j;
         }
     }
+    if (nUsable != 0)
+        BuildLevel(pDefects, nCount, NULL, 0, true, 0, 0);
+}
+
+namespace {
+
+// Defects sampled (evenly through the list) to find where nearly all the centres lie, and
+// the share of the sample left out on each side (at least a few, at most a sixteenth): a
+// centre more than that box's own span beyond it is far. Below kFarLeast candidates every
+// centre counts.
+const size_t kFarSample = 4096;
+const double kFarQuantile = 0.05;
+const size_t kFarLeast = 64;
+// Fewer defects than this are kept in a list rather than an index of their own; and the
+// indices nest at most this deep (sized defects that double in size at every level).
+const size_t kListedDefects = 64;
+const int kMaxDepth = 12;
+
+// The box that the centres of nearly all of the candidates lie in, grown by its own span on
+// every side; false when there are too few to tell (the candidates' own box is used then).
+template <class ForEach>
+bool NearBox(const CDrawData_Defect* pDefects, size_t nCandidates, const ForEach& forEach,
+             GlassBox& near) {
+    if (nCandidates < kFarLeast)
+        return false;
+    std::vector<float> vecX, vecY;
+    vecX.reserve(kFarSample);
+    vecY.reserve(kFarSample);
+    const size_t nStep = (std::max<size_t>)(1, nCandidates / kFarSample);
+    size_t k = 0;
+    forEach([&](uint32_t i) {
+        if (k++ % nStep == 0 && vecX.size() < kFarSample) {
+            vecX.push_back(pDefects[i].m_ptPos.x);
+            vecY.push_back(pDefects[i].m_ptPos.y);
+        }
+    });
+    const size_t nLow = (std::max)(
+        static_cast<size_t>(kFarQuantile * static_cast<double>(vecX.size())),
+        (std::min<size_t>)(8, vecX.size() / 16));
+    const size_t nHigh = vecX.size() - 1 - nLow;
+    const auto at = [](std::vector<float>& v, size_t n) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end());
+        return static_cast<double>(v[n]);
+    };
+    const double x0 = at(vecX, nLow), x1 = at(vecX, nHigh);
+    const double y0 = at(vecY, nLow), y1 = at(vecY, nHigh);
+    const double sx = x1 - x0, sy = y1 - y0;
+    near.x0 = x0 - sx;
+    near.x1 = x1 + sx;
+    near.y0 = y0 - sy;
+    near.y1 = y1 + sy;
+    return true;
+}
+
+} // namespace
+
+void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCount,
+                                   const std::vector<uint32_t>* pSubset, int nDepth,
+                                   bool bSplitFar, double fMinCellW, double fMinCellH) {
+    // The candidates: the usable defects, or those of the subset (all usable).
+    const auto forEach = [&](auto fn) {
+        if (pSubset) {
+            for (uint32_t i : *pSubset)
+                fn(i);
+        } else {
+            for (size_t i = 0; i < nCount; ++i)
+                if (IsUsableDefect(pDefects[i]))
+                    fn(static_cast<uint32_t>(i));
+        }
+    };
+    const size_t nCandidates = pSubset ? pSubset->size() : m_nUsable;
+
+    // Centres far beyond where nearly all of them lie go to an index of their own.
+    GlassBox near = {0, 0, 0, 0};
+    const bool bNear = bSplitFar && NearBox(pDefects, nCandidates, forEach, near);
+    const auto isFar = [&](const CDrawData_Defect& d) {
+        return bNear && !(d.m_ptPos.x >= near.x0 && d.m_ptPos.x <= near.x1 &&
+                          d.m_ptPos.y >= near.y0 && d.m_ptPos.y <= near.y1);
+    };
+
+    // The box of the centres that stay.
+    float fMinXf = 0, fMinYf = 0, fMaxXf = 0, fMaxYf = 0;
+    size_t nHere = 0, nFar = 0;
+    forEach([&](uint32_t i) {
+        const CDrawData_Defect& d = pDefects[i];
+        if (isFar(d)) {
+            ++nFar;
+            return;
+        }
+        const float x = d.m_ptPos.x, y = d.m_ptPos.y;
+        if (nHere == 0) {
+            fMinXf = fMaxXf = x;
+            fMinYf = fMaxYf = y;
+        } else {
+            fMinXf = (std::min)(fMinXf, x);
+            fMaxXf = (std::max)(fMaxXf, x);
+            fMinYf = (std::min)(fMinYf, y);
+            fMaxYf = (std::max)(fMaxYf, y);
+        }
+        ++nHere;
+    });
+    const double fMinX = fMinXf, fMinY = fMinYf, fMaxX = fMaxXf, fMaxY = fMaxYf;
+
+    // A grid of about nHere / kDefectsPerCell cells, shaped like the box.
+    const double fSpanX = fMaxX - fMinX, fSpanY = fMaxY - fMinY;
+    const double fCells = static_cast<double>((std::max<size_t>)(1, nHere / kDefectsPerCell));
+    double fColumns = 1, fRows = 1;
+    if (fSpanX > 0 && fSpanY > 0) {
+        fColumns =
+            (std::min)(fCells, (std::max)(1.0, std::floor(std::sqrt(fCells * fSpanX / fSpanY))));
+        fRows = (std::min)(fCells, (std::max)(1.0, std::floor(fCells / fColumns)));
+    } else if (fSpanX > 0) {
+        fColumns = fCells;
+    } else if (fSpanY > 0) {
+        fRows = fCells;
+    }
+    // Cells no smaller than asked (a nested index of large defects asks for cells that hold
+    // at least half of them).
+    if (fSpanX > 0 && fSpanX / fColumns < fMinCellW)
+        fColumns = (std::max)(1.0, std::floor(fSpanX / fMinCellW));
+    if (fSpanY > 0 && fSpanY / fRows < fMinCellH)
+        fRows = (std::max)(1.0, std::floor(fSpanY / fMinCellH));
+    m_nColumns = nHere != 0 ? static_cast<uint32_t>(fColumns) : 0;
+    m_nRows = nHere != 0 ? static_cast<uint32_t>(fRows) : 0;
+    m_fMinX = fMinX;
+    m_fMinY = fMinY;
+    m_fMaxX = fMaxX;
+    m_fMaxY = fMaxY;
+    m_fCellW = fSpanX > 0 ? fSpanX / fColumns : (std::max)(1.0, fMinCellW);
+    m_fCellH = fSpanY > 0 ? fSpanY / fRows : (std::max)(1.0, fMinCellH);
+    m_fPerCellW = 1.0 / m_fCellW;
+    m_fPerCellH = 1.0 / m_fCellH;
+
+    // Counting sort by cell: counts, their running sums as each cell's start, then the
+    // defects placed in ascending order. A defect larger than a cell goes to the large ones,
+    // so that every gridded defect reaches at most one cell beyond its own. Each candidate's
+    // cell is kept from the counting pass for the placing one (four bytes a candidate, for
+    // the length of the build).
+    const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
+    const uint32_t kFar = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu;
+    std::vector<uint32_t> vecCell(nCandidates);
+    m_vecCellStart.assign(nCells + 1, 0);
+    size_t nLarge = 0, n = 0;
+    double fHalfW = 0, fHalfH = 0;
+    forEach([&](uint32_t i) {
+        const CDrawData_Defect& d = pDefects[i];
+        uint32_t& cell = vecCell[n++];
+        if (isFar(d)) {
+            cell = kFar;
+            return;
+        }
+        const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
+        const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
+        if (hw > m_fCellW || hh > m_fCellH) {
+            cell = kLarge;
+            ++nLarge;
+            return;
+        }
+        fHalfW = (std::max)(fHalfW, hw);
+        fHalfH = (std::max)(fHalfH, hh);
+        const uint32_t k = Row(d.m_ptPos.y) * m_nColumns + Column(d.m_ptPos.x);
+        cell = k;
+        ++m_vecCellStart[static_cast<size_t>(k) + 1];
+    });
+    m_fHalfW = fHalfW;
+    m_fHalfH = fHalfH;
+    for (size_t k = 1; k <= nCells; ++k)
+        m_vecCellStart[k] += m_vecCellStart[k - 1];
+
+    m_vecOrder.resize(nHere - nLarge);
+    std::vector<uint32_t> vecLarge, vecFar;
+    vecLarge.reserve(nLarge);
+    vecFar.reserve(nFar);
+    // Each placement advances its cell's entry, which ends at the cell's end...
+    uint32_t* pNext = m_vecCellStart.data();
+    uint32_t* pOrder = m_vecOrder.data();
+    n = 0;
+    forEach([&](uint32_t i) {
+        const uint32_t k = vecCell[n++];
+        if (k < kLarge)
+            pOrder[pNext[k]++] = i;
+        else if (k == kLarge)
+            vecLarge.push_back(i);
+        else
+            vecFar.push_back(i);
+    });
+    // ...the start of the next cell: shifting the entries up by one restores the starts.
+    for (size_t k = nCells; k > 0; --k)
+        m_vecCellStart[k] = m_vecCellStart[k - 1];
+    m_vecCellStart[0] = 0;
+    std::vector<uint32_t>().swap(vecCell);
+
+    // The large defects in an index of their own, with cells as large as their count gives
+    // and at least as large as the median of their half extents, so that at least half of
+    // them fit in its grid and the rest, larger still, go one level further; unless they are
+    // few, or all of this level's, or too deep.
+    m_nOffGrid = nLarge + nFar;
+    if (nLarge > kListedDefects && nLarge < nCandidates && nDepth < kMaxDepth) {
+        // A defect fits a cell whose sides are at least its larger half extent.
+        std::vector<float> vecHalf(nLarge);
+        for (size_t k = 0; k < nLarge; ++k) {
+            const CDrawData_Defect& d = pDefects[vecLarge[k]];
+            vecHalf[k] = (std::max)(std::fabs(d.m_szSize.width), std::fabs(d.m_szSize.height)) * 0.5f;
+        }
+        std::nth_element(vecHalf.begin(), vecHalf.begin() + static_cast<std::ptrdiff_t>(nLarge / 2),
+                         vecHalf.end());
+        const double fHalf = vecHalf[nLarge / 2];
+        std::vector<float>().swap(vecHalf);
+        m_pLarge.reset(new CGlassDefectIndex);
+        m_pLarge->BuildLevel(pDefects, nCount, &vecLarge, nDepth + 1, false,
+                             (std::max)(fHalf, m_fCellW), (std::max)(fHalf, m_fCellH));
+    } else {
+        m_vecLarge.swap(vecLarge);
+    }
+    std::vector<uint32_t>().swap(vecLarge);
+    // The far ones in one of their own, where no query near the rest meets a cell.
+    if (nFar != 0) {
+        m_pFar.reset(new CGlassDefectIndex);
+        m_pFar->BuildLevel(pDefects, nCount, &vecFar, nDepth + 1, nDepth + 1 < kMaxDepth, 0, 0);
+    }
 }
 
 bool CGlassDefectIndex::CellsNear(const GlassBox& box, double fGrowX, double fGrowY,
@@ -162,9 +293,9 @@ bool CGlassDefectIndex::CellsNear(const GlassBox& box, double fGrowX, double fGr
         range.r1 = m_nRows - 1;
         return true;
     }
-    // The centres lie in [min, min + span]; a box wholly beside that meets no cell.
-    const double fMaxX = m_fMinX + m_fCellW * m_nColumns, fMaxY = m_fMinY + m_fCellH * m_nRows;
-    if (x1 < m_fMinX || y1 < m_fMinY || x0 > fMaxX || y0 > fMaxY)
+    // The centres lie in [min, max]; a box wholly beside that meets no cell. (The largest
+    // centre is kept as it is: min + span, with a min of -1e30, would lose a max of 1500.)
+    if (x1 < m_fMinX || y1 < m_fMinY || x0 > m_fMaxX || y0 > m_fMaxY)
         return false;
     range.c0 = Column(x0);
     range.c1 = Column(x1);
@@ -180,10 +311,13 @@ size_t CGlassDefectIndex::CandidateEstimate(const GlassBox& box, double fGrowX,
     if (CellsNear(box, fGrowX, fGrowY, range))
         nCells = static_cast<size_t>(range.c1 - range.c0 + 1) * (range.r1 - range.r0 + 1);
     const size_t nAllCells = static_cast<size_t>(m_nColumns) * m_nRows;
-    return (nAllCells == 0 ? 0 : nCells * m_vecOrder.size() / nAllCells) + m_vecLarge.size();
+    return (nAllCells == 0 ? 0 : nCells * m_vecOrder.size() / nAllCells) + m_vecLarge.size() +
+           (m_pLarge ? m_pLarge->CandidateEstimate(box, fGrowX, fGrowY) : 0) +
+           (m_pFar ? m_pFar->CandidateEstimate(box, fGrowX, fGrowY) : 0);
 }
 
 size_t CGlassDefectIndex::MemoryBytes() const {
     return sizeof(*this) + m_vecCellStart.capacity() * sizeof(uint32_t) +
-           m_vecOrder.capacity() * sizeof(uint32_t) + m_vecLarge.capacity() * sizeof(uint32_t);
+           m_vecOrder.capacity() * sizeof(uint32_t) + m_vecLarge.capacity() * sizeof(uint32_t) +
+           (m_pLarge ? m_pLarge->MemoryBytes() : 0) + (m_pFar ? m_pFar->MemoryBytes() : 0);
 }

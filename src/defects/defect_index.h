@@ -1,12 +1,17 @@
 // The spatial index of the defects: a uniform grid over the box of their centres, built in
 // linear time by a counting sort, so that hit-tests and rectangle queries look only at the
-// cells near what they ask about.
+// cells near what they ask about. Two kinds of defect would spoil such a grid, and each has
+// an index of its own, built the same way: centres far beyond where nearly all the others
+// lie (one record at 1e30 would stretch the grid until every defect shared a cell), and
+// sized defects larger than a cell (which no cell could hold), whose index has cells as
+// large as their count gives and keeps those larger still in one of its own, and so on.
 #pragma once
 
 #include "defects/defect_marks.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -28,16 +33,18 @@ public:
     // Calls visit(first, last) for runs of defect indices, each run ascending, that together
     // hold every usable defect whose extent grown by (fGrowX, fGrowY) glass units on each
     // side may meet the box (and possibly others near it). The runs are the grid cells that
-    // box meets, then the defects too large for the grid. A box that is not finite visits
-    // every usable defect.
+    // box meets, then those of the far and the large defects' indices. A box that is not
+    // finite visits every usable defect.
     template <class Visit>
     void VisitNear(const GlassBox& box, double fGrowX, double fGrowY, Visit visit) const;
 
-    // The highest index among the defects VisitNear would hand out for the box for which
-    // is(index) holds, or -1. The candidates are tried from the highest index down, so that
-    // the first that holds is the answer and the ones below it are never looked at.
+    // The highest index above nAbove among the defects VisitNear would hand out for the box
+    // for which is(index) holds, or nAbove. The candidates are tried from the highest index
+    // down, so that the first that holds is the answer and the ones below it are never
+    // looked at.
     template <class Is>
-    long HighestNear(const GlassBox& box, double fGrowX, double fGrowY, Is is) const;
+    long HighestNear(const GlassBox& box, double fGrowX, double fGrowY, Is is,
+                     long nAbove = -1) const;
 
     // The grid as a caller that walks it sees it: its columns and rows (none when nothing is
     // indexed); the box that the extents of the defects of cells [c0, c1] x [r0, r1] lie in
@@ -60,7 +67,8 @@ public:
         pFirst = m_vecOrder.data() + pStart[c0];
         pEnd = m_vecOrder.data() + pStart[c1 + 1];
     }
-    const std::vector<uint32_t>& Large() const { return m_vecLarge; }
+    size_t OffGridCount() const { return m_nOffGrid; }
+    template <class Fn> void VisitOffGrid(Fn fn) const;
     // The cells whose defects' extents may meet the box: columns [c0, c1], rows [r0, r1];
     // false when none may. A box that is not finite meets every cell.
     bool CellsMeeting(const GlassBox& box, uint32_t& c0, uint32_t& r0, uint32_t& c1,
@@ -85,18 +93,31 @@ private:
     struct CellRange {
         uint32_t c0, r0, c1, r1;
     };
+    // Builds the grid of the usable defects among pDefects[0, nCount) or, with pSubset, of
+    // those it lists (ascending), at depth nDepth of the nested indices; with bSplitFar the
+    // centres far beyond the rest go to an index of their own.
+    // Its cells are at least fMinCellW x fMinCellH.
+    void BuildLevel(const CDrawData_Defect* pDefects, size_t nCount,
+                    const std::vector<uint32_t>* pSubset, int nDepth, bool bSplitFar,
+                    double fMinCellW, double fMinCellH);
+    // Calls visit(first, last) for every defect of this index, in runs.
+    template <class Visit> void VisitAll(Visit visit) const;
     bool CellsNear(const GlassBox& box, double fGrowX, double fGrowY, CellRange& range) const;
     uint32_t Column(double x) const;
     uint32_t Row(double y) const;
 
     double m_fMinX = 0, m_fMinY = 0;         // the box of the grid
+    double m_fMaxX = 0, m_fMaxY = 0;         // (its far corner, the largest centre, as it is)
     double m_fCellW = 1, m_fCellH = 1;       // size of one cell
     double m_fPerCellW = 1, m_fPerCellH = 1; // their inverses
     uint32_t m_nColumns = 0, m_nRows = 0;    // grid size; 0 when nothing is indexed
     double m_fHalfW = 0, m_fHalfH = 0;       // largest half extent of a gridded defect
     std::vector<uint32_t> m_vecCellStart;    // cell k holds m_vecOrder[start[k], start[k + 1])
     std::vector<uint32_t> m_vecOrder;        // gridded defects, by cell, ascending in each
-    std::vector<uint32_t> m_vecLarge;        // defects larger than a cell, ascending
+    std::vector<uint32_t> m_vecLarge;        // defects larger than a cell left in a list, ascending
+    std::unique_ptr<CGlassDefectIndex> m_pLarge; // or those defects indexed with larger cells
+    std::unique_ptr<CGlassDefectIndex> m_pFar;   // centres far beyond the others' box
+    size_t m_nOffGrid = 0;                       // defects in m_vecLarge, m_pLarge and m_pFar
     size_t m_nUsable = 0;
 };
 
@@ -117,11 +138,39 @@ void CGlassDefectIndex::VisitNear(const GlassBox& box, double fGrowX, double fGr
     }
     if (!m_vecLarge.empty())
         visit(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
+    if (m_pLarge)
+        m_pLarge->VisitNear(box, fGrowX, fGrowY, visit);
+    if (m_pFar)
+        m_pFar->VisitNear(box, fGrowX, fGrowY, visit);
+}
+
+template <class Visit> void CGlassDefectIndex::VisitAll(Visit visit) const {
+    if (!m_vecOrder.empty())
+        visit(m_vecOrder.data(), m_vecOrder.data() + m_vecOrder.size());
+    if (!m_vecLarge.empty())
+        visit(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
+    if (m_pLarge)
+        m_pLarge->VisitAll(visit);
+    if (m_pFar)
+        m_pFar->VisitAll(visit);
+}
+
+template <class Fn> void CGlassDefectIndex::VisitOffGrid(Fn fn) const {
+    const auto each = [&](const uint32_t* p, const uint32_t* pEnd) {
+        for (; p != pEnd; ++p)
+            fn(*p);
+    };
+    if (!m_vecLarge.empty())
+        each(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
+    if (m_pLarge)
+        m_pLarge->VisitAll(each);
+    if (m_pFar)
+        m_pFar->VisitAll(each);
 }
 
 template <class Is>
-long CGlassDefectIndex::HighestNear(const GlassBox& box, double fGrowX, double fGrowY,
-                                    Is is) const {
+long CGlassDefectIndex::HighestNear(const GlassBox& box, double fGrowX, double fGrowY, Is is,
+                                    long nAbove) const {
     // The runs of the cells near the box (a few dozen for a hit-test), each ascending, are
     // merged from their ends down through a heap of them ordered by their last entries.
     struct Run {
@@ -132,7 +181,7 @@ long CGlassDefectIndex::HighestNear(const GlassBox& box, double fGrowX, double f
     const size_t kMergedRuns = 256;
     Run runs[kMergedRuns];
     size_t nRuns = 0;
-    long nBest = -1;
+    long nBest = nAbove;
     CellRange range;
     if (CellsNear(box, fGrowX, fGrowY, range)) {
         const size_t nCells =
@@ -151,6 +200,9 @@ long CGlassDefectIndex::HighestNear(const GlassBox& box, double fGrowX, double f
             while (nRuns != 0) {
                 std::pop_heap(runs, runs + nRuns, lower);
                 Run& run = runs[nRuns - 1];
+                // Every candidate left is at most this one, and none above nAbove held.
+                if (static_cast<long>(run.nLast) <= nAbove)
+                    break;
                 if (is(run.nLast)) {
                     nBest = static_cast<long>(run.nLast);
                     break;
@@ -179,14 +231,21 @@ long CGlassDefectIndex::HighestNear(const GlassBox& box, double fGrowX, double f
             }
         }
     }
-    // The defects too large for the grid, above the best of the cells.
+    // The defects too large for the grid, and those of the nested indices, above the best
+    // of the cells.
     for (size_t k = m_vecLarge.size(); k-- > 0;) {
         const uint32_t nIndex = m_vecLarge[k];
         if (static_cast<long>(nIndex) <= nBest)
             break;
-        if (is(nIndex))
-            return static_cast<long>(nIndex);
+        if (is(nIndex)) {
+            nBest = static_cast<long>(nIndex);
+            break;
+        }
     }
+    if (m_pLarge)
+        nBest = m_pLarge->HighestNear(box, fGrowX, fGrowY, is, nBest);
+    if (m_pFar)
+        nBest = m_pFar->HighestNear(box, fGrowX, fGrowY, is, nBest);
     return nBest;
 }
 

@@ -61,13 +61,13 @@ public:
     }
 
     // Whether leaving out the hidden groups' defects below nNext is worth it: those of the
-    // groups still to be drawn, and the defects too large for the grid, must be at most half
-    // of them. Remembers which groups those are; the cells beyond the client's reach are
-    // left out without a look.
+    // groups still to be drawn, and the defects not in the grid (large or far), must be at
+    // most half of them. Remembers which groups those are; the cells beyond the client's
+    // reach are left out without a look.
     bool Worthwhile(size_t nNext) {
         if (m_nGroupColumns == 0)
             return false;
-        size_t nDrawn = m_pIndex->Large().size();
+        size_t nDrawn = m_pIndex->OffGridCount();
         m_vecDrawn.clear();
         if (!m_bClientCells)
             return nDrawn <= nNext / 2;
@@ -90,8 +90,8 @@ public:
         return true;
     }
 
-    // Places the defects below nNext of the groups still to be drawn, and those too large
-    // for the grid, from the last to the first.
+    // Places the defects below nNext of the groups still to be drawn, and those not in
+    // the grid, from the last to the first.
     template <class Place> void PlaceDrawn(size_t nNext, PlaceBlock& block, Place& place) {
         std::vector<uint64_t> vecSet((nNext + 63) / 64, 0);
         const auto mark = [&](uint32_t n) {
@@ -107,8 +107,7 @@ public:
                     mark(*pFirst);
             }
         }
-        for (size_t k = 0; k < m_pIndex->Large().size(); ++k)
-            mark(m_pIndex->Large()[k]);
+        m_pIndex->VisitOffGrid(mark);
         size_t nBlock = 0;
         for (size_t w = vecSet.size(); w-- > 0;) {
             // A word's defects, last first.

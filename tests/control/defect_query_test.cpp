@@ -240,6 +240,13 @@ TEST_F(DefectQueryTest, TheIndexAnswersAsBruteForceDoes) {
             d.m_szSize = D2D1::SizeF(unit(random) * 30, unit(random) * 4);
         if (i % 997 == 0)
             d.m_szSize = D2D1::SizeF(900, 2);
+        // Centres far beyond the plate (indexed apart from the others), and a stain larger
+        // than the plate (in the nested index of large defects), the answer wherever
+        // nothing later is.
+        if (i == 1 || i == 59998)
+            d.m_ptPos = D2D1::Point2F(i == 1 ? 1e30f : -1e30f, i == 1 ? -1e30f : 1e30f);
+        if (i == 4)
+            d.m_szSize = D2D1::SizeF(4000, 3500);
         defects.push_back(d);
     }
     m_map->SetDefects(defects.data(), defects.size());

@@ -1,0 +1,152 @@
+// The defects' grid index on its own: every query hands out every defect that may meet its
+// box (checked against brute force), and a query where nothing lies looks at a few
+// candidates whatever the list holds besides: centres far beyond the plate (one record at
+// 1e30 once stretched the grid over every defect) and sized defects of every extent (those
+// larger than a cell were once all looked at by every query).
+#include "defects/defect_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+namespace {
+
+CDrawData_Defect Defect(int id, float x, float y, float w = 0, float h = 0) {
+    CDrawData_Defect d;
+    d.m_nID = id;
+    d.m_nClass = 0;
+    d.m_ptPos = D2D1::Point2F(x, y);
+    d.m_szSize = D2D1::SizeF(w, h);
+    return d;
+}
+
+// Whether the defect's extent, grown by (gx, gy), meets the box.
+bool Meets(const CDrawData_Defect& d, const GlassBox& b, double gx, double gy) {
+    const double hw = std::fabs(d.m_szSize.width) * 0.5 + gx;
+    const double hh = std::fabs(d.m_szSize.height) * 0.5 + gy;
+    return d.m_ptPos.x + hw >= b.x0 && d.m_ptPos.x - hw <= b.x1 && d.m_ptPos.y + hh >= b.y0 &&
+           d.m_ptPos.y - hh <= b.y1;
+}
+
+// 200,000 point defects over a 1500 x 1300 plate, with what the case adds.
+struct Plate {
+    const char* name;
+    int nFar;        // centres far beyond the plate, up to 1e30 either way
+    int nStains;     // sized defects, from a tenth of a unit to wider than the plate
+};
+
+std::vector<CDrawData_Defect> MakePlate(const Plate& p) {
+    std::mt19937 random(20240611u);
+    std::uniform_real_distribution<float> x(0, 1500), y(0, 1300), unit(0, 1);
+    std::vector<CDrawData_Defect> defects;
+    const int nPoints = 200000;
+    for (int i = 0; i < nPoints + p.nFar + p.nStains; ++i) {
+        CDrawData_Defect d = Defect(i, x(random), y(random));
+        const int k = i % 97;
+        if (k == 13 && p.nFar > 0 && i / 97 < p.nFar) {
+            // Far off, either way: at 1e30 for one, spread from 1e29 to 1e30 for more.
+            const float far = p.nFar == 1 ? 1e30f : 1e29f + 9e29f * unit(random);
+            d.m_ptPos = D2D1::Point2F(unit(random) < 0.5f ? far : -far,
+                                      unit(random) < 0.5f ? far : -far);
+        } else if (k % 8 == 5 && p.nStains > 0 && i / 97 < p.nStains / 12) {
+            // Extents spread over five orders of magnitude, up to twice the plate.
+            const float size = 0.1f * std::pow(30000.0f, unit(random));
+            d.m_szSize = D2D1::SizeF(size, size * (0.2f + unit(random)));
+        }
+        defects.push_back(d);
+    }
+    return defects;
+}
+
+const Plate kPlates[] = {
+    {"points alone", 0, 0},
+    {"one centre at 1e30", 1, 0},
+    {"two thousand far centres", 2000, 0},
+    {"twenty thousand stains of every size", 0, 20000},
+    {"far centres and stains", 2000, 20000},
+};
+
+TEST(DefectIndexTest, QueriesHandOutEveryDefectThatMayMeetTheBox) {
+    for (const Plate& p : kPlates) {
+        SCOPED_TRACE(p.name);
+        const std::vector<CDrawData_Defect> defects = MakePlate(p);
+        CGlassDefectIndex index;
+        std::vector<std::pair<UINT, size_t>> counts;
+        index.Build(defects.data(), defects.size(), counts);
+        ASSERT_EQ(index.UsableCount(), defects.size());
+
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> x(-200, 1700), y(-200, 1500), unit(0, 1);
+        for (int q = 0; q < 60; ++q) {
+            const double x0 = x(random), y0 = y(random), w = q % 10 == 0 ? 900 : unit(random) * 20;
+            const GlassBox box = {x0, y0, x0 + w, y0 + w * 0.6};
+            const double gx = q % 3, gy = q % 4;
+            std::set<uint32_t> handed;
+            size_t nTwice = 0;
+            index.VisitNear(box, gx, gy, [&](const uint32_t* a, const uint32_t* b) {
+                for (; a != b; ++a)
+                    nTwice += !handed.insert(*a).second;
+            });
+            EXPECT_EQ(nTwice, 0u) << "query " << q << ": a defect handed out twice";
+            long nHighest = -1;
+            for (size_t i = 0; i < defects.size(); ++i) {
+                if (!Meets(defects[i], box, gx, gy))
+                    continue;
+                EXPECT_TRUE(handed.count(static_cast<uint32_t>(i)))
+                    << "query " << q << ": defect " << i << " meets the box but was left out";
+                nHighest = static_cast<long>(i);
+            }
+            // The highest whose extent meets the box, as the hit-test asks.
+            const long nFound = index.HighestNear(box, gx, gy, [&](uint32_t i) {
+                return Meets(defects[i], box, gx, gy);
+            });
+            EXPECT_EQ(nFound, nHighest) << "query " << q;
+        }
+        // A box that is not a number visits every defect once.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        size_t nAll = 0;
+        index.VisitNear({nan, 0, nan, 0}, 0, 0,
+                        [&](const uint32_t* a, const uint32_t* b) { nAll += b - a; });
+        EXPECT_EQ(nAll, defects.size());
+    }
+}
+
+TEST(DefectIndexTest, AQueryWhereNothingLiesLooksAtAFewCandidates) {
+    // The candidates a hit-test's box (a pixel grown by a mark's reach, a few units) is
+    // handed: those whose extent really meets it, a few times over for the largest (each
+    // nested index grows the box by its own largest extent, at most its cells' side), and a
+    // few cells' worth besides (eight defects a cell on average, the cells about the box,
+    // and the short lists of the nested indices). Without the far centres' own index one
+    // centre at 1e30 put every defect in one cell; without the large defects' own, every
+    // query looked at all of them.
+    const size_t kPerMeeting = 4, kSlack = 1000;
+    for (const Plate& p : kPlates) {
+        SCOPED_TRACE(p.name);
+        const std::vector<CDrawData_Defect> defects = MakePlate(p);
+        CGlassDefectIndex index;
+        std::vector<std::pair<UINT, size_t>> counts;
+        index.Build(defects.data(), defects.size(), counts);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> x(0, 1500), y(0, 1300);
+        size_t nWorst = 0;
+        for (int q = 0; q < 200; ++q) {
+            const double px = x(random), py = y(random), grow = 3.0;
+            const GlassBox box = {px, py, px, py};
+            size_t nMeeting = 0, nTried = 0;
+            for (const CDrawData_Defect& d : defects)
+                nMeeting += Meets(d, box, grow, grow);
+            index.HighestNear(box, grow, grow, [&](uint32_t) {
+                ++nTried;
+                return false;
+            });
+            const size_t nAllowed = kPerMeeting * nMeeting + kSlack;
+            nWorst = (std::max)(nWorst, nTried > nAllowed ? nTried - nAllowed : 0);
+        }
+        EXPECT_EQ(nWorst, 0u) << "candidates tried beyond " << kPerMeeting
+                              << " per defect that meets the box and " << kSlack;
+    }
+}
+
+} // namespace
