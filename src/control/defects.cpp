@@ -100,7 +100,8 @@ size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nCol
                                      m,
                                      m_szClientPixel.width,
                                      m_szClientPixel.height,
-                                     defects.Index()};
+                                     defects.Index(),
+                                     NULL};
     try {
         return CountDefectDensity(scene, vecCount, nColumns, nRows);
     } catch (const std::bad_alloc&) {

@@ -65,8 +65,9 @@ void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget) {
 }
 
 void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
-    const DefectLayerInputs in = {&m_pState->m_defects, m_pState->m_nDefectViewMode, m_matTransform,
-                                  m_szScale, m_szClientPixel};
+    const DefectLayerInputs in = {&m_pState->m_defects, m_pState->m_nDefectViewMode,
+                                  m_matTransform,       m_szScale,
+                                  m_szClientPixel,      &m_pState->m_sprites};
     BuildDefectLayer(pParentTarget, in, m_pState->m_vecDefectPixels, m_pState->m_nDensityPeak,
                      &m_pDefectLayer);
 }

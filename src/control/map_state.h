@@ -6,6 +6,7 @@
 #include "GlassDefectMap.h"
 #include "control/interaction.h"
 #include "defects/defect_set.h"
+#include "raster/raster.h"
 
 #include <vector>
 
@@ -28,8 +29,9 @@ public:
     BOOL m_bShowLegend;
     UINT m_nDensityPeak; // the largest count of the density layer last built
     // The defect layer's pixels, kept from one build to the next: fresh memory for them
-    // would cost more than drawing a million defects into it.
+    // would cost more than drawing a million defects into it; and so are its marks' sprites.
     std::vector<UINT32> m_vecDefectPixels;
+    CDefectSpriteCache m_sprites;
     // The readable rulers.
     int m_nRulerStyle;          // GDM_RULERS_CLASSIC or GDM_RULERS_READABLE
     float m_fRulerFontSize;     // size of the readable labels in DIPs

@@ -81,7 +81,7 @@ const int kMaxDepth = 12;
 // every side; false when there are too few to tell (the candidates' own box is used then).
 template <class ForEach>
 bool NearBox(const CDrawData_Defect* pDefects, size_t nCandidates, const ForEach& forEach,
-             GlassBox& near) {
+             GlassBox& boxNear) {
     if (nCandidates < kFarLeast)
         return false;
     std::vector<float> vecX, vecY;
@@ -95,9 +95,9 @@ bool NearBox(const CDrawData_Defect* pDefects, size_t nCandidates, const ForEach
             vecY.push_back(pDefects[i].m_ptPos.y);
         }
     });
-    const size_t nLow = (std::max)(
-        static_cast<size_t>(kFarQuantile * static_cast<double>(vecX.size())),
-        (std::min<size_t>)(8, vecX.size() / 16));
+    const size_t nLow =
+        (std::max)(static_cast<size_t>(kFarQuantile * static_cast<double>(vecX.size())),
+                   (std::min<size_t>)(8, vecX.size() / 16));
     const size_t nHigh = vecX.size() - 1 - nLow;
     const auto at = [](std::vector<float>& v, size_t n) {
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end());
@@ -106,18 +106,18 @@ bool NearBox(const CDrawData_Defect* pDefects, size_t nCandidates, const ForEach
     const double x0 = at(vecX, nLow), x1 = at(vecX, nHigh);
     const double y0 = at(vecY, nLow), y1 = at(vecY, nHigh);
     const double sx = x1 - x0, sy = y1 - y0;
-    near.x0 = x0 - sx;
-    near.x1 = x1 + sx;
-    near.y0 = y0 - sy;
-    near.y1 = y1 + sy;
+    boxNear.x0 = x0 - sx;
+    boxNear.x1 = x1 + sx;
+    boxNear.y0 = y0 - sy;
+    boxNear.y1 = y1 + sy;
     return true;
 }
 
 } // namespace
 
 void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCount,
-                                   const std::vector<uint32_t>* pSubset, int nDepth,
-                                   bool bSplitFar, double fMinCellW, double fMinCellH) {
+                                   const std::vector<uint32_t>* pSubset, int nDepth, bool bSplitFar,
+                                   double fMinCellW, double fMinCellH) {
     // The candidates: the usable defects, or those of the subset (all usable).
     const auto forEach = [&](auto fn) {
         if (pSubset) {
@@ -132,11 +132,11 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
     const size_t nCandidates = pSubset ? pSubset->size() : m_nUsable;
 
     // Centres far beyond where nearly all of them lie go to an index of their own.
-    GlassBox near = {0, 0, 0, 0};
-    const bool bNear = bSplitFar && NearBox(pDefects, nCandidates, forEach, near);
+    GlassBox boxNear = {0, 0, 0, 0};
+    const bool bNear = bSplitFar && NearBox(pDefects, nCandidates, forEach, boxNear);
     const auto isFar = [&](const CDrawData_Defect& d) {
-        return bNear && !(d.m_ptPos.x >= near.x0 && d.m_ptPos.x <= near.x1 &&
-                          d.m_ptPos.y >= near.y0 && d.m_ptPos.y <= near.y1);
+        return bNear && !(d.m_ptPos.x >= boxNear.x0 && d.m_ptPos.x <= boxNear.x1 &&
+                          d.m_ptPos.y >= boxNear.y0 && d.m_ptPos.y <= boxNear.y1);
     };
 
     // The box of the centres that stay.
@@ -261,7 +261,8 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
         std::vector<float> vecHalf(nLarge);
         for (size_t k = 0; k < nLarge; ++k) {
             const CDrawData_Defect& d = pDefects[vecLarge[k]];
-            vecHalf[k] = (std::max)(std::fabs(d.m_szSize.width), std::fabs(d.m_szSize.height)) * 0.5f;
+            vecHalf[k] =
+                (std::max)(std::fabs(d.m_szSize.width), std::fabs(d.m_szSize.height)) * 0.5f;
         }
         std::nth_element(vecHalf.begin(), vecHalf.begin() + static_cast<std::ptrdiff_t>(nLarge / 2),
                          vecHalf.end());

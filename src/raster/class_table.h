@@ -52,7 +52,7 @@ inline void FillColors(const ClassSlot& slot, uint32_t* pColors) {
 // The styles of the classes present, found by class number.
 class ClassTable {
 public:
-    ClassTable(const DefectRasterScene& scene, bool bWithSprites) {
+    ClassTable(const DefectRasterScene& scene, bool bWithSprites) : m_pCache(scene.pSprites) {
         const DefectClassCountList& counts = *scene.pClassCounts;
         m_vecClass.reserve(counts.size());
         m_vecSlot.reserve(counts.size());
@@ -124,8 +124,11 @@ public:
     }
 
 private:
-    // Sprites are shared by every class of one shape and size.
+    // Sprites are shared by every class of one shape and size, and kept from build to
+    // build in the scene's cache when it has one.
     const SpriteSet* Sprites(const DefectStyle& style) {
+        if (m_pCache)
+            return m_pCache->Sprites(style.nShape, style.fMarkSize);
         const std::pair<int, float> key(style.nShape, style.fMarkSize);
         std::unique_ptr<SpriteSet>& pSet = m_mapSprites[key];
         if (!pSet) {
@@ -149,6 +152,7 @@ private:
         return nTable;
     }
 
+    CDefectSpriteCache* m_pCache;
     std::vector<UINT> m_vecClass;
     std::vector<ClassSlot> m_vecSlot;
     std::vector<float> m_vecPlaceOffset;

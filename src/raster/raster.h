@@ -6,10 +6,47 @@
 #include "defects/defect_style.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class CGlassDefectIndex;
+
+namespace defect_raster {
+struct SpriteSet;
+}
+
+// Mark sprites kept from one build of the defect layer to the next, keyed by what they
+// depend on (the mark's shape and size): made anew at every build, a few hundred styles
+// cost more than drawing the defects. Sets no build has used lately go once the cache holds
+// more than kSpriteCacheBytes.
+class CDefectSpriteCache {
+public:
+    CDefectSpriteCache();
+    ~CDefectSpriteCache();
+    CDefectSpriteCache(const CDefectSpriteCache&) = delete;
+    CDefectSpriteCache& operator=(const CDefectSpriteCache&) = delete;
+
+    // A build begins: sets not used since the one before are dropped while over the budget.
+    void BeginBuild();
+    // The sprites of a mark of this shape and size (1 to GDM_MAX_MARK_SIZE pixels), made at
+    // the first call and kept. Throws std::bad_alloc when memory runs out.
+    const defect_raster::SpriteSet* Sprites(int nShape, float fSize);
+    size_t Count() const { return m_mapSets.size(); }
+
+    static const size_t kSpriteCacheBytes = size_t(32) << 20;
+
+private:
+    struct Entry {
+        std::unique_ptr<defect_raster::SpriteSet> pSet;
+        size_t nBytes;
+        uint64_t nBuild; // the last build that used it
+    };
+    std::map<std::pair<int, float>, Entry> m_mapSets;
+    size_t m_nBytes;
+    uint64_t m_nBuild;
+};
 
 // What the rasteriser draws: the defects, the styles of their classes, the classes present
 // (as the index counted them), the view, the client size in pixels, and the defects' grid
@@ -23,6 +60,8 @@ struct DefectRasterScene {
     UINT nWidth;
     UINT nHeight;
     const CGlassDefectIndex* pIndex;
+    // Sprites kept from build to build, or null: made for this build alone.
+    CDefectSpriteCache* pSprites;
 };
 
 // Draws every usable defect of a visible class in array order, later over earlier, into

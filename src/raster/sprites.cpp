@@ -2,6 +2,8 @@
 // and the masks made from it.
 #include "raster/sprites.h"
 
+#include "raster/raster.h"
+
 #include "defects/defect_marks.h"
 
 #include <cmath>
@@ -97,3 +99,43 @@ void BuildSpriteSet(int nShape, float fSize, SpriteSet& set) {
 }
 
 } // namespace defect_raster
+
+CDefectSpriteCache::CDefectSpriteCache() : m_nBytes(0), m_nBuild(0) {}
+
+CDefectSpriteCache::~CDefectSpriteCache() {}
+
+void CDefectSpriteCache::BeginBuild() {
+    if (m_nBytes > kSpriteCacheBytes) {
+        for (std::map<std::pair<int, float>, Entry>::iterator it = m_mapSets.begin();
+             it != m_mapSets.end();) {
+            if (it->second.nBuild != m_nBuild) {
+                m_nBytes -= it->second.nBytes;
+                it = m_mapSets.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    ++m_nBuild;
+}
+
+const defect_raster::SpriteSet* CDefectSpriteCache::Sprites(int nShape, float fSize) {
+    Entry& entry = m_mapSets[std::make_pair(nShape, fSize)];
+    if (!entry.pSet) {
+        std::unique_ptr<defect_raster::SpriteSet> pSet(new defect_raster::SpriteSet);
+        try {
+            defect_raster::BuildSpriteSet(nShape, fSize, *pSet);
+        } catch (...) {
+            m_mapSets.erase(std::make_pair(nShape, fSize));
+            throw;
+        }
+        entry.nBytes = pSet->vecCoverage.capacity() + pSet->vecTileCoverage.capacity() +
+                       (pSet->vecRowMask.capacity() + pSet->vecTileMask.capacity() +
+                        pSet->vecTileWhole.capacity()) *
+                           sizeof(uint64_t);
+        entry.pSet = std::move(pSet);
+        m_nBytes += entry.nBytes;
+    }
+    entry.nBuild = m_nBuild;
+    return entry.pSet.get();
+}

@@ -39,7 +39,8 @@ void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs&
                                        in.matView,
                                        nWidth,
                                        nHeight,
-                                       defects.Index()};
+                                       defects.Index(),
+                                       in.pSprites};
             if (bDensity) {
                 std::vector<UINT> vecCount;
                 UINT nColumns = 0, nRows = 0;
@@ -47,6 +48,8 @@ void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs&
                 nDensityPeak =
                     RasteriseDensity(vecCount, nColumns, nRows, nWidth, nHeight, vecPixels.data());
             } else {
+                if (in.pSprites)
+                    in.pSprites->BeginBuild();
                 RasteriseDefectMarks(scene, vecPixels.data());
             }
         }

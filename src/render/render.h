@@ -11,6 +11,7 @@
 #include <vector>
 
 class CGlassDefectSet;
+class CDefectSpriteCache;
 
 // Releases a COM interface pointer, if it holds one, and sets it to null: the idiom that
 // keeps "one reference per member" true on every path.
@@ -48,13 +49,14 @@ bool BeginLayerBuild(ID2D1RenderTarget* pParentTarget, const D2D1_SIZE_F& szLaye
 void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLayer);
 
 // What the defect layer is built from: the defects, how they are shown (GDM_DEFECTS_...),
-// the view and the client's size in pixels.
+// the view, the client's size in pixels and the sprites kept for the marks.
 struct DefectLayerInputs {
     const CGlassDefectSet* pDefects;
     int nViewMode;
     D2D1_MATRIX_3X2_F matView;
     D2D1_SIZE_F szScale;
     D2D1_SIZE_U szClientPixel;
+    CDefectSpriteCache* pSprites; // the marks' sprites, kept from build to build (or null)
 };
 
 // Builds the defect layer at the client's pixels into vecPixels (kept from one build to the

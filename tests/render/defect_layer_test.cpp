@@ -466,6 +466,43 @@ TEST_F(DefectRasterTest, AViewMovedByWholePixelsMovesTheLayerExactly) {
     }
 }
 
+// The marks' sprites are kept from one build to the next, by shape and size: a layer built
+// again after its classes took other shapes and sizes, and then their own back, must be the
+// layer first built from fresh sprites, pixel for pixel; and so must the other styles'
+// layer, built once from sprites made for it and once from kept ones.
+TEST_F(DefectRasterTest, SpritesKeptFromBuildToBuildDrawWhatFreshOnesDraw) {
+    RasterScene scene;
+    UseScene(scene);
+    const pt::Image first = Layer();
+    RasterScene other;
+    for (auto& c : other.classes) {
+        c.second.m_nShape = (c.second.m_nShape + 2) % 5;
+        c.second.m_fMarkSize = c.second.m_fMarkSize * 0.75f + 1.5f;
+    }
+    const auto apply = [&](const RasterScene& s) {
+        for (const auto& c : s.classes)
+            m_map->SetDefectClass(c.first, c.second);
+    };
+    apply(other);
+    const pt::Image otherFirst = Layer();
+    apply(scene);
+    const pt::Image again = Layer();
+    apply(other);
+    const pt::Image otherAgain = Layer();
+    const auto differing = [](const pt::Image& a, const pt::Image& b) {
+        long n = 0;
+        for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+            n += a.pixels[i] != b.pixels[i];
+        return n;
+    };
+    EXPECT_NE(0, differing(first, otherFirst)) << "the other styles draw another layer";
+    EXPECT_EQ(0, differing(first, again)) << "the first styles again, from kept sprites";
+    EXPECT_EQ(0, differing(otherFirst, otherAgain)) << "the other styles again";
+    EXPECT_TRUE(MatchesReference(again,
+                                 std::string(GDM_TEST_DATA_DIR) + "/reference/defect_layer.png",
+                                 kExactTolerance, 0, "defect_layer_kept_sprites"));
+}
+
 // A plate covered many times over: most defects lie under later ones, and the defects
 // still to come are left out a group of grid cells at a time once the groups' pixels are
 // opaque. Opaque marks fill the plate; translucent ones never make their pixels opaque, so
