@@ -76,6 +76,22 @@ void DropGeneratedPlate() {
     GeneratedPlate(0);
 }
 
+// The generated plate's defects spread over kStylesMany classes, one a defect in turn, and
+// the classes' styles: the five shapes at 64 sizes from 2 to 17.75 pixels.
+std::vector<CDrawData_Defect> StylesManyPlate(int n) {
+    std::vector<CDrawData_Defect> records = GeneratedPlate(n);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].m_nClass = static_cast<UINT>(i % kStylesMany);
+    return records;
+}
+CDrawData_DefectClass StylesManyClass(int k) {
+    CDrawData_DefectClass style;
+    style.m_nColor = 0x0072B2u + static_cast<UINT>(k) * 0x010203u;
+    style.m_nShape = k % 5;
+    style.m_fMarkSize = 2.0f + 0.25f * static_cast<float>(k / 5);
+    return style;
+}
+
 struct DefectScene {
     Plate plate = Plate::Uniform;
     ClientSize size = kDefectClient;
@@ -103,10 +119,17 @@ struct DefectScene {
         if (plate == Plate::Generated)
             for (const auto& entry : glassmap::RandomPlateClasses())
                 map->SetDefectClass(entry.first, entry.second);
+        if (plate == Plate::StylesMany)
+            for (int k = 0; k < kStylesMany; ++k)
+                map->SetDefectClass(static_cast<UINT>(k), StylesManyClass(k));
+        std::vector<CDrawData_Defect> styled;
+        if (plate == Plate::StylesMany)
+            styled = StylesManyPlate(n);
         if (n > 0) {
             // The records are made before the heap is read: only what SetDefects keeps counts.
-            const CDrawData_Defect* pRecords = plate == Plate::Generated
-                                                   ? GeneratedPlate(n).data()
+            const CDrawData_Defect* pRecords = plate == Plate::Generated ? GeneratedPlate(n).data()
+                                               : plate == Plate::StylesMany
+                                                   ? styled.data()
                                                    : AsDefects(DefectRecords(n));
             const size_t before = HeapBytesInUse();
             map->SetDefects(pRecords, static_cast<size_t>(n));
@@ -163,13 +186,14 @@ DefectScene* DefectSceneFor(benchmark::State& state, int n, Plate plate = Plate:
     EnterSize(size);
     InitialiseMfc();
     std::unique_ptr<DefectScene>& scene = CurrentDefectScene();
-    if (scene && scene->count == n && scene->plate == plate)
+    if (scene && scene->count == n && scene->plate == plate && scene->size.width == size.width &&
+        scene->size.height == size.height)
         return scene.get();
     scene.reset();
     // Ten million records and the control's copy take half a gigabyte: one list at a time.
     if (plate != Plate::Uniform || n != kDefectsTenMillion)
         DropDefectRecords();
-    if (plate != Plate::Generated)
+    if (plate == Plate::Uniform)
         DropGeneratedPlate();
     scene = std::make_unique<DefectScene>();
     if (!scene->Create(plate, size, n)) {
@@ -634,6 +658,12 @@ void RegisterPlateFigures(bool quick) {
                     RegisterPlate(PlateFigure{plate, size, n, cores}, plate == Plate::Generated);
             }
         }
+    }
+    // Many styles against the plate's seven: the zoom step with 200,000 defects.
+    for (Plate plate : {Plate::StylesMany, Plate::Generated}) {
+        const PlateFigure f{plate, kDefectClient, kStylesDefects, 4};
+        Register(PlateFigureName("map", "zoom_step", f), kDefectClient, Weight::Build,
+                 [f](benchmark::State& s) { PlateZoomStep(s, f); });
     }
 }
 

@@ -116,7 +116,9 @@ std::string PlateFigureName(const char* who, const char* figure, Plate plate,
                             const ClientSize& size, int n, int cores) {
     return std::string(who) + "/plate_" + figure + "/" + SizeName(size) +
            "/defects:" + std::to_string(n) +
-           (plate == Plate::Generated ? "/plate:generated" : "/plate:uniform") +
+           (plate == Plate::Generated    ? "/plate:generated"
+            : plate == Plate::StylesMany ? "/plate:styles" + std::to_string(kStylesMany)
+                                         : "/plate:uniform") +
            "/cores:" + std::to_string(cores);
 }
 
@@ -154,8 +156,10 @@ std::string BuildPlateReport(const Results& results) {
                 for (const auto& fig : figures) {
                     if (plate == Plate::Uniform && !fig.uniform)
                         continue;
-                    const Figure& one = Get(results, PlateFigureName("map", fig.key, plate, size, n, 1));
-                    const Figure& four = Get(results, PlateFigureName("map", fig.key, plate, size, n, 4));
+                    const Figure& one =
+                        Get(results, PlateFigureName("map", fig.key, plate, size, n, 1));
+                    const Figure& four =
+                        Get(results, PlateFigureName("map", fig.key, plate, size, n, 4));
                     if (!one.ok && !four.ok && one.error.empty() && four.error.empty())
                         continue;
                     std::string floorText = "—", ratio = "—";
@@ -175,10 +179,10 @@ std::string BuildPlateReport(const Results& results) {
                     std::string target = "—", met = "—";
                     auto check = [&](const Figure& f, double limit, const char* who) {
                         const std::string t = TargetText(limit) + who;
-                        const std::string m =
-                            !f.ok ? "not measured"
-                            : f.median <= limit ? "yes"
-                                                : "no: " + Format("%.2f", f.median / limit) + "×";
+                        const std::string m = !f.ok ? "not measured"
+                                              : f.median <= limit
+                                                  ? "yes"
+                                                  : "no: " + Format("%.2f", f.median / limit) + "×";
                         target = target == "—" ? t : target + "; " + t;
                         met = met == "—" ? m : met + "; " + m;
                     };
@@ -194,6 +198,16 @@ std::string BuildPlateReport(const Results& results) {
             }
         }
     }
+    // Mark sprites kept from build to build: many styles cost their sprites once.
+    const Figure& many = Get(results, PlateFigureName("map", "zoom_step", Plate::StylesMany,
+                                                      kDefectClient, kStylesDefects, 4));
+    const Figure& seven = Get(results, PlateFigureName("map", "zoom_step", Plate::Generated,
+                                                       kDefectClient, kStylesDefects, 4));
+    if (many.ok || seven.ok)
+        out << "\nZoom step with 200,000 defects of the generated plate at 1920x1080 on four "
+               "processors: "
+            << Median(many) << " with " << kStylesMany << " classes of distinct shapes and sizes, "
+            << Median(seven) << " with the plate's seven.\n";
     return out.str();
 }
 

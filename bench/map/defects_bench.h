@@ -28,7 +28,10 @@ constexpr int kDefectsTenMillion = 10000000;
 // The plates of the defect figures: point defects spread uniformly (DefectRecords), or
 // glassmap's generated plate (apps/glassmap/random_plate.cpp: clusters, scratches, a
 // sprinkle and 0.5 % sized stains in seven classes and five shapes).
-enum class Plate { Uniform, Generated };
+// StylesMany: the generated plate's defects in 320 classes of distinct shapes and sizes.
+enum class Plate { Uniform, Generated, StylesMany };
+constexpr int kStylesMany = 320;
+constexpr int kStylesDefects = 200000;
 
 // The client sizes and the processor counts of the plate figures.
 inline std::vector<ClientSize> PlateClientSizes() {
