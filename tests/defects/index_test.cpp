@@ -33,8 +33,8 @@ bool Meets(const CDrawData_Defect& d, const GlassBox& b, double gx, double gy) {
 // 200,000 point defects over a 1500 x 1300 plate, with what the case adds.
 struct Plate {
     const char* name;
-    int nFar;        // centres far beyond the plate, up to 1e30 either way
-    int nStains;     // sized defects, from a tenth of a unit to wider than the plate
+    int nFar;    // centres far beyond the plate, up to 1e30 either way
+    int nStains; // sized defects, from a tenth of a unit to wider than the plate
 };
 
 std::vector<CDrawData_Defect> MakePlate(const Plate& p) {
@@ -47,9 +47,9 @@ std::vector<CDrawData_Defect> MakePlate(const Plate& p) {
         const int k = i % 97;
         if (k == 13 && p.nFar > 0 && i / 97 < p.nFar) {
             // Far off, either way: at 1e30 for one, spread from 1e29 to 1e30 for more.
-            const float far = p.nFar == 1 ? 1e30f : 1e29f + 9e29f * unit(random);
-            d.m_ptPos = D2D1::Point2F(unit(random) < 0.5f ? far : -far,
-                                      unit(random) < 0.5f ? far : -far);
+            const float fFar = p.nFar == 1 ? 1e30f : 1e29f + 9e29f * unit(random);
+            d.m_ptPos = D2D1::Point2F(unit(random) < 0.5f ? fFar : -fFar,
+                                      unit(random) < 0.5f ? fFar : -fFar);
         } else if (k % 8 == 5 && p.nStains > 0 && i / 97 < p.nStains / 12) {
             // Extents spread over five orders of magnitude, up to twice the plate.
             const float size = 0.1f * std::pow(30000.0f, unit(random));
@@ -99,9 +99,8 @@ TEST(DefectIndexTest, QueriesHandOutEveryDefectThatMayMeetTheBox) {
                 nHighest = static_cast<long>(i);
             }
             // The highest whose extent meets the box, as the hit-test asks.
-            const long nFound = index.HighestNear(box, gx, gy, [&](uint32_t i) {
-                return Meets(defects[i], box, gx, gy);
-            });
+            const long nFound = index.HighestNear(
+                box, gx, gy, [&](uint32_t i) { return Meets(defects[i], box, gx, gy); });
             EXPECT_EQ(nFound, nHighest) << "query " << q;
         }
         // A box that is not a number visits every defect once.
