@@ -421,6 +421,12 @@ public:
     void GetZoomLimits(float& fMin, float& fMax) const;
     // Drops every layer and repaints: what a host calls after SetDrawData_Glass.
     void RefreshMap();
+    // The threads that build the defect layer, its rows shared between them: 0, the default,
+    // as many as the processors the process may run on (by its affinity); 1, everything on
+    // the calling thread; a count below 0 counts as 0. Every pixel is the same whatever the
+    // count, and every call returns with the work done, on the control's thread.
+    void SetWorkerThreads(int nThreads);
+    int GetWorkerThreads() const;
 
 protected:
     // Sends the notification nCode (with an NMGLASSDEFECTMAP) when the mask asks for its bit;

@@ -101,7 +101,8 @@ size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nCol
                                      m_szClientPixel.width,
                                      m_szClientPixel.height,
                                      defects.Index(),
-                                     NULL};
+                                     NULL,
+                                     1};
     try {
         return CountDefectDensity(scene, vecCount, nColumns, nRows);
     } catch (const std::bad_alloc&) {
@@ -109,4 +110,13 @@ size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nCol
         nColumns = nRows = 0;
         return 0;
     }
+}
+
+void CGlassDefectMap::SetWorkerThreads(int nThreads) {
+    // Every count draws the same pixels: nothing to rebuild.
+    m_pState->m_nWorkerThreads = (std::max)(0, nThreads);
+}
+
+int CGlassDefectMap::GetWorkerThreads() const {
+    return m_pState->m_nWorkerThreads;
 }

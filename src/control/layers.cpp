@@ -64,10 +64,35 @@ void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget) {
     EndLayerBuild(&pLayerTarget, &m_pCellLayer);
 }
 
+namespace {
+
+// The processors the process may run on, by its affinity (1 when that cannot be told).
+int UsableProcessors() {
+    DWORD_PTR nProcess = 0, nSystem = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &nProcess, &nSystem))
+        return 1;
+    int nCount = 0;
+    for (; nProcess != 0; nProcess &= nProcess - 1)
+        ++nCount;
+    return (std::max)(1, nCount);
+}
+
+// Defects a worker thread is worth starting for, when the count is the control's to choose:
+// below that its start costs more than its share of the drawing.
+const size_t kDefectsPerThread = 16384;
+
+} // namespace
+
 void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
-    const DefectLayerInputs in = {&m_pState->m_defects, m_pState->m_nDefectViewMode,
-                                  m_matTransform,       m_szScale,
-                                  m_szClientPixel,      &m_pState->m_sprites};
+    // The count is found here, on the control's thread: the workers never call the platform.
+    int nThreads = m_pState->m_nWorkerThreads;
+    if (nThreads == 0)
+        nThreads =
+            static_cast<int>((std::min)(static_cast<size_t>(UsableProcessors()),
+                                        1 + m_pState->m_defects.Count() / kDefectsPerThread));
+    const DefectLayerInputs in = {
+        &m_pState->m_defects, m_pState->m_nDefectViewMode, m_matTransform, m_szScale,
+        m_szClientPixel,      &m_pState->m_sprites,        nThreads};
     BuildDefectLayer(pParentTarget, in, m_pState->m_vecDefectPixels, m_pState->m_nDensityPeak,
                      &m_pDefectLayer);
 }

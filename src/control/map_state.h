@@ -18,7 +18,8 @@ public:
         : m_nHighlightDefect(-1), m_nDefectViewMode(GDM_DEFECTS_MARKS), m_bShowLegend(FALSE),
           m_nDensityPeak(0), m_nRulerStyle(GDM_RULERS_CLASSIC), m_fRulerFontSize(12.0f),
           m_pLabelLayer(NULL), m_ptViewCenter(D2D1::Point2F(0.0f, 0.0f)), m_bViewCenter(FALSE),
-          m_bComInitialized(FALSE), m_bDeviceRecovered(FALSE), m_pMouseForward(NULL) {}
+          m_bComInitialized(FALSE), m_bDeviceRecovered(FALSE), m_pMouseForward(NULL),
+          m_nWorkerThreads(0) {}
     CGlassDefectMapState(const CGlassDefectMapState&) = delete;
     CGlassDefectMapState& operator=(const CGlassDefectMapState&) = delete;
 
@@ -43,6 +44,8 @@ public:
     BOOL m_bComInitialized;  // the constructor's CoInitialize succeeded; the destructor pairs it
     BOOL m_bDeviceRecovered; // a lost device was recovered and no frame has been presented since
     CGlassMouseForward* m_pMouseForward; // the forwarding in progress, on the handler's stack
+    // The threads that build the defect layer: 0 for the processors the process may run on.
+    int m_nWorkerThreads;
     // The interaction: notifications, navigation, hover and tooltip, selection, zoom limits.
     CGlassInteraction m_interaction;
 };

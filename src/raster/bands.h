@@ -45,24 +45,27 @@ const size_t kBandItemsLeast = 1024;
 // bin is full, and at the end. Each pixel lies in one band and receives its defects in the
 // order they came, so the picture is the one drawn defect by defect, while each band is
 // drawn with its pixels in the cache.
+// A worker drawing a window of the layer's rows keeps bins for the bands of its window
+// alone, [nBand0, nBand1): the others hold nothing it draws.
 class BandBins {
 public:
-    BandBins(int nBands, size_t nCount)
-        : m_nCapacity(
-              (std::max<size_t>)(1,
-                                 (std::min)(nCount, (std::max)(kBandItemsLeast,
-                                                               kBandItemsTotal /
-                                                                   static_cast<size_t>(nBands))))),
-          m_pItems(new BandItem[m_nCapacity * static_cast<size_t>(nBands)]),
-          m_vecFill(static_cast<size_t>(nBands), 0) {}
+    BandBins(int nBand0, int nBand1, size_t nCount)
+        : m_nBand0(nBand0), m_nBand1(nBand1),
+          m_nCapacity((
+              std::max<size_t>)(1, (std::min)(nCount, (std::max)(kBandItemsLeast,
+                                                                 kBandItemsTotal /
+                                                                     static_cast<size_t>((std::max)(
+                                                                         1, nBand1 - nBand0)))))),
+          m_pItems(new BandItem[m_nCapacity * static_cast<size_t>((std::max)(0, nBand1 - nBand0))]),
+          m_vecFill(static_cast<size_t>((std::max)(0, nBand1 - nBand0)), 0) {}
 
-    // Adds the item to the bands of rows [y0, y1); draw(band, first, last) draws a band
-    // whose bin is full.
+    // Adds the item to the bands of rows [y0, y1) (those of the window); draw(band, first,
+    // last) draws a band whose bin is full.
     template <class Draw> void Add(const BandItem& item, int y0, int y1, Draw& draw) {
-        const int b1 = (y1 - 1) / Canvas::kBandRows;
-        for (int b = y0 / Canvas::kBandRows; b <= b1; ++b) {
+        const int b1 = (std::min)((y1 - 1) / Canvas::kBandRows, m_nBand1 - 1);
+        for (int b = (std::max)(y0 / Canvas::kBandRows, m_nBand0); b <= b1; ++b) {
             BandItem* pBin = Bin(b);
-            size_t& nFill = m_vecFill[static_cast<size_t>(b)];
+            size_t& nFill = m_vecFill[static_cast<size_t>(b - m_nBand0)];
             pBin[nFill++] = item;
             if (nFill == m_nCapacity) {
                 draw(b, pBin, pBin + nFill);
@@ -72,17 +75,21 @@ public:
     }
     // Draws what every band still holds.
     template <class Draw> void DrawAll(Draw& draw) {
-        for (size_t b = 0; b < m_vecFill.size(); ++b)
-            if (m_vecFill[b] != 0) {
-                BandItem* pBin = Bin(static_cast<int>(b));
-                draw(static_cast<int>(b), pBin, pBin + m_vecFill[b]);
-                m_vecFill[b] = 0;
+        for (size_t k = 0; k < m_vecFill.size(); ++k)
+            if (m_vecFill[k] != 0) {
+                const int b = m_nBand0 + static_cast<int>(k);
+                BandItem* pBin = Bin(b);
+                draw(b, pBin, pBin + m_vecFill[k]);
+                m_vecFill[k] = 0;
             }
     }
 
 private:
-    BandItem* Bin(int b) { return m_pItems.get() + static_cast<size_t>(b) * m_nCapacity; }
+    BandItem* Bin(int b) {
+        return m_pItems.get() + static_cast<size_t>(b - m_nBand0) * m_nCapacity;
+    }
 
+    int m_nBand0, m_nBand1;
     size_t m_nCapacity;
     std::unique_ptr<BandItem[]> m_pItems;
     std::vector<size_t> m_vecFill;

@@ -25,7 +25,10 @@ public:
     // Rows of one band: whole tiles.
     static constexpr int kBandRows = 4 * kTile;
 
-    Canvas(uint32_t* pPixels, UINT nWidth, UINT nHeight)
+    // With a row window [nRow0, nRow1) (whole tile rows), only those rows are drawn: the
+    // others count as opaque and written from the start, so that nothing is drawn there,
+    // nothing that reaches only them is placed, and nothing clears them.
+    Canvas(uint32_t* pPixels, UINT nWidth, UINT nHeight, int nRow0 = 0, int nRow1 = -1)
         : m_pPixels(pPixels), m_nWidth(static_cast<int>(nWidth)),
           m_nHeight(static_cast<int>(nHeight)), m_nTileColumns((m_nWidth + kTile - 1) / kTile),
           m_nTileRows((m_nHeight + kTile - 1) / kTile), m_nTileStride(m_nTileColumns + 1),
@@ -49,6 +52,11 @@ public:
                 if (nInside != ~uint64_t(0)) {
                     AddOpaque(tx, ty, ~nInside);
                     Touch(tx, ty, ~nInside);
+                }
+                const bool bOutside = ty * kTile < nRow0 || (nRow1 >= 0 && ty * kTile >= nRow1);
+                if (bOutside && ty < m_nTileRows) {
+                    AddOpaque(tx, ty, ~uint64_t(0));
+                    Touch(tx, ty, ~uint64_t(0));
                 }
             }
     }

@@ -52,6 +52,15 @@ inline void FillColors(const ClassSlot& slot, uint32_t* pColors) {
 // The styles of the classes present, found by class number.
 class ClassTable {
 public:
+    // A copy for a worker thread: the same slots, colours and sprites (those stay the
+    // original's or the cache's, which outlive the copy), with its own look-up state.
+    ClassTable(const ClassTable& other)
+        : m_pCache(other.m_pCache), m_vecClass(other.m_vecClass), m_vecSlot(other.m_vecSlot),
+          m_vecPlaceOffset(other.m_vecPlaceOffset), m_vecDense(other.m_vecDense),
+          m_nLast(other.m_nLast), m_vecColors(other.m_vecColors), m_mapColors(other.m_mapColors),
+          m_nSharedSlot(~uint32_t(0)) {}
+    ClassTable& operator=(const ClassTable&) = delete;
+
     ClassTable(const DefectRasterScene& scene, bool bWithSprites) : m_pCache(scene.pSprites) {
         const DefectClassCountList& counts = *scene.pClassCounts;
         m_vecClass.reserve(counts.size());

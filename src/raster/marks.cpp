@@ -3,7 +3,11 @@
 #include "raster/grid_skip.h"
 #include "raster/stamp.h"
 
+#include <exception>
+#include <functional>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace defect_raster {
 namespace {
@@ -15,10 +19,16 @@ namespace {
 // in order.
 class MarkRasteriser {
 public:
-    MarkRasteriser(const DefectRasterScene& scene, uint32_t* pPixels)
-        : m_scene(scene), m_table(scene, true), m_canvas(pPixels, scene.nWidth, scene.nHeight),
-          m_bins(m_canvas.Bands(), scene.nCount), m_nWidth(m_canvas.Width()),
-          m_nHeight(m_canvas.Height()), m_matView(scene.matView), m_draw{*this}, m_place{*this} {}
+    // Draws rows [nRow0, nRow1) of the layer (whole bands, or to the last row), with a copy
+    // of the build's class table.
+    MarkRasteriser(const DefectRasterScene& scene, const ClassTable& table, uint32_t* pPixels,
+                   int nRow0, int nRow1)
+        : m_scene(scene), m_table(table),
+          m_canvas(pPixels, scene.nWidth, scene.nHeight, nRow0, nRow1),
+          m_bins(nRow0 / Canvas::kBandRows, (nRow1 + Canvas::kBandRows - 1) / Canvas::kBandRows,
+                 scene.nCount),
+          m_nWidth(m_canvas.Width()), m_nHeight(m_canvas.Height()),
+          m_matView(scene.matView), m_draw{*this}, m_place{*this} {}
 
     void Run();
 
@@ -216,7 +226,62 @@ void MarkRasteriser::Run() {
 } // namespace
 } // namespace defect_raster
 
+namespace defect_raster {
+namespace {
+
+// Rows [nRow0, nRow1) drawn with a copy of the table; an exception is kept for the caller.
+void DrawWindow(const DefectRasterScene& scene, const ClassTable& table, uint32_t* pPixels,
+                int nRow0, int nRow1, std::exception_ptr& pError) {
+    try {
+        MarkRasteriser rasteriser(scene, table, pPixels, nRow0, nRow1);
+        rasteriser.Run();
+    } catch (...) {
+        pError = std::current_exception();
+    }
+}
+
+} // namespace
+} // namespace defect_raster
+
 void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
-    defect_raster::MarkRasteriser rasteriser(scene, pPixels);
-    rasteriser.Run();
+    using namespace defect_raster;
+    // The classes, and every sprite, made here on the calling thread; each window draws with
+    // a copy of them.
+    const ClassTable table(scene, true);
+    const int nHeight = static_cast<int>(scene.nHeight);
+    const int nBands = (nHeight + Canvas::kBandRows - 1) / Canvas::kBandRows;
+    const int nThreads = (std::max)(1, (std::min)(scene.nThreads, nBands));
+    if (nThreads <= 1) {
+        MarkRasteriser rasteriser(scene, table, pPixels, 0, nHeight);
+        rasteriser.Run();
+        return;
+    }
+    // Windows of whole bands, as even as they come; the first is the calling thread's.
+    std::vector<int> vecRow(static_cast<size_t>(nThreads) + 1);
+    for (int k = 0; k <= nThreads; ++k)
+        vecRow[static_cast<size_t>(k)] =
+            (std::min)(nHeight, nBands * k / nThreads * Canvas::kBandRows);
+    std::vector<std::exception_ptr> vecError(static_cast<size_t>(nThreads));
+    std::vector<std::thread> vecThread;
+    std::vector<int> vecLeft; // windows no thread could be started for
+    vecThread.reserve(static_cast<size_t>(nThreads));
+    for (int k = 1; k < nThreads; ++k) {
+        try {
+            vecThread.emplace_back(DrawWindow, std::cref(scene), std::cref(table), pPixels,
+                                   vecRow[static_cast<size_t>(k)],
+                                   vecRow[static_cast<size_t>(k) + 1],
+                                   std::ref(vecError[static_cast<size_t>(k)]));
+        } catch (const std::system_error&) {
+            vecLeft.push_back(k);
+        }
+    }
+    DrawWindow(scene, table, pPixels, vecRow[0], vecRow[1], vecError[0]);
+    for (int k : vecLeft)
+        DrawWindow(scene, table, pPixels, vecRow[static_cast<size_t>(k)],
+                   vecRow[static_cast<size_t>(k) + 1], vecError[static_cast<size_t>(k)]);
+    for (std::thread& t : vecThread)
+        t.join();
+    for (const std::exception_ptr& pError : vecError)
+        if (pError)
+            std::rethrow_exception(pError);
 }

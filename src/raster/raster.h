@@ -62,11 +62,17 @@ struct DefectRasterScene {
     const CGlassDefectIndex* pIndex;
     // Sprites kept from build to build, or null: made for this build alone.
     CDefectSpriteCache* pSprites;
+    // Threads that may share the marks' bands, the calling one included (1 or less: it
+    // alone). Every pixel is the same whatever the count.
+    int nThreads;
 };
 
 // Draws every usable defect of a visible class in array order, later over earlier, into
 // pPixels (nWidth x nHeight, rows of nWidth pixels), writing every pixel: what the buffer
-// held before does not matter. A point defect is drawn as its class's mark, placed to a
+// held before does not matter. With scene.nThreads above 1 the rows are shared out in
+// windows of whole bands, each drawn by a thread of its own (the calling one draws the
+// first), and the call returns once all are drawn; a thread that cannot be started leaves
+// its window to the calling thread. A point defect is drawn as its class's mark, placed to a
 // quarter of a pixel from sprites made per shape and size; a sized defect as its rectangle,
 // with the exact coverage of its edge pixels.
 void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels);

@@ -40,7 +40,8 @@ void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs&
                                        nWidth,
                                        nHeight,
                                        defects.Index(),
-                                       in.pSprites};
+                                       in.pSprites,
+                                       in.nThreads};
             if (bDensity) {
                 std::vector<UINT> vecCount;
                 UINT nColumns = 0, nRows = 0;

@@ -57,6 +57,7 @@ struct DefectLayerInputs {
     D2D1_SIZE_F szScale;
     D2D1_SIZE_U szClientPixel;
     CDefectSpriteCache* pSprites; // the marks' sprites, kept from build to build (or null)
+    int nThreads;                 // threads that share the marks' rows (1: the calling one)
 };
 
 // Builds the defect layer at the client's pixels into vecPixels (kept from one build to the

@@ -503,6 +503,67 @@ TEST_F(DefectRasterTest, SpritesKeptFromBuildToBuildDrawWhatFreshOnesDraw) {
                                  kExactTolerance, 0, "defect_layer_kept_sprites"));
 }
 
+// The layer's rows are shared between worker threads in windows of whole bands: whatever
+// the count, every pixel must be the one a single thread draws, for every path of the
+// rasteriser (the every-path scene, and a dense plate where later marks hide most defects
+// and whole groups of cells are left out), upright, mirrored, zoomed in and out.
+TEST_F(DefectRasterTest, EveryThreadCountDrawsTheSameLayer) {
+    RasterScene paths;
+    RasterScene dense;
+    dense.defects.clear();
+    uint32_t nState = 99u;
+    const auto next = [&nState](int n) {
+        nState = nState * 1664525u + 1013904223u;
+        return static_cast<float>((nState >> 8) % static_cast<uint32_t>(n * 64)) / 64;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        CDrawData_Defect d = MakeDefect(i,
+                                        i % 7 == 0   ? 2
+                                        : i % 5 == 0 ? 12
+                                                     : 0,
+                                        next(640) - 20, next(440) - 20);
+        if (i % 41 == 0)
+            d.m_szSize = D2D1::SizeF(next(40), next(25));
+        dense.defects.push_back(d);
+    }
+    static const struct {
+        const char* name;
+        const RasterScene* scene;
+        int origin;
+        float zoom;
+    } cases[] = {
+        {"every path", &paths, 0, 1.0f},
+        {"every path, mirrored", &paths, 3, 1.0f},
+        {"every path, zoomed in", &paths, 1, 2.5f},
+        {"every path, zoomed out", &paths, 2, 0.55f},
+        {"dense", &dense, 0, 1.0f},
+        {"dense, mirrored and zoomed in", &dense, 3, 1.7f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseScene(*c.scene);
+        CDrawData_Glass glass = m_map->m_drawGlass;
+        glass.m_nOriginCorner = c.origin;
+        m_map->SetDrawData_Glass(glass);
+        m_map->SetMapZoomLevel(c.zoom);
+        m_map->SetWorkerThreads(1);
+        m_map->ReleaseAllLayers();
+        const pt::Image one = Layer();
+        for (int nThreads : {2, 3, 8, 0}) {
+            SCOPED_TRACE(::testing::Message() << nThreads << " threads");
+            m_map->SetWorkerThreads(nThreads);
+            m_map->ReleaseAllLayers();
+            const pt::Image layer = Layer();
+            long nDiffering = 0;
+            size_t nFirst = 0;
+            for (size_t i = 0; i < one.pixels.size(); ++i)
+                if (layer.pixels[i] != one.pixels[i] && nDiffering++ == 0)
+                    nFirst = i;
+            EXPECT_EQ(0, nDiffering) << "first at (" << nFirst % 600 << ", " << nFirst / 600 << ")";
+        }
+    }
+}
+
 // A plate covered many times over: most defects lie under later ones, and the defects
 // still to come are left out a group of grid cells at a time once the groups' pixels are
 // opaque. Opaque marks fill the plate; translucent ones never make their pixels opaque, so
