@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -60,6 +61,13 @@ std::vector<CDrawData_Defect> MakePlate(const Plate& p) {
     return defects;
 }
 
+std::unique_ptr<CGlassDefectIndex> IndexOf(const std::vector<CDrawData_Defect>& defects) {
+    std::unique_ptr<CGlassDefectIndex> pIndex(new CGlassDefectIndex);
+    std::vector<std::pair<UINT, size_t>> counts;
+    pIndex->Build(defects.data(), defects.size(), counts);
+    return pIndex;
+}
+
 const Plate kPlates[] = {
     {"points alone", 0, 0},
     {"one centre at 1e30", 1, 0},
@@ -72,9 +80,8 @@ TEST(DefectIndexTest, QueriesHandOutEveryDefectThatMayMeetTheBox) {
     for (const Plate& p : kPlates) {
         SCOPED_TRACE(p.name);
         const std::vector<CDrawData_Defect> defects = MakePlate(p);
-        CGlassDefectIndex index;
-        std::vector<std::pair<UINT, size_t>> counts;
-        index.Build(defects.data(), defects.size(), counts);
+        const std::unique_ptr<CGlassDefectIndex> pIndex = IndexOf(defects);
+        const CGlassDefectIndex& index = *pIndex;
         ASSERT_EQ(index.UsableCount(), defects.size());
 
         std::mt19937 random(7);
@@ -124,9 +131,8 @@ TEST(DefectIndexTest, AQueryWhereNothingLiesLooksAtAFewCandidates) {
     for (const Plate& p : kPlates) {
         SCOPED_TRACE(p.name);
         const std::vector<CDrawData_Defect> defects = MakePlate(p);
-        CGlassDefectIndex index;
-        std::vector<std::pair<UINT, size_t>> counts;
-        index.Build(defects.data(), defects.size(), counts);
+        const std::unique_ptr<CGlassDefectIndex> pIndex = IndexOf(defects);
+        const CGlassDefectIndex& index = *pIndex;
         std::mt19937 random(11);
         std::uniform_real_distribution<double> x(0, 1500), y(0, 1300);
         size_t nWorst = 0;
