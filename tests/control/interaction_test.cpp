@@ -333,6 +333,42 @@ TEST_F(InteractionTest, EachGestureBringsItsNotificationsWithTheirValues) {
     EXPECT_EQ(1u, m_map->GetSelectedDefects(selected)) << "the double click's first click";
 }
 
+// GDMN_VIEWCHANGE comes for a change of zoom, centre or client size by any means, once the
+// paint shows it, and for nothing else.
+TEST_F(InteractionTest, AViewChangedByAnyMeansIsNotified) {
+    m_map->SetNotifyMask(GDM_NOTIFY_VIEW);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool notified;
+    } cases[] = {
+        {"SetMapZoomLevel", [&] { m_map->SetMapZoomLevel(1.7f); }, true},
+        {"SetMapViewCenter", [&] { m_map->SetMapViewCenter(D2D1::Point2F(500, 500)); }, true},
+        {"ZoomToRect", [&] { m_map->ZoomToRect(D2D1::RectF(100, 100, 700, 500)); }, true},
+        {"ZoomAt", [&] { m_map->ZoomAt(1.5f, CPoint(20, 30)); }, true},
+        {"a resize", [&] { m_map->MoveWindow(0, 0, 500, 300, FALSE); }, true},
+        {"SetMapDefaultValue", [&] { m_map->SetMapDefaultValue(); }, true},
+        {"the background", [&] { m_map->SetMapBackColor(0x101010); }, false},
+        {"the legend", [&] { m_map->SetLegendVisible(TRUE); }, false},
+        {"the same zoom again", [&] { m_map->SetMapZoomLevel(1.0f); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host->m_notes.clear();
+        c.change();
+        EXPECT_TRUE(m_host->m_notes.empty()) << "before the paint";
+        Paint(*m_map);
+        EXPECT_EQ(c.notified ? std::vector<UINT>{GDMN_VIEWCHANGE} : std::vector<UINT>{},
+                  m_host->Codes());
+    }
+    // Without the bit, nothing.
+    m_map->SetNotifyMask(GDM_NOTIFY_ALL & ~GDM_NOTIFY_VIEW);
+    m_host->m_notes.clear();
+    m_map->SetMapZoomLevel(3.0f);
+    Paint(*m_map);
+    EXPECT_TRUE(m_host->m_notes.empty());
+}
+
 // The navigation keeps the glass point under the pointer where it is: within half a pixel
 // for the wheel (at the default largest zoom of a plate in micrometres too), a drag and a
 // double click.
