@@ -1,7 +1,7 @@
 // A minimal host: an MFC application with a window of its own and the glass defect map
 // as its child. The control forwards left-button presses, releases and mouse moves to the
-// window named by SetParentWnd, in its own client pixels; the host turns them into glass
-// units with the control's view transform.
+// window named by SetParentWnd, in its own client pixels; the host asks the control where
+// such a point lies on the plate (ClientToGlass).
 #include <afxwin.h>
 
 #include <GlassDefectMap.h>
@@ -10,25 +10,15 @@
 #include <cstdio>
 #include <memory>
 
-// The view transform (glass units to client pixels, set at every paint) is protected: a
-// class derived from the control reads it to turn a client point into glass units.
-class CPlateMap : public CGlassDefectMap {
-public:
-    D2D1_POINT_2F ToGlass(CPoint point) const {
-        D2D1::Matrix3x2F toClient = *D2D1::Matrix3x2F::ReinterpretBaseType(&m_matTransform);
-        if (!toClient.Invert()) // a zero zoom or plate size shows no point
-            return D2D1::Point2F(NAN, NAN);
-        return toClient.TransformPoint(D2D1::Point2F(float(point.x), float(point.y)));
-    }
-};
-
 class CHostWnd : public CWnd {
 public:
-    CPlateMap m_map;
+    CGlassDefectMap m_map;
     D2D1_POINT_2F m_ptGlass = {NAN, NAN}; // where the last click landed, in glass units
 
 protected:
-    afx_msg void OnLButtonDown(UINT, CPoint point) { m_ptGlass = m_map.ToGlass(point); }
+    // The centre of the clicked pixel, through the view the control shows. FALSE when the
+    // view shows no point (a zero zoom or plate size): the last position then stays.
+    afx_msg void OnLButtonDown(UINT, CPoint point) { m_map.ClientToGlass(point, m_ptGlass); }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -43,7 +33,7 @@ public:
         // initialises COM there as a single-threaded apartment.
         m_pHost = std::make_unique<CHostWnd>();
         CHostWnd& host = *m_pHost;
-        CPlateMap& map = host.m_map;
+        CGlassDefectMap& map = host.m_map;
         if (!host.CreateEx(0, AfxRegisterWndClass(0), _T("plate"), WS_POPUP | WS_VISIBLE, 0, 0, 600,
                            400, NULL, NULL))
             return FALSE;
@@ -60,15 +50,20 @@ public:
             return FALSE;
         map.SetMapBackColor(0xF0F0F0); // 0xRRGGBB
         map.SetMapZoomLevel(1.0f);
-        map.UpdateWindow(); // the first paint sets the view transform
+        map.UpdateWindow();
 
         // A click below the middle of the control, as the user's would arrive: the host
-        // hears of it and finds the point a quarter of the plate up from its bottom edge.
+        // hears of it and finds the point a quarter of the plate up from its bottom edge
+        // (the centre of pixel (300, 300), half a pixel right of and below (300, 300)).
         map.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 300));
         std::printf("click at (300, 300): glass (%.1f, %.1f)\n", host.m_ptGlass.x,
                     host.m_ptGlass.y);
-        m_nStatus = std::fabs(host.m_ptGlass.x - 750.0f) < 1.0f &&
-                            std::fabs(host.m_ptGlass.y - 325.0f) < 1.0f
+        // And back: the glass point lies in the clicked pixel.
+        D2D1_POINT_2F ptClient = {NAN, NAN};
+        const bool bBack = map.GlassToClient(host.m_ptGlass, ptClient) &&
+                           std::floor(ptClient.x) == 300.0f && std::floor(ptClient.y) == 300.0f;
+        m_nStatus = bBack && std::fabs(host.m_ptGlass.x - 750.0f) < 2.0f &&
+                            std::fabs(host.m_ptGlass.y - 325.0f) < 2.0f
                         ? 0
                         : 1;
         return FALSE; // done; a host that stays returns TRUE and runs the message loop

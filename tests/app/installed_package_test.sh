@@ -3,12 +3,14 @@
 # (the files a host needs, the libraries named for the project's version, no build-tree
 # paths), then builds and runs the minimal example host against that prefix twice: with
 # CMake's find_package, and with the README's pkg-config recipe, taken from the README and
-# run as written there, only the install prefix replaced by the private one. The README's
+# run as written there, only the install prefix replaced by the private one; and the defect
+# example host with find_package. The README's
 # host example must be examples/minimal-host/main.cpp as it stands. The flags of the
 # project's own build (sanitizers, for instance) are passed on, so that the example links
 # with the libraries as they were built.
 set -euo pipefail
 build=$1 example=$2 work=$3 cxx=$4 cxxflags=${5:-} ldflags=${6:-} readme=$7 version=$8
+defect_example=$9
 major=${version%%.*}
 
 fail() { echo "installed package: $*"; exit 1; }
@@ -54,6 +56,15 @@ cmake --build "$work/find-package" >>"$work/find-package.log"
 "$work/find-package/minimal-host"
 "$work/find-package/host-test"
 
+cmake -S "$defect_example" -B "$work/defect-host" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/defect-host.log"
+cmake --build "$work/defect-host" >>"$work/defect-host.log"
+"$work/defect-host/defect-host" >"$work/defect-host.out" ||
+  fail "the defect host failed: $(cat "$work/defect-host.out")"
+grep -q 'id 4242, Scratch at (1000.0, 400.0)' "$work/defect-host.out" ||
+  fail "the defect host said: $(cat "$work/defect-host.out")"
+
 # The README: its host example is the example's main.cpp, and its pkg-config recipe
 # builds and runs it as written, in a folder of its own with that main.cpp.
 readme_block() { # the fenced block after the line that holds $1
@@ -78,5 +89,5 @@ sed -i "s|/opt/glassdefectmap|$prefix|g" "$recipe/recipe.sh"
   # shellcheck disable=SC1091
   source ./recipe.sh
 ) >"$recipe/out" || fail "the README's pkg-config recipe failed: $(cat "$recipe/out")"
-grep -q 'glass (750.0, 325.0)' "$recipe/out" || fail "the recipe's host said: $(cat "$recipe/out")"
-echo "installed package: the example host ran built by find_package and by the README's recipe"
+grep -q 'glass (751.6, 323.4)' "$recipe/out" || fail "the recipe's host said: $(cat "$recipe/out")"
+echo "installed package: the example host ran built by find_package and by the README's recipe, the defect host by find_package"
