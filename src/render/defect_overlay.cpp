@@ -122,17 +122,13 @@ void DrawDefectRing(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& def
     SafeRelease(&pLight);
 }
 
-void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
-                     const CGlassDefectSet& defects, bool bDensity, UINT nDensityPeak,
-                     FLOAT fClientWidth) {
-    if (pRenderTarget == NULL || pDWriteFactory == NULL)
-        return;
+namespace {
 
-    std::vector<LegendRow> rows;
-    IDWriteTextFormat* pFormat = NULL;
-    ID2D1SolidColorBrush* pBrush = NULL;
+// What the legend's rows say: in density mode the ramp first, then every class present (at
+// most kLegendRows of them, then a count of the rest). False when memory runs out.
+bool LegendText(const CGlassDefectSet& defects, bool bDensity, UINT nDensityPeak,
+                std::vector<LegendRow>& rows) {
     try {
-        // What the rows say: in density mode the ramp first, then every class present.
         if (bDensity)
             rows.push_back(TextRow("1 to " + CountText((std::max<UINT>)(1, nDensityPeak)) +
                                        " per " + Decimal(GDM_DENSITY_CELL) + " x " +
@@ -158,20 +154,14 @@ void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFa
         if (counts.empty())
             rows.push_back(TextRow("No defects", 0, false, true));
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
+    return true;
+}
 
-    if (pDWriteFactory->CreateTextFormat(kLegendFamily, NULL, DWRITE_FONT_WEIGHT_NORMAL,
-                                         DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                         kLegendFontSize, kLegendLocale, &pFormat) != S_OK ||
-        pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.88f), &pBrush) !=
-            S_OK) {
-        SafeRelease(&pFormat);
-        SafeRelease(&pBrush);
-        return;
-    }
-
-    // Lay the rows out to learn the widest; a row that cannot be laid out is left out.
+// Lays the rows out and gives the widest; a row that cannot be laid out is left out.
+FLOAT LayOutRows(IDWriteFactory* pDWriteFactory, IDWriteTextFormat* pFormat,
+                 std::vector<LegendRow>& rows) {
     FLOAT fTextWidth = 0.0f;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (pDWriteFactory->CreateTextLayout(
@@ -184,6 +174,70 @@ void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFa
         if (rows[i].pLayout->GetMetrics(&metrics) == S_OK)
             fTextWidth = (std::max)(fTextWidth, (std::min)(kLegendMaxTextWidth, metrics.width));
     }
+    return fTextWidth;
+}
+
+// The density ramp from one defect to the most, low to high from left to right, in the row
+// whose text starts at (x, y).
+void DrawDensityRamp(ID2D1RenderTarget* pRenderTarget, ID2D1SolidColorBrush* pBrush, FLOAT x,
+                     FLOAT y) {
+    const FLOAT fStep = kDensityRampWidth / kDensityRampSteps;
+    for (int k = 0; k < kDensityRampSteps; ++k) {
+        const UINT nColor = DensityRampColor(static_cast<float>(k) / (kDensityRampSteps - 1));
+        pBrush->SetColor(CDrawData::ConvertColor(nColor, 1.0f));
+        const FLOAT x0 = x + fStep * static_cast<FLOAT>(k);
+        const D2D1_RECT_F rc = D2D1::RectF(x0, y + 3.0f, x0 + fStep, y + kLegendRowHeight - 3.0f);
+        pRenderTarget->FillRectangle(&rc, pBrush);
+    }
+}
+
+// One row: its swatch at x (hollow for an invisible class), its text at xText.
+void DrawLegendRow(ID2D1RenderTarget* pRenderTarget, ID2D1SolidColorBrush* pBrush,
+                   const LegendRow& row, FLOAT x, FLOAT xText, FLOAT y) {
+    if (row.bSwatch) {
+        const FLOAT fSwatchTop = y + (kLegendRowHeight - kLegendSwatch) * 0.5f;
+        const D2D1_RECT_F rc =
+            D2D1::RectF(x, fSwatchTop, x + kLegendSwatch, fSwatchTop + kLegendSwatch);
+        pBrush->SetColor(CDrawData::ConvertColor(row.nColor, 1.0f));
+        if (row.bVisible) {
+            pRenderTarget->FillRectangle(&rc, pBrush);
+        } else {
+            const D2D1_RECT_F rcHollow =
+                D2D1::RectF(rc.left + 0.5f, rc.top + 0.5f, rc.right - 0.5f, rc.bottom - 0.5f);
+            pRenderTarget->DrawRectangle(&rcHollow, pBrush, 1.0f, NULL);
+        }
+    }
+    if (row.pLayout != NULL) {
+        const FLOAT fGrey = row.bVisible ? 0.0f : 0.55f;
+        pBrush->SetColor(D2D1::ColorF(fGrey, fGrey, fGrey, 1.0f));
+        pRenderTarget->DrawTextLayout(D2D1::Point2F(xText, y), row.pLayout, pBrush,
+                                      D2D1_DRAW_TEXT_OPTIONS_NONE);
+    }
+}
+
+} // namespace
+
+void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
+                     const CGlassDefectSet& defects, bool bDensity, UINT nDensityPeak,
+                     FLOAT fClientWidth) {
+    if (pRenderTarget == NULL || pDWriteFactory == NULL)
+        return;
+
+    std::vector<LegendRow> rows;
+    if (!LegendText(defects, bDensity, nDensityPeak, rows))
+        return;
+    IDWriteTextFormat* pFormat = NULL;
+    ID2D1SolidColorBrush* pBrush = NULL;
+    if (pDWriteFactory->CreateTextFormat(kLegendFamily, NULL, DWRITE_FONT_WEIGHT_NORMAL,
+                                         DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                         kLegendFontSize, kLegendLocale, &pFormat) != S_OK ||
+        pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.88f), &pBrush) !=
+            S_OK) {
+        SafeRelease(&pFormat);
+        SafeRelease(&pBrush);
+        return;
+    }
+    const FLOAT fTextWidth = LayOutRows(pDWriteFactory, pFormat, rows);
 
     const FLOAT fLead = kLegendSwatch + kLegendPadding;
     // Whole pixels, so that the box, its border and the swatches are crisp.
@@ -205,40 +259,12 @@ void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFa
 
     FLOAT y = fTop + kLegendPadding;
     if (bDensity) {
-        // The ramp from one defect to the most, low to high from left to right.
-        const FLOAT fStep = kDensityRampWidth / kDensityRampSteps;
-        for (int k = 0; k < kDensityRampSteps; ++k) {
-            const UINT nColor = DensityRampColor(static_cast<float>(k) / (kDensityRampSteps - 1));
-            pBrush->SetColor(CDrawData::ConvertColor(nColor, 1.0f));
-            const FLOAT x = fLeft + kLegendPadding + fLead + fStep * static_cast<FLOAT>(k);
-            const D2D1_RECT_F rc = D2D1::RectF(x, y + 3.0f, x + fStep, y + kLegendRowHeight - 3.0f);
-            pRenderTarget->FillRectangle(&rc, pBrush);
-        }
+        DrawDensityRamp(pRenderTarget, pBrush, fLeft + kLegendPadding + fLead, y);
         y += kLegendRowHeight;
     }
-    for (size_t i = 0; i < rows.size(); ++i, y += kLegendRowHeight) {
-        const LegendRow& row = rows[i];
-        if (row.bSwatch) {
-            const FLOAT fSwatchTop = y + (kLegendRowHeight - kLegendSwatch) * 0.5f;
-            const D2D1_RECT_F rc =
-                D2D1::RectF(fLeft + kLegendPadding, fSwatchTop,
-                            fLeft + kLegendPadding + kLegendSwatch, fSwatchTop + kLegendSwatch);
-            pBrush->SetColor(CDrawData::ConvertColor(row.nColor, 1.0f));
-            if (row.bVisible) {
-                pRenderTarget->FillRectangle(&rc, pBrush);
-            } else {
-                const D2D1_RECT_F rcHollow =
-                    D2D1::RectF(rc.left + 0.5f, rc.top + 0.5f, rc.right - 0.5f, rc.bottom - 0.5f);
-                pRenderTarget->DrawRectangle(&rcHollow, pBrush, 1.0f, NULL);
-            }
-        }
-        if (row.pLayout != NULL) {
-            const FLOAT fGrey = row.bVisible ? 0.0f : 0.55f;
-            pBrush->SetColor(D2D1::ColorF(fGrey, fGrey, fGrey, 1.0f));
-            pRenderTarget->DrawTextLayout(D2D1::Point2F(fLeft + kLegendPadding + fLead, y),
-                                          row.pLayout, pBrush, D2D1_DRAW_TEXT_OPTIONS_NONE);
-        }
-    }
+    for (size_t i = 0; i < rows.size(); ++i, y += kLegendRowHeight)
+        DrawLegendRow(pRenderTarget, pBrush, rows[i], fLeft + kLegendPadding,
+                      fLeft + kLegendPadding + fLead, y);
 
     ReleaseRows(rows);
     SafeRelease(&pFormat);
