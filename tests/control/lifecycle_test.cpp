@@ -345,10 +345,11 @@ TEST_F(LifecycleTest, ReleaseAllLayersReleasesTheLayersInOrderThenInvalidates) {
     map.DestroyWindow();
 }
 
-// The layout a host built against the first release sees: the CWnd part, then the members
-// that release declared, in their order and of their types. The control may add one pointer
-// after them, to its own state, and nothing else, so that such a host keeps working with
-// every later library (it makes the object, and the library's code reads its members).
+// The layout hosts are built against: the CWnd part, then the members the first release
+// declared, in their order and of their types, then one pointer to the control's own state
+// and nothing else. Every feature adds to that state, never to the class, so that a host
+// built against this layout (it makes the object; the library's code reads its members)
+// keeps working with every later library.
 struct FirstReleaseLayout : public CWnd {
     CWnd* m_pParentWnd;
     IWICImagingFactory* m_pWICFactory;
