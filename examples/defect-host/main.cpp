@@ -1,7 +1,9 @@
 // A host that shows a plate's defects: it hands the control its defect classes and a list of
 // defects, shows the legend of the classes and the readable rulers, zooms to a region of the
-// plate, and, when the user clicks, asks the control which defect lies under the pointer
-// (HitTestDefect), rings it (SetHighlightDefect) and reads its record back (GetDefect).
+// plate, and hears of the user's clicks from the control's own notifications (WM_NOTIFY,
+// caught with ON_NOTIFY): the defect under the pointer comes with the click, which the host
+// rings (SetHighlightDefect) and reads back (GetDefect). The control's navigation (wheel,
+// drag, rectangle zoom, keys) and its selection and tooltips are turned on as well.
 #include <afxwin.h>
 
 #include <GlassDefectMap.h>
@@ -14,35 +16,50 @@
 // Defect classes, as an inspection program numbers them.
 enum { kParticle = 0, kScratch = 1, kStain = 2 };
 
+// The control's child-window ID in the host: ON_NOTIFY names it.
+const UINT IDC_MAP = 1;
+
 class CHostWnd : public CWnd {
 public:
     CGlassDefectMap m_map;
     int m_nClickedID = -1; // the id of the defect under the last click, or -1
+    size_t m_nSelected = 0;
 
 protected:
-    // The control forwards the click in its own client pixels.
-    afx_msg void OnLButtonDown(UINT, CPoint point) {
-        const int nIndex = m_map.HitTestDefect(point); // 3 pixels of tolerance
-        m_map.SetHighlightDefect(nIndex);              // -1 takes the ring away
-        const CDrawData_Defect* pDefect = m_map.GetDefect(static_cast<size_t>(nIndex));
-        if (nIndex < 0 || pDefect == NULL) {
-            std::printf("click at (%d, %d): no defect\n", static_cast<int>(point.x),
-                        static_cast<int>(point.y));
+    // A click without a drag: the defect under the pointer (-1 for none), the client pixel
+    // and its glass point come with it.
+    afx_msg void OnMapClick(NMHDR* pNMHDR, LRESULT* pResult) {
+        const NMGLASSDEFECTMAP* pNM = reinterpret_cast<const NMGLASSDEFECTMAP*>(pNMHDR);
+        *pResult = 0;
+        m_map.SetHighlightDefect(pNM->nDefect); // -1 takes the ring away
+        const CDrawData_Defect* pDefect =
+            pNM->nDefect >= 0 ? m_map.GetDefect(static_cast<size_t>(pNM->nDefect)) : NULL;
+        if (pDefect == NULL) {
+            std::printf("click at (%d, %d): no defect\n", static_cast<int>(pNM->ptClient.x),
+                        static_cast<int>(pNM->ptClient.y));
             m_nClickedID = -1;
             return;
         }
         CDrawData_DefectClass style;
         m_map.GetDefectClass(pDefect->m_nClass, style);
         std::printf("click at (%d, %d): defect %d, id %d, %s at (%.1f, %.1f)\n",
-                    static_cast<int>(point.x), static_cast<int>(point.y), nIndex, pDefect->m_nID,
-                    static_cast<LPCSTR>(style.m_strName), pDefect->m_ptPos.x, pDefect->m_ptPos.y);
+                    static_cast<int>(pNM->ptClient.x), static_cast<int>(pNM->ptClient.y),
+                    pNM->nDefect, pDefect->m_nID, static_cast<LPCSTR>(style.m_strName),
+                    pDefect->m_ptPos.x, pDefect->m_ptPos.y);
         m_nClickedID = pDefect->m_nID;
+    }
+    // The selection changed (GDM_NAV_SELECT: the click selected the defect under it).
+    afx_msg void OnMapSelChange(NMHDR*, LRESULT* pResult) {
+        std::vector<size_t> selected;
+        m_nSelected = m_map.GetSelectedDefects(selected);
+        *pResult = 0;
     }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CHostWnd, CWnd)
-ON_WM_LBUTTONDOWN()
+ON_NOTIFY(GDMN_CLICK, IDC_MAP, &CHostWnd::OnMapClick)
+ON_NOTIFY(GDMN_SELCHANGE, IDC_MAP, &CHostWnd::OnMapSelChange)
 END_MESSAGE_MAP()
 
 // The styles of the three classes. A class the host gives no style is drawn in a colour of
@@ -103,6 +120,12 @@ std::vector<CDrawData_Defect> MakeDefects() {
     return defects;
 }
 
+// A press and a release at one client pixel, as the window system delivers a click.
+void Click(CGlassDefectMap& map, CPoint pt) {
+    map.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    map.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+}
+
 class CHostApp : public CWinApp {
 public:
     BOOL InitInstance() override {
@@ -112,10 +135,16 @@ public:
         if (!host.CreateEx(0, AfxRegisterWndClass(0), _T("defects"), WS_POPUP | WS_VISIBLE, 0, 0,
                            800, 600, NULL, NULL))
             return FALSE;
-        map.SetParentWnd(&host);
-        if (!map.Create(AfxRegisterWndClass(0), _T(""), WS_CHILD | WS_VISIBLE,
-                        CRect(0, 0, 800, 600), &host, 1))
+        map.SetParentWnd(&host); // the mouse and the notifications come to the host
+        // Double clicks reach a window whose class asks for them.
+        if (!map.Create(AfxRegisterWndClass(CS_DBLCLKS), _T(""), WS_CHILD | WS_VISIBLE,
+                        CRect(0, 0, 800, 600), &host, IDC_MAP))
             return FALSE;
+        // The control's own interaction, off until the host asks: clicks and the selection
+        // as notifications, every gesture of the navigation, and tooltips.
+        map.SetNotifyMask(GDM_NOTIFY_CLICK | GDM_NOTIFY_SELECTION);
+        map.EnableNavigation(GDM_NAV_ALL);
+        map.SetTooltipsEnabled(TRUE);
 
         // Classes first, so that the legend names them; the defects are copied.
         SetClasses(map);
@@ -135,20 +164,21 @@ public:
                     found.size());
 
         // The user clicks on the scratch's point at (1000, 400): where the view shows it,
-        // in client pixels, as the click would arrive.
+        // in client pixels, a press and a release as the click would arrive.
         D2D1_POINT_2F ptClient = {0.0f, 0.0f};
         if (!map.GlassToClient(D2D1::Point2F(1000.0f, 400.0f), ptClient))
             return FALSE;
-        const CPoint ptClick(static_cast<int>(ptClient.x), static_cast<int>(ptClient.y));
-        map.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ptClick.x, ptClick.y));
-        map.UpdateWindow(); // the ring is drawn over the cached layers
+        Click(map, CPoint(static_cast<int>(ptClient.x), static_cast<int>(ptClient.y)));
+        map.UpdateWindow(); // the ring and the selection are drawn over the cached layers
         const int nHit = host.m_nClickedID;
-        // And a click on bare glass, between the particles.
+        const size_t nSelected = host.m_nSelected;
+        // And a click on bare glass, between the particles, which clears the selection.
         if (!map.GlassToClient(D2D1::Point2F(1060.0f, 330.0f), ptClient))
             return FALSE;
-        map.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
-                        MAKELPARAM(static_cast<int>(ptClient.x), static_cast<int>(ptClient.y)));
-        m_nStatus = nHit == 4242 && host.m_nClickedID == -1 ? 0 : 1;
+        Click(map, CPoint(static_cast<int>(ptClient.x), static_cast<int>(ptClient.y)));
+        m_nStatus =
+            nHit == 4242 && nSelected == 1 && host.m_nClickedID == -1 && host.m_nSelected == 0 ? 0
+                                                                                               : 1;
         return FALSE; // done; a host that stays returns TRUE and runs the message loop
     }
 
