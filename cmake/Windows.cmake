@@ -1,4 +1,11 @@
 # The Windows build, included by the top-level CMakeLists.txt when the target is Windows.
+# With Microsoft's compiler it is the control alone against Microsoft's MFC (Msvc.cmake);
+# what follows is the MinGW build (the windows preset), which brings our MFC subset.
+if(MSVC)
+  include(${CMAKE_CURRENT_LIST_DIR}/Msvc.cmake)
+  return()
+endif()
+
 # Every program and library lands in bin/, with the toolchain's C++ runtime beside them,
 # so that the folder runs as it is (under Wine, or copied to a Windows machine).
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
