@@ -10,6 +10,10 @@ set(wine_dir ${CMAKE_CURRENT_LIST_DIR})
 add_test(NAME sdk_headers
   COMMAND ${wine_dir}/check-sdk-headers ${PROJECT_SOURCE_DIR}/platform/sdk/include c++
           ${CMAKE_CXX_COMPILER})
+# The DLL's exports against the stored list (GlassDefectMap.dll.exports): none may go.
+add_test(NAME dll_exports
+  COMMAND ${wine_dir}/check-exports ${CMAKE_OBJDUMP} $<TARGET_FILE:GlassDefectMap>
+          ${wine_dir}/GlassDefectMap.dll.exports)
 set(wine_state ${PROJECT_BINARY_DIR}/wine)
 set(wine_frames ${PROJECT_BINARY_DIR}/wine-frames)
 set(wine_results ${PROJECT_BINARY_DIR}/wine-results)
