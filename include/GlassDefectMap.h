@@ -43,6 +43,12 @@
 //   but is never drawn, hit, counted or found. Negative sizes count by their magnitude.
 // - Point marks are 1 to GDM_MAX_MARK_SIZE pixels; a mark size outside that range is taken
 //   as the nearest end of it, and one that is not a number as the default 5 pixels.
+// - A host may destroy the control from inside any notification it sends (WM_NOTIFY).
+// - A click is a press and a release no further apart than the system's drag distance
+//   (SM_CXDRAG, SM_CYDRAG); anything further is a drag.
+// - Unless the host sets zoom limits, ZoomAt, ZoomToRect and the navigation zoom from 0.01
+//   up to the zoom that puts the plate's farthest coordinate (or its size) at 2^22 pixels:
+//   beyond it float positions could not keep the point under the pointer where it is.
 #pragma once
 
 #include <afxwin.h>
