@@ -71,11 +71,32 @@ int g_temporaryFolder = -1;
 char g_temporaryName[32];
 volatile sig_atomic_t g_haveTemporary = 0;
 
-// Signals that end the process: an interrupt, a termination request, a closed terminal,
-// and a write past the file size limit. A signal the process ignores keeps being ignored;
-// glassmap ignores SIGXFSZ, so that the write that passes the limit fails with EFBIG and
-// the temporary file goes as after any failed write.
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// Every signal whose default action ends the process (all but SIGKILL can be caught): the
+// requests to stop (interrupt, quit, termination, a closed terminal, a broken pipe), the
+// timers and the user's signals, the faults, and the real-time signals. Only a signal
+// still at its default action is taken over while the temporary file exists: one the
+// process ignores keeps being ignored (glassmap ignores SIGXFSZ, so that the write that
+// passes the file size limit fails with EFBIG and the temporary file goes as after any
+// failed write), and one that has a handler of its own (a profiler's, a sanitizer's) keeps
+// it.
+const std::vector<int>& EndingSignals() {
+    static const std::vector<int> signals = [] {
+        std::vector<int> list = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,
+                                 SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+                                 SIGSYS,  SIGXFSZ};
+#ifdef SIGSTKFLT
+        list.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+        list.push_back(SIGPWR);
+#endif
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+            list.push_back(signal);
+        return list;
+    }();
+    return signals;
+}
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
     if (g_haveTemporary)
@@ -95,7 +116,7 @@ public:
     SignalsBlocked() {
         sigset_t set;
         sigemptyset(&set);
-        for (int signal : kEndingSignals)
+        for (int signal : EndingSignals())
             sigaddset(&set, signal);
         pthread_sigmask(SIG_BLOCK, &set, &m_previous);
     }
@@ -114,16 +135,17 @@ private:
 class TemporaryFile {
 public:
     explicit TemporaryFile(int folder) : m_folder(folder) {
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            struct sigaction handler = {};
-            handler.sa_handler = RemoveTemporaryAndEnd;
-            sigemptyset(&handler.sa_mask);
-            for (int other : kEndingSignals)
-                sigaddset(&handler.sa_mask, other);
-            sigaction(kEndingSignals[i], nullptr, &m_previous[i]);
-            // A signal the process was started to ignore (nohup) stays ignored.
-            if (m_previous[i].sa_handler != SIG_IGN)
-                sigaction(kEndingSignals[i], &handler, nullptr);
+        const std::vector<int>& signals = EndingSignals();
+        m_previous.resize(signals.size());
+        struct sigaction handler = {};
+        handler.sa_handler = RemoveTemporaryAndEnd;
+        sigemptyset(&handler.sa_mask);
+        for (int other : signals)
+            sigaddset(&handler.sa_mask, other);
+        for (size_t i = 0; i < signals.size(); ++i) {
+            sigaction(signals[i], nullptr, &m_previous[i]);
+            if (m_previous[i].sa_handler == SIG_DFL)
+                sigaction(signals[i], &handler, nullptr);
         }
     }
 
@@ -134,8 +156,9 @@ public:
                 unlinkat(m_folder, g_temporaryName, 0);
             g_haveTemporary = 0;
         }
-        for (size_t i = 0; i < std::size(kEndingSignals); ++i)
-            sigaction(kEndingSignals[i], &m_previous[i], nullptr);
+        const std::vector<int>& signals = EndingSignals();
+        for (size_t i = 0; i < signals.size(); ++i)
+            sigaction(signals[i], &m_previous[i], nullptr);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -176,7 +199,7 @@ public:
 
 private:
     int m_folder;
-    struct sigaction m_previous[std::size(kEndingSignals)];
+    std::vector<struct sigaction> m_previous;
 };
 
 // ---- Where the image goes --------------------------------------------------------------
@@ -213,6 +236,19 @@ int FinalName(const std::string& path, std::string& target) {
     return ELOOP;
 }
 
+// Whether an existing file may be replaced: 0, or the errno that writing to it would give.
+// The file is replaced by a rename, which its own mode does not govern, so its mode is
+// asked first, as writing into it in place would. A file whose mode lets nobody write it
+// is refused to the superuser too, who may write anything: a rename would otherwise drop
+// the protection its owner gave it without a word.
+int Unwritable(const std::string& path, const struct stat& info) {
+    if (access(path.c_str(), W_OK) != 0)
+        return errno;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    return 0;
+}
+
 } // namespace
 
 namespace {
@@ -247,6 +283,8 @@ bool WriteEncodedFile(const std::string& path, const Encoder& encode, std::strin
                 return fail(std::strerror(errno));
             return WriteAndClose(fd, false, encode, reason) || fail(reason);
         }
+        if (int e = Unwritable(path, info))
+            return fail(std::strerror(e));
     } else if (errno != ENOENT) {
         return fail(std::strerror(errno));
     }

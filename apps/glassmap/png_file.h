@@ -15,9 +15,10 @@ inline bool NamesStandardOutput(const std::string& path) {
 // `path`, or to standard output for "-". A file is written to a temporary file with a
 // short name of its own in the same folder (created exclusively, with the mode 0666 less
 // the umask), flushed to the disk and renamed over `path` only once complete, so that
-// `path` either keeps what it held or holds the whole new image; an interrupt, a
-// termination request or a closed terminal during the write removes the temporary file
-// before the process ends, and a file size limit fails the write. A device or pipe
+// `path` either keeps what it held or holds the whole new image; any signal that ends the
+// process by default during the write removes the temporary file before the process ends,
+// and a file size limit fails the write. An existing file whose mode forbids writing is
+// refused. A device or pipe
 // (/dev/stdout) is written in place, and through symbolic links the file the last one
 // names is replaced; a loop of links is an error. On failure returns false with a
 // one-line reason in `error` and leaves no temporary file behind.

@@ -698,6 +698,44 @@ TEST_F(GlassmapCommandLine, AnUnwritableOutputFailsWithStatusOne) {
     }
 }
 
+// A file whose mode forbids writing is refused, as cp and the shell's > refuse it: status
+// 1, one line naming it and saying why, the file as it was (contents and mode), nothing
+// else left in the folder. Through a symbolic link the mode of the file it names decides.
+// The suites run as the superuser here too, whom the system lets write anything, so the
+// mode itself is what must be honoured.
+TEST_F(GlassmapCommandLine, AReadOnlyOutputFileIsRefused) {
+    static const struct {
+        mode_t mode;
+        bool throughLink;
+    } cases[] = {{0444, false}, {0400, false}, {0555, false}, {0444, true}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": mode 0" << std::oct << c.mode
+                                        << (c.throughLink ? ", through a link" : ""));
+        fs::path dir = Fresh("read-only" + std::to_string(i));
+        std::ofstream(dir / "map.png") << "old";
+        ASSERT_EQ(chmod((dir / "map.png").c_str(), c.mode), 0);
+        std::vector<std::string> left = {"map.png"};
+        if (c.throughLink) {
+            fs::create_symlink("map.png", dir / "link.png");
+            left.insert(left.begin(), "link.png");
+        }
+        const std::string out = c.throughLink ? "link.png" : "map.png";
+        ProcessResult run = Glassmap(dir, {"--out", out, "--size", "20x16"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "glassmap: cannot write '" + out + "': " + std::strerror(EACCES) + "\n");
+        EXPECT_EQ(Listing(dir), left);
+        EXPECT_EQ(Contents(dir / "map.png"), "old");
+        struct stat info;
+        ASSERT_EQ(stat((dir / "map.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << std::oct << (info.st_mode & 07777);
+        if (c.throughLink) {
+            EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+        }
+    }
+}
+
 // A name of 246 to 255 bytes is legal, and so is writing it: the temporary file next to
 // it has a short name of its own, whatever the target's length. An old file of that name
 // is replaced as any other.
@@ -790,15 +828,23 @@ std::string WaitForNewFile(int inotifyFd, pid_t pid) {
 // A signal that ends the run while the image is being written: the process ends by that
 // signal, the temporary file it had made (a short name in the target's folder) is gone,
 // and the old file is as it was. The run is stopped as soon as the temporary file appears,
-// so that the signal is certain to arrive while it exists. A signal the process was
-// started to ignore (nohup) stays ignored, and the run completes.
+// so that the signal is certain to arrive while it exists. Every signal whose default
+// action ends a process is one case, those that dump a core among them; a signal the
+// process was started to ignore (nohup) stays ignored, and the run completes.
 TEST_F(GlassmapCommandLine, ASignalDuringTheWriteLeavesNoTemporaryFile) {
-    static const struct {
+    struct Case {
         int signal;
         bool ignored;
-    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGHUP, true}};
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const auto& c = cases[i];
+    };
+    std::vector<Case> cases = {{SIGTERM, false}, {SIGINT, false},  {SIGHUP, false},
+                               {SIGQUIT, false}, {SIGALRM, false}, {SIGUSR1, false},
+                               {SIGUSR2, false}, {SIGPIPE, false}, {SIGABRT, false},
+                               {SIGXCPU, false}, {SIGVTALRM, false}, {SIGPROF, false},
+                               {SIGIO, false},   {SIGSYS, false},  {SIGTRAP, false},
+                               {SIGRTMIN, false}, {SIGRTMAX, false}, {SIGHUP, true},
+                               {SIGUSR1, true}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << strsignal(c.signal)
                                         << (c.ignored ? ", ignored" : ""));
         fs::path dir = Fresh("signal" + std::to_string(i));

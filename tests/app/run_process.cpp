@@ -45,8 +45,9 @@ namespace {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE})
-        std::signal(signal, SIG_DFL);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP)
+            std::signal(signal, SIG_DFL);
     for (int signal : setup.ignoredSignals)
         std::signal(signal, SIG_IGN);
     if (setup.umask)
@@ -55,6 +56,10 @@ namespace {
         rlimit limit = {*setup.fileSizeLimit, *setup.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // A run that a signal ends with a core dump (SIGQUIT, SIGABRT) leaves no core file in
+    // the folder the test lists.
+    rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (setup.addressSpaceLimit) {
         rlimit limit = {*setup.addressSpaceLimit, *setup.addressSpaceLimit};
         setrlimit(RLIMIT_AS, &limit);
