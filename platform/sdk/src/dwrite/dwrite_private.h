@@ -25,6 +25,12 @@ std::mutex& PangoLock();
 // Resolution 96, so that Pango's device units are DIPs. Call with PangoLock held.
 PangoFontMap* SharedFontMap();
 
+// Whether Pango's work for a new layout can run: Pango starts a thread to match a font
+// it has not matched yet, or to find the fallback fonts of one, and GLib ends the process
+// when that thread cannot be started; so a layout is made only where there is room for
+// such a thread, and laid out at once, while the room is there. Call with PangoLock held.
+bool RoomForPangoWork();
+
 // UTF-16 text converted to UTF-8, with the UTF-16 position of every UTF-8 byte that starts
 // a character, so that Pango's byte offsets can be reported in DirectWrite's code units.
 struct Utf8Text {

@@ -2,7 +2,13 @@
 // formats and text layouts.
 #include "dwrite/dwrite_private.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 namespace platform::dwrite {
@@ -41,7 +47,83 @@ PangoContext* NewContext() {
     return context;
 }
 
+// Pango does its font work on threads of its own: one reads fontconfig's configuration,
+// one matches each new font, one finds its fallback fonts. The first thread that
+// allocates takes a memory pool of the C library's for threads, which reserves 64 MB of
+// address space when it is made and is kept for the threads after it; under a limit of
+// the address space this reservation, more than what the fonts use, is what runs out.
+// The first setup needs room for the pool, the threads' stacks, and fontconfig's
+// configuration, caches and first font (measured at about 30 MB); each layout made later
+// needs room for the stack of a thread that Pango may start for its font.
+constexpr size_t kFontSetupRoom = size_t(96) << 20;
+constexpr size_t kFontMatchRoom = size_t(16) << 20;
+
+// A thread that allocates as Pango's threads do, so that the C library's pool for threads
+// is made now, under the check below, and left to Pango's threads when this one ends.
+void* AllocateOnce(void* allocated) {
+    void* p = std::malloc(64);
+    *static_cast<bool*>(allocated) = p != nullptr;
+    std::free(p);
+    return nullptr;
+}
+
+// Whether Pango can start a thread now and the process can still map `room` bytes more.
+// fontconfig does not survive every allocation that fails while it reads its configuration
+// (it goes on with a broken one and crashes later), and GLib ends the process when a
+// thread of Pango's cannot be started; so the room for them is asked for first, and the
+// work does not start without it. The room is given back at once: it only shows that the
+// memory limit leaves it.
+bool RoomForPangoThread(size_t room) {
+    pthread_t thread;
+    bool allocated = false;
+    if (pthread_create(&thread, nullptr, AllocateOnce, &allocated) != 0)
+        return false;
+    pthread_join(thread, nullptr);
+    if (!allocated)
+        return false;
+    void* reserved =
+        mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED)
+        return false;
+    munmap(reserved, room);
+    return true;
+}
+
+// Sets up fontconfig and Pango once per process, at the first factory instead of at the
+// first text drawn, where a failure could only crash: the configuration read, the font map
+// made and a first font loaded and measured. False, and tried again by the next factory,
+// when there is no room for it. Call with PangoLock held.
+bool FontsSetUp() {
+    static bool s_bSetUp = false;
+    if (s_bSetUp)
+        return true;
+    if (!RoomForPangoThread(kFontSetupRoom))
+        return false;
+    // fontconfig reads its configuration here, on this thread and while the room is known
+    // to be there, rather than on Pango's thread, at the same time as the work below.
+    if (!FcInit())
+        return false;
+    PangoContext* context = NewContext();
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_text(layout, "0", 1);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    g_object_unref(layout);
+    g_object_unref(context);
+    s_bSetUp = true;
+    return true;
+}
+
 } // namespace
+
+bool RoomForPangoWork() {
+    void* reserved = mmap(nullptr, kFontMatchRoom, PROT_NONE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED)
+        return false;
+    munmap(reserved, kFontMatchRoom);
+    return true;
+}
 
 Factory::Factory(PangoContext* context) : ComObject("IDWriteFactory"), m_context(context) {}
 
@@ -220,7 +302,9 @@ HRESULT Factory::CreateGlyphRunAnalysis(DWRITE_GLYPH_RUN const*, FLOAT, DWRITE_M
 } // namespace platform::dwrite
 
 // DWriteCreateFactory journals: object null; values {factoryType}; text "iid=<the IID as
-// {XXXXXXXX-...}>"; result the HRESULT. Fault name "DWriteCreateFactory".
+// {XXXXXXXX-...}>"; result the HRESULT. Fault name "DWriteCreateFactory". The first factory
+// of the process sets up the fonts; without the memory for that it fails with
+// E_OUTOFMEMORY.
 extern "C" HRESULT WINAPI DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, REFIID iid,
                                               IUnknown** factory) {
     using namespace platform;
@@ -237,13 +321,15 @@ extern "C" HRESULT WINAPI DWriteCreateFactory(DWRITE_FACTORY_TYPE factoryType, R
         hr = E_INVALIDARG;
     if (!hr && iid != IID_IDWriteFactory && iid != IID_IUnknown)
         hr = E_NOINTERFACE;
+    PangoContext* context = nullptr;
     if (!hr) {
-        PangoContext* context;
-        {
-            std::lock_guard<std::mutex> lock(PangoLock());
+        std::lock_guard<std::mutex> lock(PangoLock());
+        if (FontsSetUp())
             context = NewContext();
-        }
-        *factory = new Factory(context);
+        else
+            hr = E_OUTOFMEMORY;
     }
+    if (!hr)
+        *factory = new Factory(context);
     return entry.Return(hr);
 }

@@ -384,6 +384,8 @@ HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) {
 
 IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& format, Utf8Text text,
                                  FLOAT maxWidth, FLOAT maxHeight) {
+    if (!RoomForPangoWork())
+        return nullptr;
     PangoLayout* layout = pango_layout_new(context);
     if (!layout)
         return nullptr;
@@ -415,6 +417,9 @@ IDWriteTextLayout* NewTextLayout(PangoContext* context, const FormatState& forma
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     pango_layout_set_text(layout, text.bytes.data(), static_cast<int>(text.bytes.size()));
+    // Laid out now, while the room for Pango's threads is known to be there; the lines are
+    // kept for the metrics and the drawing that follow.
+    pango_layout_get_extents(layout, nullptr, nullptr);
     try {
         return new TextLayout(layout, format, std::move(text), maxWidth, maxHeight);
     } catch (const std::bad_alloc&) {
