@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace glassmap::csv {
 namespace {
@@ -437,29 +439,43 @@ bool ParseColor(std::string_view text, uint32_t& value) {
     return true;
 }
 
+size_t CountRows(std::string_view text) {
+    size_t nRows = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (!IsSkipped(text.substr(at, end - at)))
+            ++nRows;
+        at = end + 1;
+    }
+    return nRows > 0 ? nRows - 1 : 0;
+}
+
 bool ReadFile(const std::string& path, std::string& text, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "glassmap: cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // Closes the file on every path, running out of memory included.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
     text.clear();
+    // The text is made as large as the file at once where its size is known, so that a
+    // large file needs its own size in memory, not the twice that growing by doubling
+    // passes through.
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        text.reserve(static_cast<size_t>(info.st_size));
     char buffer[1 << 16];
-    bool ok = true;
-    try {
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, n);
-        if (std::ferror(file)) {
-            error = "glassmap: cannot read " + path + ": " + std::strerror(errno);
-            ok = false;
-        }
-    } catch (const std::bad_alloc&) {
-        error = "glassmap: " + path + " does not fit in memory";
-        ok = false;
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    if (std::ferror(file)) {
+        error = "glassmap: cannot read " + path + ": " + std::strerror(errno);
+        return false;
     }
-    std::fclose(file);
-    return ok;
+    return true;
 }
 
 std::string FormatNumber(float value) {

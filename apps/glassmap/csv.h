@@ -98,7 +98,12 @@ bool ParseWhole(std::string_view text, long long nMin, long long nMax, long long
 // A colour as six hexadecimal digits RRGGBB, with an optional leading '#' or "0x".
 bool ParseColor(std::string_view text, uint32_t& value);
 
-// The whole of a file, or false with an error naming it.
+// The number of data rows in `text`: its lines that are neither blank nor comments, less
+// the header.
+size_t CountRows(std::string_view text);
+
+// The whole of a file, or false with an error naming it. A file that does not fit in
+// memory throws std::bad_alloc, which is not a fault of the file.
 bool ReadFile(const std::string& path, std::string& text, std::string& error);
 
 // A float written so that ParseNumber reads back the same value ("1.5", "1e-07").

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "csv.h"
 #include "klarf.h"
@@ -326,60 +327,98 @@ bool LoadCells(const std::string& path, std::vector<CDrawData>& cells, std::stri
     return csv::ReadFile(path, text, error) && ParseCells(path, text, cells, error, units);
 }
 
-bool LoadMapData(Options& options, MapData& data, std::string& error) {
-    if (options.randomDefects) {
-        const float w = options.plateWidth ? *options.plateWidth : 1500.0f;
-        const float h = options.plateHeight ? *options.plateHeight : 1300.0f;
-        data.defects =
-            RandomPlate(static_cast<size_t>(*options.randomDefects), options.randomSeed, w, h);
-        for (const auto& entry : RandomPlateClasses()) {
-            ClassStyle c;
-            c.nClass = entry.first;
-            c.style = entry.second;
-            c.hasName = c.hasColor = c.hasShape = c.hasSize = c.hasVisible = c.hasOpacity = true;
-            data.classes.push_back(c);
-        }
-    }
-    if (!options.klarfFile.empty()) {
-        KlarfPlate plate;
-        if (!LoadKlarf(options.klarfFile, plate, error))
-            return false;
-        if (plate.size && !options.plateWidth) {
-            options.plateWidth = plate.size->first;
-            options.plateHeight = plate.size->second;
-        }
-        data.defects = std::move(plate.defects);
-        data.cells = std::move(plate.cells);
-        data.classes.insert(data.classes.end(), plate.classes.begin(), plate.classes.end());
-    }
-    // The classes come first, so that the defects file may name them.
-    std::vector<ClassStyle> classes;
-    if (!options.classesFile.empty() && !LoadClasses(options.classesFile, classes, error))
-        return false;
-    if (!options.defectsFile.empty()) {
-        data.defects.emplace();
-        DefectFileOptions read;
-        read.units = options.units;
-        read.classes = &classes;
-        std::vector<ClassStyle> named;
-        if (!LoadDefects(options.defectsFile, *data.defects, error, read, &named))
-            return false;
-        data.classes.insert(data.classes.end(), named.begin(), named.end());
-    }
-    data.classes.insert(data.classes.end(), classes.begin(), classes.end());
-    if (!options.cellsFile.empty()) {
-        data.cells.emplace();
-        if (!LoadCells(options.cellsFile, *data.cells, error, options.units))
-            return false;
-    }
-    // Real defects are drawn over their own cells or none: the control's default cell
-    // stands for no data of the host's.
-    if (data.defects && !data.cells)
-        data.cells.emplace();
-    return true;
+namespace {
+
+std::string NoMemoryForDefects(size_t nCount) {
+    return "glassmap: not enough memory for " + std::to_string(nCount) + " defects";
 }
 
-void ApplyMapData(const MapData& data, CGlassDefectMap& map) {
+std::string NoMemoryToRead(const std::string& path) {
+    return "glassmap: not enough memory to read " + path;
+}
+
+} // namespace
+
+LoadStatus LoadMapData(Options& options, MapData& data, std::string& error) {
+    // What running out of memory at each step reports: the defects asked for once their
+    // number is known, else the file being read.
+    std::string noMemory;
+    try {
+        if (options.randomDefects) {
+            const size_t nCount = static_cast<size_t>(*options.randomDefects);
+            noMemory = NoMemoryForDefects(nCount);
+            const float w = options.plateWidth ? *options.plateWidth : 1500.0f;
+            const float h = options.plateHeight ? *options.plateHeight : 1300.0f;
+            data.defects = RandomPlate(nCount, options.randomSeed, w, h);
+            for (const auto& entry : RandomPlateClasses()) {
+                ClassStyle c;
+                c.nClass = entry.first;
+                c.style = entry.second;
+                c.hasName = c.hasColor = c.hasShape = c.hasSize = c.hasVisible = c.hasOpacity =
+                    true;
+                data.classes.push_back(c);
+            }
+        }
+        if (!options.klarfFile.empty()) {
+            noMemory = NoMemoryToRead(options.klarfFile);
+            KlarfPlate plate;
+            if (!LoadKlarf(options.klarfFile, plate, error))
+                return LoadStatus::Unusable;
+            if (plate.size && !options.plateWidth) {
+                options.plateWidth = plate.size->first;
+                options.plateHeight = plate.size->second;
+            }
+            data.defects = std::move(plate.defects);
+            data.cells = std::move(plate.cells);
+            data.classes.insert(data.classes.end(), plate.classes.begin(), plate.classes.end());
+        }
+        // The classes come first, so that the defects file may name them.
+        std::vector<ClassStyle> classes;
+        if (!options.classesFile.empty()) {
+            noMemory = NoMemoryToRead(options.classesFile);
+            if (!LoadClasses(options.classesFile, classes, error))
+                return LoadStatus::Unusable;
+        }
+        if (!options.defectsFile.empty()) {
+            noMemory = NoMemoryToRead(options.defectsFile);
+            std::string text;
+            if (!csv::ReadFile(options.defectsFile, text, error))
+                return LoadStatus::Unusable;
+            // The list is made as long as the file's rows at once, so that it never needs
+            // the room of two lists while it grows.
+            const size_t nRows = csv::CountRows(text);
+            noMemory = NoMemoryForDefects(nRows);
+            data.defects.emplace();
+            data.defects->reserve((std::min)(nRows, static_cast<size_t>(GDM_MAX_DEFECTS)));
+            DefectFileOptions read;
+            read.units = options.units;
+            read.classes = &classes;
+            std::vector<ClassStyle> named;
+            if (!ParseDefects(options.defectsFile, text, *data.defects, error, read, &named))
+                return LoadStatus::Unusable;
+            data.classes.insert(data.classes.end(), named.begin(), named.end());
+        }
+        data.classes.insert(data.classes.end(), classes.begin(), classes.end());
+        if (!options.cellsFile.empty()) {
+            noMemory = NoMemoryToRead(options.cellsFile);
+            data.cells.emplace();
+            if (!LoadCells(options.cellsFile, *data.cells, error, options.units))
+                return LoadStatus::Unusable;
+        }
+        // Real defects are drawn over their own cells or none: the control's default cell
+        // stands for no data of the host's.
+        if (data.defects && !data.cells)
+            data.cells.emplace();
+    } catch (const std::bad_alloc&) {
+        // What was loaded goes, so that the memory is there for the message.
+        data = MapData();
+        error = noMemory;
+        return LoadStatus::NoMemory;
+    }
+    return LoadStatus::Loaded;
+}
+
+bool ApplyMapData(const MapData& data, CGlassDefectMap& map, std::string& error) {
     // Later rows of a class override earlier ones field by field, over the built-in style.
     for (const ClassStyle& c : data.classes) {
         CDrawData_DefectClass style;
@@ -400,8 +439,16 @@ void ApplyMapData(const MapData& data, CGlassDefectMap& map) {
     }
     if (data.cells)
         map.SetCells(*data.cells);
-    if (data.defects)
+    if (data.defects) {
+        // The control refuses a list it has no room for and keeps the previous one (none
+        // here), which would otherwise pass for a plate without defects.
         map.SetDefects(data.defects->data(), data.defects->size());
+        if (map.GetDefectCount() != data.defects->size()) {
+            error = NoMemoryForDefects(data.defects->size());
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string DefectsCsv(const CGlassDefectMap& map, const std::vector<size_t>* indices) {

@@ -74,12 +74,20 @@ bool ParseCells(const std::string& path, const std::string& text, std::vector<CD
 // Everything the options name: the files read, or the generated plate (with its classes,
 // which a --classes file then overrides). The plate of a KLARF file becomes the options'
 // plate unless --plate gives one. With defects and no cells of their own, the map shows
-// no cell (not the control's default one). False with the error of the first file that
-// cannot be used.
-bool LoadMapData(Options& options, MapData& data, std::string& error);
+// no cell (not the control's default one). Otherwise `error` is one line: the error of
+// the first file that cannot be used, or "glassmap: not enough memory for N defects" (or
+// "to read FILE").
+enum class LoadStatus {
+    Loaded,
+    Unusable, // a file cannot be read or has a bad row: a usage error
+    NoMemory, // the defects or a file do not fit in memory: nothing is kept
+};
+LoadStatus LoadMapData(Options& options, MapData& data, std::string& error);
 
-// Hands the data to the control: classes first, then cells and defects.
-void ApplyMapData(const MapData& data, CGlassDefectMap& map);
+// Hands the data to the control: classes first, then cells and defects. False, with
+// "glassmap: not enough memory for N defects" in `error`, when the control could not keep
+// the defects.
+bool ApplyMapData(const MapData& data, CGlassDefectMap& map, std::string& error);
 
 // The defects as a defects file (header "id,class,x,y,w,h", numbers that read back to the
 // same floats), those of `indices` only when given.

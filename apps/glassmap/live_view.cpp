@@ -434,10 +434,10 @@ int RunLiveWindow(const Options& options, const MapData& data) {
         std::string error;
         LiveView view(host);
         const bool bCreated = host.Create(options, error);
-        if (bCreated)
-            ApplyMapData(data, host.Control());
         if (!bCreated) {
             std::fprintf(stderr, "glassmap: %s\n", error.c_str());
+        } else if (!ApplyMapData(data, host.Control(), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
         } else if (!view.Open(error)) {
             std::fprintf(stderr, "glassmap: --view: %s\n", error.c_str());
             status = kExitNoLiveWindow;

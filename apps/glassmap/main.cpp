@@ -112,11 +112,13 @@ BOOL CGlassMapApp::InitInstance() {
         std::printf("glassmap %s\n", GLASSMAP_VERSION);
         return FALSE;
     }
-    // A file that cannot be used is a usage error, found before anything is drawn.
+    // A file that cannot be used is a usage error, found before anything is drawn; defects
+    // that do not fit in memory are work that cannot be done.
     std::string error;
-    if (!glassmap::LoadMapData(scene.options, scene.data, error)) {
+    const glassmap::LoadStatus loaded = glassmap::LoadMapData(scene.options, scene.data, error);
+    if (loaded != glassmap::LoadStatus::Loaded) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        m_nStatus = kExitUsage;
+        m_nStatus = loaded == glassmap::LoadStatus::NoMemory ? kExitFailure : kExitUsage;
         return FALSE;
     }
     m_scenes.push_back(std::move(scene));
@@ -184,7 +186,10 @@ int CGlassMapApp::WriteMap(const Scene& scene) {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
-    glassmap::ApplyMapData(scene.data, m_host->Control());
+    if (!glassmap::ApplyMapData(scene.data, m_host->Control(), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitFailure;
+    }
     m_host->Paint(true);
     glassmap::Frame frame = m_host->Capture();
     if (frame.outOfMemory) {

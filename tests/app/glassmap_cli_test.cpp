@@ -477,6 +477,72 @@ TEST_F(GlassmapCommandLine, NotEnoughMemoryForTheFrameFailsWithStatusOne) {
     }
 }
 
+// Every limit of the address space, from one below which little more than the program
+// fits to one above which a frame and a million defects fit with ease: each run ends with
+// status 0 and the file written, or with status 1, one line and nothing written, never by
+// a signal (a failed allocation, fontconfig or GLib). Fifty million defects fit under none
+// of them (1.2 GB as generated, more again in the control), so their run fails at every
+// limit, when the plate is generated or when the control refuses the list. Skipped under
+// the sanitizers, which reserve far more address space than any such limit leaves.
+TEST_F(GlassmapCommandLine, MemoryLimitsEndWithStatusOneAndOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitizer build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "sanitizer build";
+#endif
+#endif
+    const fs::path csv = m_dir / "defects.csv";
+    {
+        // Two million defects in a file: 23 MB of text, 48 MB as read, more in the control.
+        std::string text = "x,y,class\n";
+        for (int i = 0; i < 2000000; ++i)
+            text += std::to_string(i % 1500) + "," + std::to_string(i * 7 % 1300) + "," +
+                    std::to_string(i % 7) + "\n";
+        std::ofstream(csv, std::ios::binary) << text;
+    }
+    static const unsigned kLimitsMib[] = {40, 50, 60, 80, 100, 120, 140, 160, 200,
+                                          250, 350, 500, 750, 1000, 1500, 2000};
+    static const struct {
+        std::vector<std::string> args;
+        const char* always; // the one line every limit gives, or null when it may succeed
+    } runs[] = {
+        {{"--random-defects", "50000000", "--legend"},
+         "glassmap: not enough memory for 50000000 defects\n"},
+        {{"--random-defects", "1000000", "--legend"}, nullptr},
+        {{"--random-defects", "100000", "--legend", "--size", "1920x1080"}, nullptr},
+        {{"--defects", csv.string(), "--legend"}, nullptr},
+    };
+    for (unsigned limit : kLimitsMib) {
+        for (const auto& r : runs) {
+            SCOPED_TRACE(testing::Message() << limit << " MiB: " << r.args[0] << " " << r.args[1]
+                                            << " " << r.args.back());
+            fs::path dir = Fresh("limit");
+            ProcessSetup setup;
+            setup.addressSpaceLimit = rlim_t(limit) << 20;
+            std::vector<std::string> args = r.args;
+            args.insert(args.end(), {"--out", "map.png"});
+            ProcessResult run = Glassmap(dir, args, setup);
+            ASSERT_EQ(run.signal, 0) << run.err;
+            EXPECT_EQ(run.err.empty() ? 0u : run.err.find('\n'), run.err.empty() ? 0u : run.err.size() - 1)
+                << "not one line: " << run.err;
+            if (r.always) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, r.always);
+            }
+            if (run.status == 0) {
+                EXPECT_EQ(run.out, "map.png\n");
+                EXPECT_EQ(Listing(dir), std::vector<std::string>{"map.png"});
+            } else {
+                EXPECT_EQ(run.status, 1) << run.err;
+                EXPECT_EQ(run.out, "");
+                EXPECT_FALSE(run.err.empty());
+                EXPECT_TRUE(Listing(dir).empty());
+            }
+        }
+    }
+}
+
 TEST_F(GlassmapCommandLine, OutWritesTheNamedFileAndReplacesAnOldOne) {
     fs::path dir = Fresh("out");
     fs::create_directories(dir / "maps");

@@ -80,7 +80,8 @@ bool ParseScene(const std::vector<std::string>& args, const std::string& where, 
     scene.options = parsed.options;
     // A file that cannot be used is a usage error, found before anything is drawn.
     std::string error;
-    if (!exitNow && !glassmap::LoadMapData(scene.options, scene.data, error)) {
+    if (!exitNow &&
+        glassmap::LoadMapData(scene.options, scene.data, error) != glassmap::LoadStatus::Loaded) {
         std::fprintf(stderr, "%s%s\n", where.c_str(), error.c_str());
         return false;
     }
@@ -156,7 +157,10 @@ int PaintScene(const Scene& scene) {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;
     }
-    glassmap::ApplyMapData(scene.data, host.Control());
+    if (!glassmap::ApplyMapData(scene.data, host.Control(), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitFailure;
+    }
     PumpMessages();
     host.Paint(true);
     glassmap::Frame frame = SettledFrame(host);
