@@ -445,6 +445,45 @@ TEST_F(TilesTest, RectanglesAndLinesMatchOneSurfaceUnderEveryScale) {
     }
 }
 
+// Lines wide enough to cover tiles whole, up to pens far wider than the layer (whose edges
+// lie beyond the range cairo's fixed point can hold): the tiles they cover take one colour
+// and only those along their edges get pixels, yet every pixel is the one surface's, over
+// one-colour tiles and over tiles with pixels of their own, opaque and not, horizontal and
+// vertical, mirrored or not.
+TEST_F(TilesTest, WideLinesMatchOneSurface) {
+    const struct {
+        const char* name;
+        float pen; // DIPs
+        D2D1_MATRIX_3X2_F transform;
+    } cases[] = {
+        {"17 DIPs, about a tile", 17.0f, D2D1::Matrix3x2F::Identity()},
+        {"40.3 DIPs", 40.3f, D2D1::Matrix3x2F(1.37f, 0, 0, 0.83f, 3.3f, 7.45f)},
+        {"150 DIPs, mirrored", 150.0f, D2D1::Matrix3x2F(-1.1f, 0, 0, -0.9f, kDipW - 4.6f, kDipH)},
+        {"as wide as the layer", 2.0f * kDipW, D2D1::Matrix3x2F::Identity()},
+        {"1e6 DIPs", 1e6f, D2D1::Matrix3x2F(1.25f, 0, 0, 1.25f, -5.5f, -3.25f)},
+        {"1e30 DIPs", 1e30f, D2D1::Matrix3x2F::Identity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneSurface(
+            [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+                BrushOf opaque(l, kGrey), red(l, kRed), half(l, kHalfBlue);
+                l->SetTransform(c.transform);
+                l->FillRectangle({8.3f, 6.1f, 281.7f, 187.4f}, opaque);
+                // Pixels of their own in the tiles the lines cross next.
+                for (int i = 0; i < 12; ++i)
+                    l->DrawRectangle({10.0f + 23 * i, 9.5f + 13 * i, 40.0f + 23 * i, 30.5f + 13 * i},
+                                     red, 0.7f);
+                l->DrawLine({-20, 77.3f}, {kDipW + 20, 77.3f}, red, c.pen);
+                l->DrawLine({133.7f, -20}, {133.7f, kDipH + 20}, opaque, c.pen);
+                l->DrawLine({61.1f, 10}, {61.1f, 150}, red, c.pen * 0.5f);
+                l->DrawLine({20, 150.2f}, {250, 150.2f}, half, c.pen * 0.25f);
+                l->DrawLine({5, 170.6f}, {290, 170.6f}, red, c.pen * 0.1f);
+            },
+            true);
+    }
+}
+
 TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
     const int columns = (int(kDipW) * int(kDensity) + kTile - 1) / kTile;
     const int rows = (int(kDipH) * int(kDensity) + kTile - 1) / kTile;
@@ -459,6 +498,20 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
         {"nothing drawn", [](auto*, auto*, auto*) {}, 0, false},
         {"an opaque clear", [](auto* l, auto*, auto*) { l->Clear(kGrey); }, 0, true},
         {"a translucent clear", [](auto* l, auto*, auto*) { l->Clear(kHalfBlue); }, 0, true},
+        // Pens far wider than the layer: one colour everywhere, as a fill of it.
+        {"a line far wider than the layer",
+         [](auto* l, auto*, auto*) {
+             l->DrawLine({-5, 100.3f}, {400, 100.3f}, BrushOf(l, kRed), 1e30f);
+             l->DrawLine({150.1f, -5}, {150.1f, 300}, BrushOf(l, kGrey), 1e6f);
+         },
+         0, true},
+        // A vertical line 50 DIPs (200 pixels) wide: the tiles it covers whole are one
+        // colour, and only the two columns of tiles along its edges have pixels.
+        {"a wide vertical line",
+         [](auto* l, auto*, auto*) {
+             l->DrawLine({100.3f, 0}, {100.3f, kDipH}, BrushOf(l, kRed), 50.0f);
+         },
+         2 * rows, false},
         {"an opaque fill of everything",
          [](auto* l, auto*, auto*) {
              l->FillRectangle({-5, -5, 400, 300}, BrushOf(l, kGrey));

@@ -28,12 +28,72 @@ void Canvas::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, SolidColorBrus
         cairo_line_to(cr, point1.x, point1.y);
     };
     BoxShape shape;
-    if (rectilinear && m_tiles && StrokedLine(m, point0, point1, strokeWidth, &shape)) {
-        const PixelBox box = PathBox(segment, 0.5 * strokeWidth, &bounds);
-        if (PaintBoxes(shape, brush, &box, 1))
+    if (rectilinear && m_tiles) {
+        if (StrokedLine(m, point0, point1, strokeWidth, &shape)) {
+            const PixelBox box = PathBox(segment, 0.5 * strokeWidth, &bounds);
+            if (PaintWideLine(shape, brush, box) || PaintBoxes(shape, brush, &box, 1))
+                return;
+        } else if (brush->Opaque() && m_clips.empty() &&
+                   LineCoversTarget(point0, point1, strokeWidth)) {
+            // A pen too wide for its edges to be drawn, across the whole target: every pixel
+            // takes the brush's colour, which cairo would reach through the whole target's
+            // tiles one by one.
+            m_tiles->SetUniform(0, 0, m_tiles->columns(), m_tiles->rows(), Composite(0, brush));
             return;
+        }
     }
     Stroke(brush, strokeWidth, segment, &bounds, 0.5, rectilinear);
+}
+
+bool Canvas::PaintWideLine(const BoxShape& shape, SolidColorBrush* brush, const PixelBox& box) {
+    if (!m_tiles || !m_clips.empty() || m_antialiasMode != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE ||
+        !brush->Opaque() || shape.count != 1)
+        return false;
+    // The tiles whose every pixel lies inside the shape's box (24.8 fixed point): their
+    // coverage is whole, and an opaque colour at whole coverage is the colour itself.
+    const BoxShape::Box& b = shape.boxes[0];
+    const TileStore& t = *m_tiles;
+    constexpr int64_t kTileFixed = int64_t(kTileSize) * 256;
+    auto first = [](int64_t v) {
+        return v <= 0 ? 0 : static_cast<int>((v + kTileFixed - 1) / kTileFixed);
+    };
+    auto last = [](int64_t v, int size, int count) {
+        return v >= int64_t(size) * 256 ? count : v <= 0 ? 0 : static_cast<int>(v / kTileFixed);
+    };
+    const int c0 = first(b.x0), r0 = first(b.y0);
+    const int c1 = last(b.x1, t.width(), t.columns()), r1 = last(b.y1, t.height(), t.rows());
+    if (c1 <= c0 || r1 <= r0)
+        return false;
+    m_tiles->SetUniform(c0, r0, c1, r1, brush->colour().pixel);
+    // The rest of the line's box, in four strips around the covered tiles, drawn as before.
+    const PixelBox covered{c0 * kTileSize, r0 * kTileSize, std::min(c1 * kTileSize, t.width()),
+                           std::min(r1 * kTileSize, t.height())};
+    const PixelBox strips[4] = {
+        PixelBox{box.x0, box.y0, box.x1, covered.y0}.Intersect(box),
+        PixelBox{box.x0, covered.y1, box.x1, box.y1}.Intersect(box),
+        PixelBox{box.x0, covered.y0, covered.x0, covered.y1}.Intersect(box),
+        PixelBox{covered.x1, covered.y0, box.x1, covered.y1}.Intersect(box)};
+    PaintBoxes(shape, brush, strips, 4);
+    return true;
+}
+
+bool Canvas::LineCoversTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidth) const {
+    const cairo_matrix_t& m = m_deviceMatrix;
+    const bool horizontal = p0.y == p1.y, vertical = p0.x == p1.x;
+    if (m.xy != 0 || m.yx != 0 || horizontal == vertical || !(strokeWidth > 0) ||
+        !std::isfinite(strokeWidth))
+        return false;
+    const double ax = m.xx * p0.x + m.x0, ay = m.yy * p0.y + m.y0;
+    const double bx = m.xx * p1.x + m.x0, by = m.yy * p1.y + m.y0;
+    const double hx = 0.5 * strokeWidth * std::fabs(m.xx), hy = 0.5 * strokeWidth * std::fabs(m.yy);
+    for (double v : {ax, ay, bx, by, hx, hy})
+        if (!std::isfinite(v))
+            return false;
+    const double x0 = horizontal ? std::min(ax, bx) : ax - hx;
+    const double x1 = horizontal ? std::max(ax, bx) : ax + hx;
+    const double y0 = horizontal ? ay - hy : std::min(ay, by);
+    const double y1 = horizontal ? ay + hy : std::max(ay, by);
+    return x0 <= -1.0 && y0 <= -1.0 && x1 >= m_pixelWidth + 1.0 && y1 >= m_pixelHeight + 1.0;
 }
 
 bool Canvas::PaintBoxes(const BoxShape& shape, SolidColorBrush* brush, const PixelBox* boxes,

@@ -243,6 +243,15 @@ private:
     // a clip, or aliased.
     bool PaintBoxes(const BoxShape& shape, SolidColorBrush* brush, const PixelBox* boxes,
                     int count);
+    // Tiles only: a horizontal or vertical line's `shape` (StrokedLine) with an opaque
+    // `brush`, reaching `box`: the tiles the shape covers whole take the brush's colour as
+    // one colour, as a fill gives them, and only the tiles along its edges get pixels.
+    // False, having drawn nothing, when it covers no tile whole, or as PaintBoxes.
+    bool PaintWideLine(const BoxShape& shape, SolidColorBrush* brush, const PixelBox& box);
+    // Whether a horizontal or vertical segment from `p0` to `p1` stroked `strokeWidth` wide
+    // covers every pixel of the target with a pixel to spare on each side, so that it is a
+    // fill of the whole target (a pen beyond the range in which its edges could be drawn).
+    bool LineCoversTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidth) const;
     // Tiles only: the tiles [c0, c1) x [r0, r1) that the device rectangle `device` (left,
     // top, right, bottom) covers whole; false when it covers none.
     bool CoveredTiles(const double device[4], int& c0, int& r0, int& c1, int& r1) const;
