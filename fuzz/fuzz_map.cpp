@@ -3,16 +3,52 @@
 // the teardown is a finding.
 #include "map_driver.h"
 
+#include <sanitizer/lsan_interface.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// The time an input may spend painting (beyond its first paint), in milliseconds:
+// GDM_FUZZ_PAINT_MS, 0 for no bound. A few inputs that paint crowded views again and again
+// would otherwise take nearly all of the fuzzer's time.
+double PaintMilliseconds() {
+    static const double ms = [] {
+        const char* text = std::getenv("GDM_FUZZ_PAINT_MS");
+        return text ? std::atof(text) : 20.0;
+    }();
+    return ms;
+}
+
+// Leaks are looked for every so many inputs, not after each: libFuzzer's own check plays
+// again every input whose allocations do not balance (fuzz/run turns it off), and the
+// platform's live-object count below already catches a leak of any platform object at
+// the input that makes it.
+constexpr long kInputsBetweenLeakChecks = 2048;
+
+void CheckLeaksNowAndThen() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static long inputs = 0;
+    if (++inputs % kInputsBetweenLeakChecks == 0 && __lsan_do_recoverable_leak_check() != 0)
+        std::abort();
+#endif
+#endif
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    gdm_fuzz::RunResult result = gdm_fuzz::RunInput(data, size);
+    gdm_fuzz::Budget budget;
+    budget.paintMilliseconds = PaintMilliseconds();
+    gdm_fuzz::RunResult result = gdm_fuzz::RunInput(data, size, nullptr, budget);
     if (!result.Clean()) {
         std::fprintf(stderr, "after %d actions: live objects %ld -> %ld, COM apartment %d -> %d\n",
                      result.actions, result.liveBefore, result.liveAfter, result.comBefore,
                      result.comAfter);
         std::abort();
     }
+    CheckLeaksNowAndThen();
     return 0;
 }

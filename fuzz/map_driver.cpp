@@ -6,6 +6,7 @@
 #include <platform/testing.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cstdarg>
 #include <climits>
 #include <cmath>
@@ -19,6 +20,7 @@ namespace gdm_fuzz {
 namespace {
 
 namespace pt = platform::testing;
+using Clock = std::chrono::steady_clock;
 
 // Bounds that keep one input cheap, so that the fuzzer tries many of them: a paint may
 // build two layers of sixteen times the client's pixels.
@@ -32,6 +34,8 @@ constexpr int kMaxPumpRounds = 8;
 // a second under the sanitizers. The budget keeps an input that repeats such paints
 // quick; ordinary inputs make a few hundred calls.
 constexpr long kMaxDrawingCalls = 150000;
+// Paints made past the input's time for painting because the glass record changed.
+constexpr int kMaxFreePaints = 2;
 
 // The control with its protected members opened up, as a host's derived class would.
 using gdm_test::CTestMap;
@@ -185,8 +189,8 @@ HWND MakeTopLevel(int width, int height) {
 
 class Session {
 public:
-    Session(const uint8_t* data, size_t size, std::string* trace)
-        : m_in(data, size), m_trace(trace), m_drawingAtStart(DrawingCalls()) {}
+    Session(const uint8_t* data, size_t size, std::string* trace, const Budget& budget)
+        : m_in(data, size), m_trace(trace), m_budget(budget), m_drawingAtStart(DrawingCalls()) {}
 
     void Play(RunResult& result) {
         SetUpParents();
@@ -196,6 +200,8 @@ public:
             ++result.actions;
         }
         TearDown();
+        result.paints = m_paints;
+        result.paintsLeftOut = m_paintsLeftOut;
     }
 
 private:
@@ -355,12 +361,46 @@ private:
         }
     }
 
-    static long DrawingCalls() {
-        return pt::CallCount("DrawLine") + pt::CallCount("DrawTextLayout");
-    }
+    static long DrawingCalls() { return pt::DrawingCallCount(); }
     bool DrawingBudgetSpent() const {
         return DrawingCalls() - m_drawingAtStart >= kMaxDrawingCalls;
     }
+
+    // Whether another paint may be made: within the counts, and within the input's time
+    // for painting, except for the first paint and the first after the glass record
+    // changed, a few times an input (a paint left out for the time is counted). So an
+    // input that hands over a crowded record draws it once, and does not draw it again
+    // and again.
+    bool MayPaint() {
+        if (m_paints >= kMaxPaints || DrawingBudgetSpent())
+            return false;
+        const bool spent = m_budget.paintMilliseconds > 0 &&
+                           std::chrono::duration<double, std::milli>(m_paintTime).count() >=
+                               m_budget.paintMilliseconds;
+        const bool free = m_paints == 0 || (m_recordChanged && m_freePaints < kMaxFreePaints);
+        m_recordChanged = false;
+        if (!spent)
+            return true;
+        if (free) {
+            ++m_freePaints;
+            return true;
+        }
+        ++m_paintsLeftOut;
+        return false;
+    }
+
+    // Times what runs while it lives as painting.
+    class PaintTimer {
+    public:
+        explicit PaintTimer(Session& s) : m_session(s), m_start(Clock::now()) {}
+        ~PaintTimer() { m_session.m_paintTime += Clock::now() - m_start; }
+        PaintTimer(const PaintTimer&) = delete;
+        PaintTimer& operator=(const PaintTimer&) = delete;
+
+    private:
+        Session& m_session;
+        Clock::time_point m_start;
+    };
 
     D2D1_SIZE_F SizeArg() {
         float w = m_in.Float();
@@ -370,8 +410,9 @@ private:
 
     void Paint(uint8_t how) {
         HWND hwnd = MapWindow();
-        if (!hwnd || m_paints >= kMaxPaints || DrawingBudgetSpent())
+        if (!hwnd || !MayPaint())
             return;
+        PaintTimer timer(*this);
         ++m_paints;
         switch (how % 6) {
         case 0:
@@ -397,7 +438,7 @@ private:
             // Each message may be a paint (a lost device makes the control invalidate
             // itself again), so each counts against the paints of the input.
             for (int round = 0;
-                 round < kMaxPumpRounds && m_paints < kMaxPaints && !DrawingBudgetSpent() &&
+                 round < kMaxPumpRounds && MayPaint() &&
                  ::PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);
                  ++round) {
                 ::TranslateMessage(&msg);
@@ -417,8 +458,9 @@ private:
     // render target between BeginDraw and EndDraw, under a transform the input chooses.
     void DrawDirect(uint8_t which) {
         ID2D1HwndRenderTarget* rt = m_map->m_pRenderTarget;
-        if (!rt || m_paints >= kMaxPaints || DrawingBudgetSpent())
+        if (!rt || !MayPaint())
             return;
+        PaintTimer timer(*this);
         ++m_paints;
         rt->BeginDraw();
         if (m_in.Byte() & 1) {
@@ -714,6 +756,7 @@ private:
             SetGlassField(m_glass, field);
             Log("SetDrawData_Glass (field %d)", field % 21);
             m_map->SetDrawData_Glass(m_glass);
+            m_recordChanged = true;
             break;
         }
         case 7:
@@ -854,20 +897,25 @@ private:
     CWnd m_emptyWnd;
     CWnd m_deadWnd;
     CDrawData_Glass m_glass;
+    Budget m_budget;
+    Clock::duration m_paintTime{};
     int m_paints = 0;
+    int m_paintsLeftOut = 0;
+    bool m_recordChanged = false;
+    int m_freePaints = 0;
     long m_drawingAtStart = 0;
     int m_controls = 0;
 };
 
 } // namespace
 
-RunResult RunInput(const uint8_t* data, size_t size, std::string* trace) {
+RunResult RunInput(const uint8_t* data, size_t size, std::string* trace, const Budget& budget) {
     RunResult result;
     pt::ClearFaults();
     result.liveBefore = pt::LiveObjectCount();
     result.comBefore = pt::ComInitCount();
     {
-        Session session(data, size, trace);
+        Session session(data, size, trace, budget);
         session.Play(result);
     }
     // Temporary window objects that MFC made for handles without an object.

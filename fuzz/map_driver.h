@@ -24,13 +24,24 @@ struct RunResult {
     long liveAfter = 0;
     int comBefore = 0;
     int comAfter = 0;
-    int actions = 0; // actions played
+    int actions = 0;         // actions played
+    int paints = 0;          // paints and direct drawing calls made
+    int paintsLeftOut = 0;   // paints the input asked for once its time was spent
 
     bool Clean() const { return liveBefore == liveAfter && comBefore == comAfter; }
 };
 
+// What one input may spend on painting: once its paints have taken this many milliseconds
+// (0: no bound), it paints no more, as once it has made its budget of drawing calls. Its
+// first paint, and the first after it hands over a glass record (twice an input at most),
+// are made all the same, so that an input that reaches a crowded view draws it.
+struct Budget {
+    double paintMilliseconds = 0;
+};
+
 // Plays one input to its end (or to the action limit) and tears everything down. With a
 // trace, appends one line per action saying what was done.
-RunResult RunInput(const uint8_t* data, size_t size, std::string* trace = nullptr);
+RunResult RunInput(const uint8_t* data, size_t size, std::string* trace = nullptr,
+                   const Budget& budget = Budget());
 
 } // namespace gdm_fuzz

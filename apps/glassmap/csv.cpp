@@ -440,16 +440,22 @@ bool ParseColor(std::string_view text, uint32_t& value) {
 }
 
 size_t CountRows(std::string_view text) {
+    // As ReadTable reads them: blank lines skipped, and comments before the header.
     size_t nRows = 0;
+    bool haveHeader = false;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
             end = text.size();
-        if (!IsSkipped(text.substr(at, end - at)))
-            ++nRows;
+        const std::string_view line = text.substr(at, end - at);
         at = end + 1;
+        if (IsBlankLine(line) || (!haveHeader && IsComment(line)))
+            continue;
+        if (haveHeader)
+            ++nRows;
+        haveHeader = true;
     }
-    return nRows > 0 ? nRows - 1 : 0;
+    return nRows;
 }
 
 bool ReadFile(const std::string& path, std::string& text, std::string& error) {

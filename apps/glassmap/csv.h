@@ -98,8 +98,8 @@ bool ParseWhole(std::string_view text, long long nMin, long long nMax, long long
 // A colour as six hexadecimal digits RRGGBB, with an optional leading '#' or "0x".
 bool ParseColor(std::string_view text, uint32_t& value);
 
-// The number of data rows in `text`: its lines that are neither blank nor comments, less
-// the header.
+// The number of data rows in `text`, as ReadTable reads them: its lines that are not
+// blank, less the header and the comments before it.
 size_t CountRows(std::string_view text);
 
 // The whole of a file, or false with an error naming it. A file that does not fit in

@@ -66,6 +66,39 @@ TEST(FuzzReplay, FormerFindingsRunClean) {
     ReplayAll(GDM_FUZZ_REGRESSION_DIR);
 }
 
+// The fuzzer's time budget for painting leaves out the paints of an input once its time is
+// spent, but not the first, nor the first after a new glass record (twice an input): the
+// seed that reaches the crowded views (every ruler position a view can show) still draws
+// them. With a budget spent at once, the seed (which hands over two crowded records) makes
+// those three paints and leaves the others out; without one it makes them all. The drawing calls are counted (the budget of calls rests on them).
+TEST(FuzzReplay, ThePaintBudgetKeepsTheFirstPaintOfACrowdedView) {
+    const fs::path seed = fs::path(GDM_FUZZ_CORPUS_DIR) / "crowded_rulers";
+    std::vector<uint8_t> bytes = ReadAll(seed);
+    ASSERT_FALSE(bytes.empty());
+    namespace pt = platform::testing;
+
+    long before = pt::DrawingCallCount();
+    const gdm_fuzz::RunResult unbounded = gdm_fuzz::RunInput(bytes.data(), bytes.size());
+    const long unboundedCalls = pt::DrawingCallCount() - before;
+    EXPECT_TRUE(unbounded.Clean());
+    EXPECT_GT(unbounded.paints, 1);
+    EXPECT_EQ(unbounded.paintsLeftOut, 0);
+
+    gdm_fuzz::Budget spent;
+    spent.paintMilliseconds = 1e-9; // spent by any paint
+    before = pt::DrawingCallCount();
+    const gdm_fuzz::RunResult bounded =
+        gdm_fuzz::RunInput(bytes.data(), bytes.size(), nullptr, spent);
+    const long boundedCalls = pt::DrawingCallCount() - before;
+    EXPECT_TRUE(bounded.Clean());
+    EXPECT_EQ(bounded.paints, 3);
+    EXPECT_GT(bounded.paintsLeftOut, 0);
+    // The paints after the records are the crowded ones: thousands of ruler lines
+    // and labels.
+    EXPECT_GT(boundedCalls, 5000);
+    EXPECT_LT(boundedCalls, unboundedCalls);
+}
+
 // Inputs cut short anywhere must play too: every read past the end gives zero.
 TEST(FuzzReplay, TruncatedSeedsRunClean) {
     for (const fs::path& path : InputsIn(GDM_FUZZ_CORPUS_DIR)) {

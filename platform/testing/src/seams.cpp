@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace platform::seam {
@@ -74,7 +75,15 @@ private:
 
     std::atomic<long>& Insert(const char* name, size_t start) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Entry& entry = *m_byName.try_emplace(name, 0).first;
+        // Counting never fails the call it counts: a name that finds no memory for its
+        // counter is counted on a counter of no name, which no one reads.
+        Entry* found = nullptr;
+        try {
+            found = &*m_byName.try_emplace(name, 0).first;
+        } catch (const std::bad_alloc&) {
+            return m_unnamed;
+        }
+        Entry& entry = *found;
         // A free slot near the name's own, if any: otherwise the name is found by the map
         // alone, under the lock, every time.
         for (size_t i = 0; i < kProbes; ++i) {
@@ -93,6 +102,7 @@ private:
 
     std::mutex m_mutex;
     std::map<std::string, std::atomic<long>> m_byName; // nodes never move
+    std::atomic<long> m_unnamed{0};
     Slot m_slots[kSlots];
 };
 
@@ -113,6 +123,14 @@ State& state() {
 }
 
 } // namespace
+
+namespace {
+std::atomic<long> g_drawingCalls{0};
+} // namespace
+
+void CountDrawing() {
+    g_drawingCalls.fetch_add(1, std::memory_order_relaxed);
+}
 
 long Fault(const char* op) {
     State& s = state();
@@ -243,6 +261,10 @@ long CallCount(const char* operation) {
 void ResetCallCounts() {
     // Zeroed rather than erased, so that the counters found by address stay valid.
     seam::state().counts.Zero();
+}
+
+long DrawingCallCount() {
+    return seam::g_drawingCalls.load(std::memory_order_relaxed);
 }
 
 long LiveObjectCount() {

@@ -21,6 +21,8 @@ inline bool JournalOn() {
 
 // Counts one call of `op` and returns the failure injected for it, or 0.
 long Fault(const char* op);
+// Counts one drawing call (DrawingCallCount), apart from the calls that can fail.
+void CountDrawing();
 
 // Appends one call to the journal, if it records.
 void Record(const char* op, const void* object, long result,
@@ -62,6 +64,12 @@ public:
     // once, at the point where its contract lets a call fail (after the checks of its
     // output pointers); an operation that never fails never asks, and is not counted.
     long Fault() const { return seam::Fault(m_op); }
+    // Counts the call among the drawing calls that make most of a frame's work (which a
+    // caller may budget); they cannot fail, so they are not among the counts of CallCount.
+    Entry& CountDrawing() {
+        seam::CountDrawing();
+        return *this;
+    }
 
     // The journal entry's result: an HRESULT, BOOL, LRESULT, count or mode.
     Entry& Result(long result) {

@@ -291,11 +291,12 @@ template <class I> HRESULT RenderTarget<I>::CreateMesh(ID2D1Mesh** mesh) {
 // Drawing
 
 // Journal: "DrawLine", values point0.x, point0.y, point1.x, point1.y, strokeWidth; text
-// "strokeStyle=null" when none is given.
+// "strokeStyle=null" when none is given. Counted by DrawingCallCount.
 template <class I>
 void RenderTarget<I>::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush,
                                FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle) {
     seam::Entry("DrawLine", this)
+        .CountDrawing()
         .Arg(point0)
         .Arg(point1)
         .Value(strokeWidth)
@@ -467,11 +468,12 @@ void RenderTarget<I>::DrawText(const WCHAR*, UINT32 stringLength, IDWriteTextFor
 }
 
 // Journal: "DrawTextLayout", values origin.x, origin.y, options; text "textLayout=null" or
-// "defaultFillBrush=null" when missing.
+// "defaultFillBrush=null" when missing. Counted by DrawingCallCount.
 template <class I>
 void RenderTarget<I>::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
                                      ID2D1Brush* defaultFillBrush, D2D1_DRAW_TEXT_OPTIONS options) {
     seam::Entry("DrawTextLayout", this)
+        .CountDrawing()
         .Arg(origin)
         .Value(options)
         .Note(!textLayout        ? "textLayout=null"

@@ -39,9 +39,12 @@ std::vector<std::string> JournalOps();
 void FailCall(const char* operation, int nth, long hr);
 void ClearFaults();
 // How many times `operation` was called since the last ResetCallCounts (counted always,
-// with or without the journal).
+// with or without the journal); only operations that can fail are counted.
 long CallCount(const char* operation);
 void ResetCallCounts();
+// The drawing calls that make most of a frame's work (DrawLine, DrawTextLayout) made in
+// this process so far, for a caller that budgets them.
+long DrawingCallCount();
 
 // Live objects made by the platform layer, in total or by interface name
 // ("ID2D1SolidColorBrush", "IDWriteTextLayout", "IWICImagingFactory" ...).
