@@ -134,6 +134,19 @@ char DetectSeparator(std::string_view header) {
     return tabs ? '\t' : ',';
 }
 
+// The line of `text` that starts at `at` (without its newline), `at` moved past it; false
+// at the end of the text.
+bool NextLine(std::string_view text, size_t& at, std::string_view& line) {
+    if (at >= text.size())
+        return false;
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos)
+        end = text.size();
+    line = text.substr(at, end - at);
+    at = end + 1;
+    return true;
+}
+
 bool IsBlankLine(std::string_view line) {
     return Trim(line).empty();
 }
@@ -281,12 +294,8 @@ bool ReadTable(const std::string& path, std::string_view text, const std::vector
     char separator = ',';
     bool haveHeader = false;
     size_t nLine = 0;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    std::string_view line;
+    for (size_t at = 0; NextLine(text, at, line);) {
         ++nLine;
         if (IsBlankLine(line) || (!haveHeader && IsComment(line)))
             continue;
@@ -443,12 +452,8 @@ size_t CountRows(std::string_view text) {
     // As ReadTable reads them: blank lines skipped, and comments before the header.
     size_t nRows = 0;
     bool haveHeader = false;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    std::string_view line;
+    for (size_t at = 0; NextLine(text, at, line);) {
         if (IsBlankLine(line) || (!haveHeader && IsComment(line)))
             continue;
         if (haveHeader)

@@ -36,6 +36,20 @@ using namespace gdm_test;
 
 namespace {
 
+// Whether the sanitizers are built in: they reserve far more address space than the
+// memory limits of some tests leave.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 // What a run of glassmap shows, for the probes: the control's defaults unless an option
 // changes them.
 struct Scene {
@@ -450,13 +464,8 @@ TEST_F(GlassmapCommandLine, TheLargestSizeIsWritten) {
 // size, status 1, no file, and no abort. Skipped under the sanitizers, which reserve far
 // more address space than any such limit leaves.
 TEST_F(GlassmapCommandLine, NotEnoughMemoryForTheFrameFailsWithStatusOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "sanitizer build";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "sanitizer build";
-#endif
-#endif
+    if (kSanitizerBuild)
+        GTEST_SKIP() << "sanitizer build";
     static const struct {
         const char* size;
         const char* message;
@@ -485,13 +494,8 @@ TEST_F(GlassmapCommandLine, NotEnoughMemoryForTheFrameFailsWithStatusOne) {
 // limit, when the plate is generated or when the control refuses the list. Skipped under
 // the sanitizers, which reserve far more address space than any such limit leaves.
 TEST_F(GlassmapCommandLine, MemoryLimitsEndWithStatusOneAndOneLine) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "sanitizer build";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "sanitizer build";
-#endif
-#endif
+    if (kSanitizerBuild)
+        GTEST_SKIP() << "sanitizer build";
     const fs::path csv = m_dir / "defects.csv";
     {
         // Two million defects in a file: 23 MB of text, 48 MB as read, more in the control.
