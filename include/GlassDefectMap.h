@@ -178,6 +178,15 @@ public:
 // know): the control's own, behind one pointer, so that new features never move the layout.
 class CGlassDefectMapState;
 
+// Ruler pitch modes for CGlassDefectMap::SetRulerPitchMode.
+enum {
+    GDM_PITCH_FIXED = 0, // the record's pitches (the default)
+    GDM_PITCH_AUTO = 1   // the readable style chooses a round pitch from the zoom
+};
+
+// CGlassDefectMap::SetLegendPosition: the legend in the corner that suits the view best.
+const int GDM_LEGEND_AUTO = 4;
+
 // Ruler styles for CGlassDefectMap::SetRulerStyle.
 enum {
     // The control's default: labels in glass units scaled and mirrored with the view.
@@ -450,6 +459,36 @@ protected:
     // Whether the defect layer shows marks (shown, and not in density mode): what is drawn
     // there is hit, selected and ringed.
     BOOL IsDefectLayerShown() const;
+
+public:
+    // Views for inspection data; each is off (or as before) until set, and each drops the
+    // layers it changes and repaints, only when it changes something.
+    //
+    // The readable rulers' pitch: GDM_PITCH_FIXED (the default, the record's pitches) or
+    // GDM_PITCH_AUTO, a pitch of 1, 2 or 5 times a power of ten glass units per axis chosen
+    // from the zoom so that the labels stand about 80 to 150 pixels apart, the grid lines
+    // following it. The classic rulers always keep the record's pitches. Any other mode is
+    // refused.
+    void SetRulerPitchMode(int nMode);
+    int GetRulerPitchMode() const;
+    // A scale bar of a round length (1, 2 or 5 times a power of ten glass units, 60 to 160
+    // pixels long) with its length written above it, in a corner of the client area (the
+    // bottom left unless another hides less of the labels and the plate); off by default.
+    void SetScaleBarVisible(BOOL bVisible);
+    // Sized defects drawn no smaller than their class's mark: one whose extent on screen is
+    // smaller than the mark both ways is drawn as its class's mark at its centre, any other
+    // as its extent with each side at least the mark's size; hit-tests and the highlight
+    // ring follow what is drawn. Off by default (sized defects at their extent).
+    void SetDefectMinimumMark(BOOL bMinimum);
+    // The legend's corner of the client area: 0 top-left, 1 top-right (the default),
+    // 2 bottom-left, 3 bottom-right, or GDM_LEGEND_AUTO, the corner where it covers the
+    // least of the plate and none of the readable rulers' labels where any corner can.
+    // Any other value is refused.
+    void SetLegendPosition(int nCorner);
+    // The density view's cell: a square of this side in glass units from the plate's
+    // origin, or 0 (the default) for GDM_DENSITY_CELL pixels of the client. A side that is
+    // not finite, or is negative, is refused. The legend's ramp says what it counts per.
+    void SetDensityCellSize(float fGlass);
 
 protected:
     CWnd* m_pParentWnd;                // receives the forwarded mouse messages; not owned

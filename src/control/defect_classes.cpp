@@ -29,6 +29,9 @@ void CGlassDefectMap::SetDefectClass(UINT nClass, const CDrawData_DefectClass& s
     // Out of memory, the class keeps the style it had.
     if (!defects.SetClass(nClass, style))
         return;
+    // The legend converts the name once, here, not at every paint. Out of memory it shows
+    // the text the class had.
+    m_pState->m_legendNames.Set(nClass, style.m_strName);
 
     // A new name shows only in the legend, drawn at paint time; anything else is in the
     // defect layer.

@@ -83,7 +83,8 @@ int CGlassDefectMap::HitTestDefect(const CPoint& ptClient, int nTolerance) const
         return -1;
     const float px = static_cast<float>(ptClient.x) + 0.5f;
     const float py = static_cast<float>(ptClient.y) + 0.5f;
-    return static_cast<int>(defects.HitTest(m, szScale, ptGlass, px, py, nTolerance));
+    return static_cast<int>(defects.HitTest(m, szScale, ptGlass, px, py, nTolerance,
+                                            m_pState->m_bMinimumMark != FALSE));
 }
 
 size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nColumns,

@@ -3,6 +3,10 @@
 // the overlays drawn over them at paint time.
 #include "control/control_private.h"
 
+#include "defects/defect_marks.h"
+
+#include <new>
+
 void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget) {
     ID2D1BitmapRenderTarget* pLayerTarget = NULL;
     if (!BeginLayerBuild(pParentTarget, m_szClient, m_szLayerPixel, m_szClientPixel, &pLayerTarget))
@@ -21,7 +25,10 @@ void CGlassDefectMap::UpdateGlassLayer(ID2D1RenderTarget* pParentTarget) {
         // Plate first, rulers over it, the mark over both. The mark is drawn unmirrored so
         // that it lies in the named corner of the plate as shown, whatever the origin.
         UpdateDrawData(pLayerTarget, &m_drawGlass, m_szScale.width);
-        if (m_pState->m_nRulerStyle == GDM_RULERS_READABLE)
+        if (m_pState->m_nRulerStyle == GDM_RULERS_READABLE && m_pState->m_nRulerPitchMode == GDM_PITCH_AUTO) {
+            const CDrawData_Glass glass = RulerGlass(m_drawGlass, GDM_PITCH_AUTO, m_szScale);
+            UpdateReadableRuler(pLayerTarget, &glass, m_szScale);
+        } else if (m_pState->m_nRulerStyle == GDM_RULERS_READABLE)
             UpdateReadableRuler(pLayerTarget, &m_drawGlass, m_szScale);
         else
             UpdateGlassRuler(pLayerTarget, &m_drawGlass, m_szScale);
@@ -90,11 +97,17 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
         nThreads =
             static_cast<int>((std::min)(static_cast<size_t>(UsableProcessors()),
                                         1 + m_pState->m_defects.Count() / kDefectsPerThread));
-    const DefectLayerInputs in = {
-        &m_pState->m_defects, m_pState->m_nDefectViewMode, m_matTransform, m_szScale,
-        m_szClientPixel,      &m_pState->m_sprites,        nThreads};
+    const DefectLayerInputs in = {&m_pState->m_defects,
+                                  m_pState->m_nDefectViewMode,
+                                  m_matTransform,
+                                  m_szScale,
+                                  m_szClientPixel,
+                                  &m_pState->m_sprites,
+                                  nThreads,
+                                  m_pState->m_fDensityCell,
+                                  m_pState->m_bMinimumMark != FALSE};
     BuildDefectLayer(pParentTarget, in, m_pState->m_vecDefectPixels, m_pState->m_nDensityPeak,
-                     &m_pDefectLayer);
+                     m_pState->m_fDensityShown, &m_pDefectLayer);
 }
 
 void CGlassDefectMap::UpdateLabelLayer(ID2D1RenderTarget* pParentTarget) {
@@ -104,9 +117,13 @@ void CGlassDefectMap::UpdateLabelLayer(ID2D1RenderTarget* pParentTarget) {
     if (!BeginLayerBuild(pParentTarget, m_szClient, m_szClientPixel, m_szClientPixel,
                          &pLayerTarget))
         return;
-    if (IsDrawableView(m_szScale, m_matTransform))
-        DrawRulerLabels(pLayerTarget, m_pDWriteFactory, &m_drawGlass, m_szScale, m_matTransform,
-                        m_pState->m_fRulerFontSize);
+    m_pState->m_vecLabelBox.clear();
+    if (IsDrawableView(m_szScale, m_matTransform)) {
+        const CDrawData_Glass glass =
+            RulerGlass(m_drawGlass, m_pState->m_nRulerPitchMode, m_szScale);
+        DrawRulerLabels(pLayerTarget, m_pDWriteFactory, &glass, m_szScale, m_matTransform,
+                        m_pState->m_fRulerFontSize, &m_pState->m_vecLabelBox);
+    }
     EndLayerBuild(&pLayerTarget, &m_pState->m_pLabelLayer);
 }
 
@@ -135,13 +152,49 @@ void CGlassDefectMap::DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget) {
     if (!style.bVisible || style.fOpacity <= 0.0f)
         return;
     DrawDefectRing(pRenderTarget, m_pState->m_defects, m_pState->m_nHighlightDefect, m_matTransform,
-                   m_szScale);
+                   m_szScale, m_pState->m_bMinimumMark != FALSE);
 }
 
 void CGlassDefectMap::DrawDefectLegend(ID2D1RenderTarget* pRenderTarget) {
-    if (!m_pState->m_bShowLegend)
+    const CGlassDefectMapState& state = *m_pState;
+    if (!state.m_bScaleBar && !state.m_bShowLegend)
         return;
-    DrawClassLegend(pRenderTarget, m_pDWriteFactory, m_pState->m_defects,
-                    m_pState->m_nDefectViewMode == GDM_DEFECTS_DENSITY, m_pState->m_nDensityPeak,
-                    m_szClient.width);
+    // The plate on the client, and what the overlays should not cover: the readable labels,
+    // and the scale bar for the legend.
+    const D2D1_RECT_F& rcGlass = m_drawGlass.m_rcDraw;
+    const D2D1_POINT_2F a = ViewPoint(m_matTransform, rcGlass.left, rcGlass.top);
+    const D2D1_POINT_2F b = ViewPoint(m_matTransform, rcGlass.right, rcGlass.bottom);
+    const bool bReadable = state.m_nRulerStyle == GDM_RULERS_READABLE;
+    std::vector<D2D1_RECT_F> vecAvoid;
+    try {
+        if (bReadable)
+            vecAvoid = state.m_vecLabelBox;
+    } catch (const std::bad_alloc&) {
+        vecAvoid.clear();
+    }
+    const OverlayPlace place = {m_szClient,
+                                D2D1::RectF((std::min)(a.x, b.x), (std::min)(a.y, b.y),
+                                            (std::max)(a.x, b.x), (std::max)(a.y, b.y)),
+                                &vecAvoid, !bReadable};
+    D2D1_RECT_F rcBar;
+    const int nFixedCorner = state.m_bShowLegend && state.m_nLegendCorner != GDM_LEGEND_AUTO
+                                 ? state.m_nLegendCorner
+                                 : -1;
+    if (state.m_bScaleBar && ScaleBarBox(m_szScale, place, nFixedCorner, rcBar)) {
+        DrawScaleBar(pRenderTarget, m_pDWriteFactory, m_szScale, rcBar);
+        try {
+            vecAvoid.push_back(rcBar);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!state.m_bShowLegend)
+        return;
+    const LegendInputs in = {&state.m_defects,
+                             &state.m_legendNames,
+                             state.m_nDefectViewMode == GDM_DEFECTS_DENSITY,
+                             state.m_nDensityPeak,
+                             state.m_fDensityShown,
+                             state.m_nLegendCorner,
+                             place};
+    DrawClassLegend(pRenderTarget, m_pD2DFactory, m_pDWriteFactory, in);
 }

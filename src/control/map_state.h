@@ -7,6 +7,7 @@
 #include "control/interaction.h"
 #include "defects/defect_set.h"
 #include "raster/raster.h"
+#include "render/render.h"
 
 #include <vector>
 
@@ -19,7 +20,9 @@ public:
           m_nDensityPeak(0), m_nRulerStyle(GDM_RULERS_CLASSIC), m_fRulerFontSize(12.0f),
           m_pLabelLayer(NULL), m_ptViewCenter(D2D1::Point2F(0.0f, 0.0f)), m_bViewCenter(FALSE),
           m_bComInitialized(FALSE), m_bDeviceRecovered(FALSE), m_pMouseForward(NULL),
-          m_nWorkerThreads(0) {}
+          m_nWorkerThreads(0),
+          m_nRulerPitchMode(GDM_PITCH_FIXED), m_bScaleBar(FALSE), m_bMinimumMark(FALSE),
+          m_nLegendCorner(1), m_fDensityCell(0.0f), m_fDensityShown(0.0f) {}
     CGlassDefectMapState(const CGlassDefectMapState&) = delete;
     CGlassDefectMapState& operator=(const CGlassDefectMapState&) = delete;
 
@@ -48,4 +51,13 @@ public:
     int m_nWorkerThreads;
     // The interaction: notifications, navigation, hover and tooltip, selection, zoom limits.
     CGlassInteraction m_interaction;
+    // Views for inspection data.
+    int m_nRulerPitchMode; // GDM_PITCH_FIXED or GDM_PITCH_AUTO
+    BOOL m_bScaleBar;
+    BOOL m_bMinimumMark;  // sized defects drawn no smaller than their class's mark
+    int m_nLegendCorner;  // 0 to 3, or GDM_LEGEND_AUTO
+    float m_fDensityCell;  // the density cell's side in glass units; 0: GDM_DENSITY_CELL px
+    float m_fDensityShown; // the side the density layer last built counted per; 0: pixels
+    CLegendNames m_legendNames; // the legend's text of each class's name
+    std::vector<D2D1_RECT_F> m_vecLabelBox; // the boxes of the labels in m_pLabelLayer
 };

@@ -107,22 +107,36 @@ bool MarkContains(int nShape, float fSize, float dx, float dy) {
     }
 }
 
-ClientBox SizedDefectBox(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F& matView) {
+bool DrawnAsMark(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F& matView,
+                 bool bMinimumMark, float fMarkSize) {
+    if (IsPointDefect(defect))
+        return true;
+    if (!bMinimumMark || !IsUsableDefect(defect))
+        return false;
+    const float w = defect.m_szSize.width, h = defect.m_szSize.height;
+    const float fAcross = std::fabs(w * matView._11) + std::fabs(h * matView._21);
+    const float fDown = std::fabs(w * matView._12) + std::fabs(h * matView._22);
+    return fAcross < fMarkSize && fDown < fMarkSize;
+}
+
+ClientBox SizedDefectBox(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F& matView,
+                         float fLeastSide) {
     const float hw = std::fabs(defect.m_szSize.width) * 0.5f;
     const float hh = std::fabs(defect.m_szSize.height) * 0.5f;
     const D2D1_POINT_2F a = ViewPoint(matView, defect.m_ptPos.x - hw, defect.m_ptPos.y - hh);
     const D2D1_POINT_2F b = ViewPoint(matView, defect.m_ptPos.x + hw, defect.m_ptPos.y + hh);
     ClientBox box = {(std::min)(a.x, b.x), (std::min)(a.y, b.y), (std::max)(a.x, b.x),
                      (std::max)(a.y, b.y)};
-    if (box.x1 - box.x0 < 1.0f) {
+    const float h = fLeastSide * 0.5f;
+    if (box.x1 - box.x0 < fLeastSide) {
         const float cx = (box.x0 + box.x1) * 0.5f;
-        box.x0 = cx - 0.5f;
-        box.x1 = cx + 0.5f;
+        box.x0 = cx - h;
+        box.x1 = cx + h;
     }
-    if (box.y1 - box.y0 < 1.0f) {
+    if (box.y1 - box.y0 < fLeastSide) {
         const float cy = (box.y0 + box.y1) * 0.5f;
-        box.y0 = cy - 0.5f;
-        box.y1 = cy + 0.5f;
+        box.y0 = cy - h;
+        box.y1 = cy + h;
     }
     return box;
 }

@@ -20,11 +20,19 @@ float MarkDistance(int nShape, float fSize, float dx, float dy);
 float BoxDistance(float x0, float y0, float x1, float y1, float px, float py);
 
 // The client rectangle a sized defect is drawn in: its extent under the view, normalised,
-// and grown about its centre to at least one pixel each way so that it never vanishes.
+// and grown about its centre to at least fLeastSide pixels each way (one pixel, so that it
+// never vanishes, or its class's mark size with the minimum mark).
 struct ClientBox {
     float x0, y0, x1, y1;
 };
-ClientBox SizedDefectBox(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F& matView);
+ClientBox SizedDefectBox(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F& matView,
+                         float fLeastSide = 1.0f);
+
+// Whether a defect is drawn as its class's mark of fMarkSize pixels at its centre: a point
+// defect always; with the minimum mark, also a usable sized defect whose extent under the
+// view is smaller than the mark both ways.
+bool DrawnAsMark(const CDrawData_Defect& defect, const D2D1_MATRIX_3X2_F& matView,
+                 bool bMinimumMark, float fMarkSize);
 
 // Where the view puts a glass point.
 inline D2D1_POINT_2F ViewPoint(const D2D1_MATRIX_3X2_F& m, float x, float y) {

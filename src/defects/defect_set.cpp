@@ -102,7 +102,7 @@ void CGlassDefectSet::FindInRect(const D2D1_RECT_F& rcGlass, std::vector<size_t>
 
 long CGlassDefectSet::HitTest(const D2D1_MATRIX_3X2_F& m, const D2D1_SIZE_F& szScale,
                               const D2D1_POINT_2F& ptGlass, float px, float py,
-                              int nTolerance) const {
+                              int nTolerance, bool bMinimumMark) const {
     if (m_pIndex == NULL)
         return -1;
     const float fTolerance =
@@ -119,7 +119,9 @@ long CGlassDefectSet::HitTest(const D2D1_MATRIX_3X2_F& m, const D2D1_SIZE_F& szS
                 fLargestMark, ResolveDefectStyle(m_vecClass, m_vecClassCount[k].first).fMarkSize);
     }
     const float fPointReach = fLargestMark * 0.5f + fTolerance;
+    // With the minimum mark a sized defect reaches as far as a mark does, beyond its extent.
     const double fReach = (std::max)(fPointReach, 0.5f + fTolerance);
+    const float fSizedReach = bMinimumMark ? fPointReach : 0.0f;
     const GlassBox box = {ptGlass.x, ptGlass.y, ptGlass.x, ptGlass.y};
 
     const CDrawData_Defect* pDefects = m_vecDefect.data();
@@ -133,19 +135,27 @@ long CGlassDefectSet::HitTest(const D2D1_MATRIX_3X2_F& m, const D2D1_SIZE_F& szS
             // left before its style is looked up.
             D2D1_POINT_2F c = {0.0f, 0.0f};
             ClientBox rc = {0.0f, 0.0f, 0.0f, 0.0f};
-            const bool bPoint = IsPointDefect(d);
+            bool bPoint = IsPointDefect(d);
             if (bPoint) {
                 c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
                 if (std::fabs(px - c.x) > fPointReach || std::fabs(py - c.y) > fPointReach)
                     return false;
             } else {
                 rc = SizedDefectBox(d, m);
-                if (BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py) > fTolerance)
+                if (BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py) > fTolerance + fSizedReach)
                     return false;
             }
             const DefectStyle style = ResolveDefectStyle(classes, d.m_nClass);
             if (!style.bVisible || style.fOpacity <= 0.0f)
                 return false;
+            if (!bPoint && bMinimumMark) {
+                // Measured as drawn: as the class's mark, or as the box grown to its size.
+                bPoint = DrawnAsMark(d, m, true, style.fMarkSize);
+                if (bPoint)
+                    c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
+                else
+                    rc = SizedDefectBox(d, m, style.fMarkSize);
+            }
             const float fDistance =
                 bPoint ? MarkDistance(style.nShape, style.fMarkSize, px - c.x, py - c.y)
                        : BoxDistance(rc.x0, rc.y0, rc.x1, rc.y1, px, py);

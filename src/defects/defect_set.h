@@ -42,8 +42,10 @@ public:
     // The topmost (last drawn) visible defect whose mark as drawn under the view m, grown by
     // nTolerance pixels, contains the client point (px, py), which lies at ptGlass on the
     // plate; -1 if none.
+    // With bMinimumMark, sized defects are measured as drawn no smaller than their mark.
     long HitTest(const D2D1_MATRIX_3X2_F& m, const D2D1_SIZE_F& szScale,
-                 const D2D1_POINT_2F& ptGlass, float px, float py, int nTolerance) const;
+                 const D2D1_POINT_2F& ptGlass, float px, float py, int nTolerance,
+                 bool bMinimumMark = false) const;
 
 private:
     std::vector<CDrawData_Defect> m_vecDefect; // drawn first to last

@@ -6,11 +6,13 @@
 
 namespace {
 
-// Twelve colours that stay apart on the silver plate and the cells, led by the
-// colour-blind-safe set of Okabe and Ito (without its yellow, which vanishes on the
-// default cell) and continued with colours of Paul Tol's muted scheme.
-const UINT kPalette[] = {0xD55E00, 0x0072B2, 0x009E73, 0xCC79A7, 0xE69F00, 0x56B4E9,
-                         0x000000, 0x882255, 0x44AA99, 0x332288, 0x999933, 0xF0E442};
+// Twelve colours that stay apart from each other and stand out on the default plate
+// (0xC0C0C0) and cell (0xD2D237) fills: each has a contrast ratio of at least 3.3 to both
+// (by the relative luminance of sRGB), which only dark colours reach on such light fills.
+// Deepened hues of the colour-blind-safe set of Okabe and Ito, black, and colours of Paul
+// Tol's muted scheme; no yellow, orange or sky blue, which vanish on those fills.
+const UINT kPalette[] = {0xA33B00, 0x005A9C, 0x00704F, 0x6A3D9A, 0x8A5300, 0x555555,
+                         0x000000, 0x882255, 0x1F6E66, 0x332288, 0x5C5C14, 0xB8006E};
 const size_t kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
 
 const FLOAT kDefaultMarkSize = 5.0f;

@@ -53,11 +53,13 @@ size_t CountDefectDensity(const DefectRasterScene& scene, std::vector<UINT>& vec
 }
 
 UINT DensityRampColor(float t) {
-    // Five stops of a perceptually even ramp from dark violet to yellow.
-    static const unsigned kStops[5][3] = {
-        {68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}};
-    t = (std::min)(1.0f, (std::max)(0.0f, t)) * 4.0f;
-    const int k = (std::min)(3, static_cast<int>(t));
+    // Four stops of a perceptually even ramp from dark violet to green. It stops short of
+    // yellow: where no defect is counted the plate and the cells show through, and the
+    // default cell's yellow must never read as the densest count.
+    static const unsigned kStops[4][3] = {
+        {68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}};
+    t = (std::min)(1.0f, (std::max)(0.0f, t)) * 3.0f;
+    const int k = (std::min)(2, static_cast<int>(t));
     const float f = t - static_cast<float>(k);
     UINT nColor = 0;
     for (int c = 0; c < 3; ++c) {
@@ -88,6 +90,78 @@ UINT RasteriseDensity(const std::vector<UINT>& vecCount, UINT nColumns, UINT nRo
             for (UINT y = y0; y < y1; ++y)
                 std::fill(pPixels + static_cast<size_t>(y) * nWidth + x0,
                           pPixels + static_cast<size_t>(y) * nWidth + x1, nPixel);
+        }
+    return nMax;
+}
+
+UINT RasteriseGlassDensity(const DefectRasterScene& scene, float fCell, uint32_t* pPixels,
+                           float& fShown) {
+    fShown = 0.0f;
+    const D2D1_MATRIX_3X2_F& m = scene.matView;
+    // The control's views are upright or mirrored, never turned: each axis maps alone.
+    if (!(fCell > 0.0f) || !std::isfinite(fCell) || m._12 != 0.0f || m._21 != 0.0f ||
+        m._11 == 0.0f || m._22 == 0.0f || scene.nWidth == 0 || scene.nHeight == 0)
+        return 0;
+    const double sx = m._11, sy = m._22, tx = m._31, ty = m._32;
+    // Cells narrower than a pixel on the client are joined, a whole number of them to a
+    // cell, so that the grid never holds more cells than the client has pixels each way.
+    double side = fCell;
+    const double least = 1.0 / (std::min)(std::fabs(sx), std::fabs(sy));
+    if (side < least)
+        side *= std::ceil(least / side);
+    double gx0 = (0.0 - tx) / sx, gx1 = (scene.nWidth - tx) / sx;
+    double gy0 = (0.0 - ty) / sy, gy1 = (scene.nHeight - ty) / sy;
+    if (gx0 > gx1)
+        std::swap(gx0, gx1);
+    if (gy0 > gy1)
+        std::swap(gy0, gy1);
+    const double c0 = std::floor(gx0 / side), r0 = std::floor(gy0 / side);
+    const double nCols = std::floor(gx1 / side) - c0 + 1.0, nRows = std::floor(gy1 / side) - r0 + 1.0;
+    if (!(nCols >= 1.0 && nRows >= 1.0 && nCols <= scene.nWidth + 2.0 &&
+          nRows <= scene.nHeight + 2.0))
+        return 0;
+    const size_t nColumns = static_cast<size_t>(nCols);
+    std::vector<UINT> vecCount(nColumns * static_cast<size_t>(nRows), 0);
+    ClassTable table(scene, false);
+    UINT nMax = 0;
+    for (size_t i = 0; i < scene.nCount; ++i) {
+        const CDrawData_Defect& d = scene.pDefects[i];
+        if (!IsUsableDefect(d) || !table.Slot(d.m_nClass).bVisible)
+            continue;
+        const double c = std::floor(d.m_ptPos.x / side) - c0;
+        const double r = std::floor(d.m_ptPos.y / side) - r0;
+        if (!(c >= 0.0 && c < nCols && r >= 0.0 && r < nRows))
+            continue;
+        UINT& n = vecCount[static_cast<size_t>(r) * nColumns + static_cast<size_t>(c)];
+        nMax = (std::max)(nMax, ++n);
+    }
+    fShown = static_cast<float>(side);
+    if (nMax == 0)
+        return 0;
+    // Each cell's edges go to whole pixels, the same edge for the two cells beside it.
+    auto edge = [](double v, UINT nLimit) {
+        const double e = std::floor(v + 0.5);
+        return static_cast<UINT>((std::min)(static_cast<double>(nLimit), (std::max)(0.0, e)));
+    };
+    const double fLogMax = std::log1p(static_cast<double>(nMax));
+    for (size_t r = 0; r < static_cast<size_t>(nRows); ++r)
+        for (size_t c = 0; c < nColumns; ++c) {
+            const UINT n = vecCount[r * nColumns + c];
+            if (n == 0)
+                continue;
+            const double gx = (c0 + static_cast<double>(c)) * side;
+            const double gy = (r0 + static_cast<double>(r)) * side;
+            UINT x0 = edge(gx * sx + tx, scene.nWidth), x1 = edge((gx + side) * sx + tx, scene.nWidth);
+            UINT y0 = edge(gy * sy + ty, scene.nHeight), y1 = edge((gy + side) * sy + ty, scene.nHeight);
+            if (x0 > x1)
+                std::swap(x0, x1);
+            if (y0 > y1)
+                std::swap(y0, y1);
+            const float t = static_cast<float>(std::log1p(static_cast<double>(n)) / fLogMax);
+            const uint32_t nPixel = PremultipliedPixel(DensityRampColor(t), kDensityAlpha);
+            for (UINT y = y0; y < y1; ++y)
+                std::fill(pPixels + static_cast<size_t>(y) * scene.nWidth + x0,
+                          pPixels + static_cast<size_t>(y) * scene.nWidth + x1, nPixel);
         }
     return nMax;
 }

@@ -51,6 +51,10 @@ private:
     void ViewBlock(size_t nBlock);
     void SortBlock(size_t nBlock);
     void AddBox(size_t n, uint32_t nSlot);
+    // The least side of a sized defect's box in the class of slot nSlot, in pixels.
+    float BoxLeastSide(uint32_t nSlot) const {
+        return m_scene.bMinimumMark ? (std::max)(1.0f, m_table.At(nSlot).fSize) : 1.0f;
+    }
 
     const DefectRasterScene& m_scene;
     ClassTable m_table;
@@ -70,8 +74,9 @@ void MarkRasteriser::DrawBand(int nBand, const BandItem* p, const BandItem* pEnd
     for (; p != pEnd; ++p) {
         if (p->nWhat == kBoxItem) {
             BoxPixels px;
-            if (ClipBox(SizedDefectBox(m_scene.pDefects[p->nSlot], m_matView), m_nWidth, m_nHeight,
-                        px))
+            if (ClipBox(SizedDefectBox(m_scene.pDefects[p->nSlot], m_matView,
+                                       BoxLeastSide(static_cast<uint32_t>(p->y0))),
+                        m_nWidth, m_nHeight, px))
                 FillBox(m_canvas, m_table.ColorTable(static_cast<uint32_t>(p->y0)), px, y0, y1);
             continue;
         }
@@ -89,7 +94,8 @@ void MarkRasteriser::DrawBand(int nBand, const BandItem* p, const BandItem* pEnd
 // names the defect and its class, and the band finds its box again.
 void MarkRasteriser::AddBox(size_t n, uint32_t nSlot) {
     BoxPixels px;
-    if (!ClipBox(SizedDefectBox(m_scene.pDefects[n], m_matView), m_nWidth, m_nHeight, px) ||
+    if (!ClipBox(SizedDefectBox(m_scene.pDefects[n], m_matView, BoxLeastSide(nSlot)), m_nWidth,
+                 m_nHeight, px) ||
         m_canvas.BoxHidden(px.ix0, px.iy0, px.ix1, px.iy1))
         return;
     const BandItem item = {0, static_cast<int32_t>(nSlot), static_cast<uint32_t>(n), kBoxItem};
@@ -113,7 +119,11 @@ void MarkRasteriser::ReadBlock(size_t nBlock) {
         // defect is placed below, when it is usable and of a class that is drawn.
         uint32_t nSlot = m_table.AnySlot(d.m_nClass);
         float fOffset = pPlaceOffsets[nSlot];
-        if (!IsPointDefect(d)) {
+        // With the minimum mark a sized defect smaller than its class's mark is placed as
+        // one (the test is out of line, and made only then).
+        if (!IsPointDefect(d) &&
+            !(m_scene.bMinimumMark &&
+              DrawnAsMark(d, m_matView, true, m_table.At(nSlot).fSize))) {
             fOffset = kNotPlaced;
             nSlot = IsUsableDefect(d) && m_table.At(nSlot).bVisible ? kBoxItem | nSlot : kSkipped;
         }

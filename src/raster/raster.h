@@ -65,6 +65,8 @@ struct DefectRasterScene {
     // Threads that may share the marks' bands, the calling one included (1 or less: it
     // alone). Every pixel is the same whatever the count.
     int nThreads;
+    // Sized defects drawn no smaller than their class's mark (DrawnAsMark, SizedDefectBox).
+    bool bMinimumMark = false;
 };
 
 // Draws every usable defect of a visible class in array order, later over earlier, into
@@ -87,7 +89,14 @@ size_t CountDefectDensity(const DefectRasterScene& scene, std::vector<UINT>& vec
 UINT RasteriseDensity(const std::vector<UINT>& vecCount, UINT nColumns, UINT nRows, UINT nWidth,
                       UINT nHeight, uint32_t* pPixels);
 
-// The density ramp at t in [0, 1], as 0xRRGGBB: dark violet through blue and green to yellow.
+// The same per square of glass of side fCell from the plate's origin: each square with a
+// defect is filled over its client rectangle, its edges at whole pixels. Squares narrower
+// than a pixel are joined, a whole number to a square; fShown gives the side counted per
+// (0 when nothing could be counted). Returns the largest count.
+UINT RasteriseGlassDensity(const DefectRasterScene& scene, float fCell, uint32_t* pPixels,
+                           float& fShown);
+
+// The density ramp at t in [0, 1], as 0xRRGGBB: dark violet through blue to green.
 UINT DensityRampColor(float t);
 
 // A premultiplied pixel of colour 0xRRGGBB at alpha 0 to 255, bytes in the order B, G, R, A

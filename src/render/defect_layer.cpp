@@ -9,7 +9,8 @@
 #include <new>
 
 void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs& in,
-                      std::vector<UINT32>& vecPixels, UINT& nDensityPeak, ID2D1Bitmap** ppLayer) {
+                      std::vector<UINT32>& vecPixels, UINT& nDensityPeak, FLOAT& fDensityShown,
+                      ID2D1Bitmap** ppLayer) {
     const CGlassDefectSet& defects = *in.pDefects;
     // Without defects the slot stays empty.
     if (defects.Index() == NULL)
@@ -41,8 +42,13 @@ void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs&
                                        nHeight,
                                        defects.Index(),
                                        in.pSprites,
-                                       in.nThreads};
-            if (bDensity) {
+                                       in.nThreads,
+                                       in.bMinimumMark};
+            if (bDensity && in.fDensityCell > 0.0f) {
+                nDensityPeak = RasteriseGlassDensity(scene, in.fDensityCell, vecPixels.data(),
+                                                     fDensityShown);
+            } else if (bDensity) {
+                fDensityShown = 0.0f;
                 std::vector<UINT> vecCount;
                 UINT nColumns = 0, nRows = 0;
                 CountDefectDensity(scene, vecCount, nColumns, nRows);

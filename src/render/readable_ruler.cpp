@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 namespace {
@@ -46,53 +47,6 @@ const FLOAT kLeastLabelHeight = 1.0f;
 
 // The longest label: a float's largest value has 39 digits, and three decimals follow.
 const int kMaxLabelLength = 48;
-
-// The decimal text of a position as a person writes it: the shortest form with at most
-// three decimals (487.5, 0.25, 1850000), no group separators, whatever the locale.
-UINT32 FormatPosition(FLOAT fValue, WCHAR* pText) {
-    char text[kMaxLabelLength + 8];
-    int n = 0;
-    double d = fValue;
-    const bool bNegative = d < 0.0;
-    if (bNegative)
-        d = -d;
-    if (d < 1e15) {
-        const unsigned long long nThousandths =
-            static_cast<unsigned long long>(std::llround(d * 1000.0));
-        unsigned long long nWhole = nThousandths / 1000;
-        unsigned int nFraction = static_cast<unsigned int>(nThousandths % 1000);
-        if (bNegative && nThousandths != 0)
-            text[n++] = '-';
-        char whole[24];
-        int w = 0;
-        do {
-            whole[w++] = static_cast<char>('0' + nWhole % 10);
-            nWhole /= 10;
-        } while (nWhole != 0);
-        while (w > 0)
-            text[n++] = whole[--w];
-        if (nFraction != 0) {
-            text[n++] = '.';
-            const char digits[3] = {static_cast<char>('0' + nFraction / 100),
-                                    static_cast<char>('0' + nFraction / 10 % 10),
-                                    static_cast<char>('0' + nFraction % 10)};
-            int last = 2;
-            while (digits[last] == '0')
-                --last;
-            for (int i = 0; i <= last; ++i)
-                text[n++] = digits[i];
-        }
-    } else {
-        // Beyond 10^15 a float is a whole number; "%.0f" writes it without a decimal point.
-        n = std::snprintf(text, sizeof text, "%s%.0f", bNegative ? "-" : "", d);
-        if (n < 0 || n > kMaxLabelLength)
-            n = 0;
-    }
-    for (int i = 0; i < n; ++i)
-        pText[i] = static_cast<WCHAR>(text[i]);
-    pText[n] = 0;
-    return static_cast<UINT32>(n);
-}
 
 // The range of indices i whose positions i * pitch lie on the plate (0 to size) and at
 // client coordinates scale * position + offset within [lo, hi], widened by one index on
@@ -156,7 +110,7 @@ void ReleaseLabels(std::vector<PlacedLabel>& labels) {
 bool PlaceLabel(IDWriteFactory* pFactory, IDWriteTextFormat* pFormat, const LabelAxis& axis,
                 FLOAT fPosition, FLOAT fCentre, PlacedLabel& label) {
     WCHAR text[kMaxLabelLength + 8];
-    const UINT32 nLength = FormatPosition(fPosition, text);
+    const UINT32 nLength = FormatGlassValue(fPosition, text);
     if (nLength == 0)
         return false;
     const FLOAT fFontSize = pFormat->GetFontSize();
@@ -284,6 +238,73 @@ bool IsFinite(const D2D1_MATRIX_3X2_F& m) {
 
 } // namespace
 
+// The decimal text of a position as a person writes it: the shortest form with at most
+// three decimals (487.5, 0.25, 1850000), no group separators, whatever the locale.
+UINT32 FormatGlassValue(FLOAT fValue, WCHAR* pText) {
+    char text[kMaxLabelLength + 8];
+    int n = 0;
+    double d = fValue;
+    const bool bNegative = d < 0.0;
+    if (bNegative)
+        d = -d;
+    if (d < 1e15) {
+        const unsigned long long nThousandths =
+            static_cast<unsigned long long>(std::llround(d * 1000.0));
+        unsigned long long nWhole = nThousandths / 1000;
+        unsigned int nFraction = static_cast<unsigned int>(nThousandths % 1000);
+        if (bNegative && nThousandths != 0)
+            text[n++] = '-';
+        char whole[24];
+        int w = 0;
+        do {
+            whole[w++] = static_cast<char>('0' + nWhole % 10);
+            nWhole /= 10;
+        } while (nWhole != 0);
+        while (w > 0)
+            text[n++] = whole[--w];
+        if (nFraction != 0) {
+            text[n++] = '.';
+            const char digits[3] = {static_cast<char>('0' + nFraction / 100),
+                                    static_cast<char>('0' + nFraction / 10 % 10),
+                                    static_cast<char>('0' + nFraction % 10)};
+            int last = 2;
+            while (digits[last] == '0')
+                --last;
+            for (int i = 0; i <= last; ++i)
+                text[n++] = digits[i];
+        }
+    } else {
+        // Beyond 10^15 a float is a whole number; "%.0f" writes it without a decimal point.
+        n = std::snprintf(text, sizeof text, "%s%.0f", bNegative ? "-" : "", d);
+        if (n < 0 || n > kMaxLabelLength)
+            n = 0;
+    }
+    for (int i = 0; i < n; ++i)
+        pText[i] = static_cast<WCHAR>(text[i]);
+    pText[n] = 0;
+    return static_cast<UINT32>(n);
+}
+
+// Labels about 80 to 150 pixels apart: with pitches of 1, 2 and 5 times a power of ten
+// the steps are 2x and 2.5x, so some zooms land a little outside, on the nearer side.
+const FLOAT kAutoPitchLeast = 80.0f;
+const FLOAT kAutoPitchMost = 150.0f;
+
+CDrawData_Glass RulerGlass(const CDrawData_Glass& glass, int nPitchMode,
+                           const D2D1_SIZE_F& szScale) {
+    CDrawData_Glass out = glass;
+    if (nPitchMode != GDM_PITCH_AUTO)
+        return out;
+    const FLOAT fX = RoundGlassLength(szScale.width, kAutoPitchLeast, kAutoPitchMost);
+    const FLOAT fY = RoundGlassLength(szScale.height, kAutoPitchLeast, kAutoPitchMost);
+    // A view whose scale gives no length keeps the record's pitches.
+    if (fX > 0.0f)
+        out.m_fRulerPitchX = fX;
+    if (fY > 0.0f)
+        out.m_fRulerPitchY = fY;
+    return out;
+}
+
 void CGlassDefectMap::UpdateReadableRuler(ID2D1RenderTarget* pRenderTarget,
                                           const CDrawData_Glass* pGlass,
                                           const D2D1_SIZE_F& szScale) {
@@ -345,7 +366,8 @@ void CGlassDefectMap::UpdateReadableRuler(ID2D1RenderTarget* pRenderTarget,
 
 void DrawRulerLabels(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
                      const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale,
-                     const D2D1_MATRIX_3X2_F& matView, FLOAT fFontSize) {
+                     const D2D1_MATRIX_3X2_F& matView, FLOAT fFontSize,
+                     std::vector<D2D1_RECT_F>* pPlaced) {
     FLOAT tickX = 0, tickY = 0, sw = 0;
     if (!RulerLengths(*pGlass, szScale, tickX, tickY, sw) || !IsFinite(matView) ||
         pDWriteFactory == NULL)
@@ -408,9 +430,18 @@ void DrawRulerLabels(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFa
 
     for (const std::vector<PlacedLabel>* pLabels : {&yLabels, &xLabels}) {
         for (const PlacedLabel& label : *pLabels) {
-            if (label.pLayout != NULL)
-                pRenderTarget->DrawTextLayout(label.origin, label.pLayout, pBlackBrush,
-                                              D2D1_DRAW_TEXT_OPTIONS_NONE);
+            if (label.pLayout == NULL)
+                continue;
+            pRenderTarget->DrawTextLayout(label.origin, label.pLayout, pBlackBrush,
+                                          D2D1_DRAW_TEXT_OPTIONS_NONE);
+            try {
+                if (pPlaced != NULL)
+                    pPlaced->push_back(label.rc);
+            } catch (const std::bad_alloc&) {
+                // The boxes only guide the legend's automatic corner.
+                pPlaced->clear();
+                pPlaced = NULL;
+            }
         }
     }
 

@@ -8,6 +8,8 @@
 #include "GlassDefectMap.h"
 #include "view/view.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 class CGlassDefectSet;
@@ -49,7 +51,9 @@ bool BeginLayerBuild(ID2D1RenderTarget* pParentTarget, const D2D1_SIZE_F& szLaye
 void EndLayerBuild(ID2D1BitmapRenderTarget** ppLayerTarget, ID2D1Bitmap** ppLayer);
 
 // What the defect layer is built from: the defects, how they are shown (GDM_DEFECTS_...),
-// the view, the client's size in pixels and the sprites kept for the marks.
+// the view, the client's size in pixels, the sprites kept for the marks, the threads that
+// share them, the density cell in glass units (0: per GDM_DENSITY_CELL pixels) and whether
+// sized defects are drawn no smaller than their class's mark.
 struct DefectLayerInputs {
     const CGlassDefectSet* pDefects;
     int nViewMode;
@@ -58,30 +62,94 @@ struct DefectLayerInputs {
     D2D1_SIZE_U szClientPixel;
     CDefectSpriteCache* pSprites; // the marks' sprites, kept from build to build (or null)
     int nThreads;                 // threads that share the marks' rows (1: the calling one)
+    FLOAT fDensityCell;
+    bool bMinimumMark;
 };
 
 // Builds the defect layer at the client's pixels into vecPixels (kept from one build to the
 // next) and uploads it as one bitmap, which replaces *ppLayer; a density build also gives
-// its largest count in nDensityPeak. Without defects, pixels or memory, or when the upload
+// its largest count in nDensityPeak and the glass side it counted per in fDensityShown (0 for
+// per GDM_DENSITY_CELL pixels). Without defects, pixels or memory, or when the upload
 // fails, *ppLayer stays as it was.
 void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs& in,
-                      std::vector<UINT32>& vecPixels, UINT& nDensityPeak, ID2D1Bitmap** ppLayer);
+                      std::vector<UINT32>& vecPixels, UINT& nDensityPeak, FLOAT& fDensityShown,
+                      ID2D1Bitmap** ppLayer);
 
 // Paint-time overlays, drawn over the cached layers. The ring around defect nIndex (nothing
 // for an index out of range, a defect that is not drawn or a view that cannot be drawn).
 void DrawDefectRing(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& defects, int nIndex,
-                    const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szScale);
-// The legend of the classes present in the top-right corner of a client fClientWidth DIPs
-// wide, led by the density ramp up to nDensityPeak in density mode.
-void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
-                     const CGlassDefectSet& defects, bool bDensity, UINT nDensityPeak,
-                     FLOAT fClientWidth);
+                    const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szScale,
+                    bool bMinimumMark = false);
+// The legend's text of each class's name, made when the host sets the class: converted
+// once, and never longer than the legend shows, however long the name is.
+typedef std::basic_string<WCHAR> LegendText;
+class CLegendNames {
+public:
+    // Keeps the legend's text of the name; false, with the text it had, when memory runs out.
+    bool Set(UINT nClass, const CString& strName);
+    // The class's text, or null when it was never set.
+    const LegendText* Find(UINT nClass) const;
+
+private:
+    std::vector<std::pair<UINT, LegendText>> m_vecText; // by class number
+};
+
+// Where a paint-time box may go: the client, the plate on it, and what it should not cover
+// (pAvoid: the readable labels' boxes, the scale bar; with bClassicLabels also the bands
+// beside the plate's outline where the classic rulers write their labels).
+struct OverlayPlace {
+    D2D1_SIZE_F szClient;
+    D2D1_RECT_F rcPlate;
+    const std::vector<D2D1_RECT_F>* pAvoid;
+    bool bClassicLabels;
+};
+
+// What the legend shows and where: the classes present with their names, led by the
+// density ramp up to nDensityPeak per fDensityCell glass units (0: per GDM_DENSITY_CELL
+// pixels) in density mode, in the client corner nCorner (0 to 3 as the origin corners, or
+// GDM_LEGEND_AUTO: the corner covering nothing to avoid and the least of the plate).
+struct LegendInputs {
+    const CGlassDefectSet* pDefects;
+    const CLegendNames* pNames;
+    bool bDensity;
+    UINT nDensityPeak;
+    FLOAT fDensityCell;
+    int nCorner;
+    OverlayPlace place;
+};
+void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, ID2D1Factory* pD2DFactory,
+                     IDWriteFactory* pDWriteFactory, const LegendInputs& in);
+
+// The scale bar for the view's scale szScale (DIPs per glass unit): a round length with its
+// value above it, on a light box in the corner (not nLegendCorner, the legend's, or -1) that
+// covers nothing to avoid and the least of the plate. ScaleBarBox gives the box, false when
+// no length can be shown.
+bool ScaleBarBox(const D2D1_SIZE_F& szScale, const OverlayPlace& place, int nLegendCorner,
+                 D2D1_RECT_F& rcBox);
+void DrawScaleBar(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
+                  const D2D1_SIZE_F& szScale, const D2D1_RECT_F& rcBox);
+
+// The round length (1, 2 or 5 times a power of ten glass units) whose span at
+// fPixelsPerUnit lies within [fLeast, fMost] pixels, or nearest to that range by ratio;
+// 0 for a scale that is zero or not finite.
+FLOAT RoundGlassLength(FLOAT fPixelsPerUnit, FLOAT fLeast, FLOAT fMost);
+
+// The decimal text of a glass value as the readable labels write it (the shortest form with
+// at most three decimals), into pText (room for 64 characters); returns its length.
+UINT32 FormatGlassValue(FLOAT fValue, WCHAR* pText);
+
+// The glass record the readable rulers draw: the record itself, or for GDM_PITCH_AUTO a
+// copy whose pitches RoundGlassLength chose for labels about 80 to 150 pixels apart.
+CDrawData_Glass RulerGlass(const CDrawData_Glass& glass, int nPitchMode,
+                           const D2D1_SIZE_F& szScale);
 
 // The readable rulers' labels, of fFontSize DIPs, drawn into a target of the client's DIPs
 // under the identity transform, placed for the view matView of scale szScale.
+// The boxes of the labels drawn go to pPlaced, when it is not null.
 void DrawRulerLabels(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
                      const CDrawData_Glass* pGlass, const D2D1_SIZE_F& szScale,
-                     const D2D1_MATRIX_3X2_F& matView, FLOAT fFontSize);
+                     const D2D1_MATRIX_3X2_F& matView, FLOAT fFontSize,
+                     std::vector<D2D1_RECT_F>* pPlaced = NULL);
 
 // The interaction's overlays. The selected defects' outlines (drawn ones only), from a
 // layer of the client's pixels kept in *ppLayer and vecPixels, remade when bRebuild or when

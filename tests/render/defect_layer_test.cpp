@@ -12,8 +12,8 @@ namespace gdm_test {
 namespace {
 
 // The first two colours of the built-in palette (classes 0 and 1).
-const uint32_t kClass0 = 0xD55E00;
-const uint32_t kClass1 = 0x0072B2;
+const uint32_t kClass0 = 0xA33B00;
+const uint32_t kClass1 = 0x005A9C;
 // A mark's pixels differ from the frame without it only within its box, which reaches
 // half the mark plus the quarter-pixel rounding of its position, plus this many pixels for
 // the pixels its edges partly cover.
@@ -283,15 +283,15 @@ TEST_F(DefectLayerTest, DensityShowsCountsOnTheRamp) {
     m_map->SetDefectViewMode(GDM_DEFECTS_DENSITY);
     const pt::Image frame = Frame();
     EXPECT_EQ(1000u, m_map->m_pState->m_nDensityPeak);
-    // The ramp ends in yellow at the peak; one defect of a thousand sits a tenth of the way
+    // The ramp ends in green at the peak; one defect of a thousand sits a tenth of the way
     // up the logarithmic scale, near the violet start. The cells are blended over the plate
     // at 230/255.
     const float kAlpha = 230.0f / 255.0f;
     ExpectProbes(frame,
-                 {{"the peak", 449, 49, Mix(0xFDE725, kPlate, kAlpha), kCoverageTolerance},
-                  {"same cell", 451, 50, Mix(0xFDE725, kPlate, kAlpha), kCoverageTolerance},
+                 {{"the peak", 449, 49, Mix(0x5EC962, kPlate, kAlpha), kCoverageTolerance},
+                  {"same cell", 451, 50, Mix(0x5EC962, kPlate, kAlpha), kCoverageTolerance},
                   {"next cell", 452, 50, kPlate, kFlatTolerance},
-                  {"one defect", 501, 49, Mix(0x40226A, kPlate, kAlpha), kCoverageTolerance}});
+                  {"one defect", 501, 49, Mix(0x411965, kPlate, kAlpha), kCoverageTolerance}});
     std::vector<UINT> counts;
     UINT nColumns = 0, nRows = 0;
     EXPECT_EQ(1001u, m_map->GetDefectDensity(counts, nColumns, nRows));

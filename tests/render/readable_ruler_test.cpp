@@ -12,6 +12,7 @@
 #include "support/probes.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -254,6 +255,7 @@ struct Scene {
     int origin = 0;
     bool panned = false; // a view centre (cx, cy) is set
     float cx = 0, cy = 0;
+    bool autoPitch = false; // SetRulerPitchMode(GDM_PITCH_AUTO)
     View view() const {
         View v = FitView(width, height, gw, gh, zoom, origin);
         if (panned) {
@@ -287,6 +289,8 @@ protected:
         m_map->SetDrawData_Glass(glass);
         m_map->SetRulerStyle(GDM_RULERS_READABLE);
         m_map->SetRulerFontSize(fontSize);
+        if (scene.autoPitch)
+            m_map->SetRulerPitchMode(GDM_PITCH_AUTO);
         m_map->SetMapZoomLevel(scene.zoom);
         if (scene.panned)
             m_map->SetMapViewCenter(D2D1::Point2F(scene.cx, scene.cy));
@@ -571,6 +575,102 @@ TEST_F(ReadableRulerTest, CrowdedLabelsAreThinnedRegularlyAndTheGridKeepsThePitc
         const float x = v.X(15.0f * i);
         SCOPED_TRACE(testing::Message() << "grid line " << i * 15);
         EXPECT_LT(Brightest(image.at(LinePixel(x), row)), 192 - 20);
+    }
+}
+
+// The automatic pitch at a table of zooms, whole plates and views deep inside one: the X
+// labels on screen stand about a hundred pixels apart (80 to 150, or the nearer of the two
+// round pitches around that range), at a pitch of 1, 2 or 5 times a power of ten, and the
+// grid lines on the frame follow the same pitch.
+TEST_F(ReadableRulerTest, TheAutomaticPitchKeepsLabelsAboutAHundredPixelsApart) {
+    static const struct {
+        const char* name;
+        float gw, gh, zoom;
+        bool panned;
+        float cx, cy;
+    } cases[] = {
+        {"the whole plate", 1500, 1300, 0.9f, false, 0, 0},
+        {"a small zoom", 1500, 1300, 0.3f, false, 0, 0},
+        {"120 wide", 1500, 1300, 1500.0f / 120.0f * 0.9f, true, 740, 610},
+        {"0.3 wide", 1500, 1300, 1500.0f / 0.3f * 0.9f, true, 750.1f, 650.2f},
+        {"micrometres, whole plate", 1850000, 1500000, 0.9f, false, 0, 0},
+        {"micrometres, deep inside", 1850000, 1500000, 2000.0f, true, 900000, 700000},
+        {"a plate of 2", 2, 2, 0.9f, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.gw = c.gw;
+        scene.gh = c.gh;
+        scene.pitchX = scene.pitchY = c.gw / 5;
+        scene.zoom = c.zoom;
+        scene.panned = c.panned;
+        scene.cx = c.cx;
+        scene.cy = c.cy;
+        scene.autoPitch = true;
+        m_host.reset();
+        Show(scene);
+        m_map->SetLayerVisible(GDM_LAYER_CELL, FALSE);
+        Paint(*m_map);
+        const pt::Image image = pt::CaptureWindow(m_map->GetSafeHwnd());
+        const double scale = std::fabs(m_map->m_szScale.width);
+
+        // The X ruler's labels: the boxes of one row, in order along it.
+        std::vector<D2D1_RECT_F> boxes = m_map->m_pState->m_vecLabelBox;
+        std::map<long, std::vector<float>> rows;
+        for (const D2D1_RECT_F& rc : boxes)
+            rows[std::lround(rc.top)].push_back((rc.left + rc.right) * 0.5f);
+        std::vector<float> centres;
+        for (const auto& row : rows)
+            if (row.second.size() > centres.size())
+                centres = row.second;
+        std::sort(centres.begin(), centres.end());
+        ASSERT_GE(centres.size(), 2u) << "labels on screen";
+        const double spacing = centres[1] - centres[0];
+        for (size_t i = 1; i < centres.size(); ++i)
+            EXPECT_NEAR(spacing, centres[i] - centres[i - 1], 1.5) << "label " << i;
+        EXPECT_GE(spacing, 64.0);
+        EXPECT_LE(spacing, 190.0);
+        const double pitch = spacing / scale;
+        const double mantissa = pitch / std::pow(10.0, std::floor(std::log10(pitch) + 1e-9));
+        const bool round = std::fabs(mantissa - 1) < 0.02 || std::fabs(mantissa - 2) < 0.04 ||
+                           std::fabs(mantissa - 5) < 0.1 || std::fabs(mantissa - 10) < 0.2;
+        EXPECT_TRUE(round) << "pitch " << pitch;
+
+        // The grid lines across the middle row of the frame, away from the labels.
+        // (Inside the plate, off its outline.)
+        const D2D1_MATRIX_3X2_F& m = m_map->m_matTransform;
+        const double left = (std::min)(m._31, c.gw * m._11 + m._31) + 3;
+        const double right = (std::max)(m._31, c.gw * m._11 + m._31) - 3;
+        const int x0 = static_cast<int>((std::max)(60.0, left));
+        const int x1 = static_cast<int>((std::min)(540.0, right));
+        // A row between two horizontal grid lines: the one with the most plate in it.
+        int row = 180, most = -1;
+        for (int y = 180; y < 230; ++y) {
+            int light = 0;
+            for (int x = x0; x < x1; ++x)
+                light += Brightest(image.at(x, y)) >= 192 - 20;
+            if (light > most) {
+                most = light;
+                row = y;
+            }
+        }
+        std::vector<double> lines;
+        int runStart = -1;
+        for (int x = x0; x <= x1; ++x) {
+            const bool dark = x < x1 && Brightest(image.at(x, row)) < 192 - 20;
+            if (dark && runStart < 0)
+                runStart = x;
+            if (!dark && runStart >= 0) {
+                lines.push_back((runStart + x - 1) * 0.5);
+                runStart = -1;
+            }
+        }
+        if (centres.size() >= 3) {
+            EXPECT_GE(lines.size(), 2u) << "grid lines on the frame";
+        }
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_NEAR(spacing, lines[i] - lines[i - 1], 1.5) << "grid line " << i;
     }
 }
 
