@@ -100,6 +100,16 @@ bool MapHost::Create(const Options& options, std::string& error) {
         m_control->SetMapBackColor(*options.back);
     if (options.rulers == RulerStyle::Readable)
         m_control->SetRulerStyle(GDM_RULERS_READABLE);
+    if (options.rulers == RulerStyle::Readable && options.autoPitch)
+        m_control->SetRulerPitchMode(GDM_PITCH_AUTO);
+    if (options.minMark)
+        m_control->SetDefectMinimumMark(TRUE);
+    if (options.scaleBar)
+        m_control->SetScaleBarVisible(TRUE);
+    if (options.legendCorner)
+        m_control->SetLegendPosition(*options.legendCorner);
+    if (options.densityCell)
+        m_control->SetDensityCellSize(*options.densityCell);
     if (options.reset)
         m_control->SetMapDefaultValue();
     if (options.zoom)

@@ -230,6 +230,25 @@ const std::map<std::string, Handler>& ValueOptions() {
              o.randomDefects = n;
              return {};
          }},
+        {"--legend-pos",
+         [](const std::string& value, Options& o) -> std::string {
+             if (value == "auto") {
+                 o.legendCorner = GDM_LEGEND_AUTO;
+                 return {};
+             }
+             return ParseCorner("--legend-pos", value, o.legendCorner).empty()
+                        ? std::string()
+                        : Quote("--legend-pos", value) + "expected a corner 0 to 3 or auto";
+         }},
+        {"--density-cell",
+         [](const std::string& value, Options& o) -> std::string {
+             float f = 0;
+             if (!ParseFloat(value, f) || !(f > 0.0f))
+                 return Quote("--density-cell", value) +
+                        "expected a positive finite side in glass units";
+             o.densityCell = f;
+             return {};
+         }},
         {"--frames",
          [](const std::string& value, Options& o) -> std::string {
              long n = 0;
@@ -247,6 +266,7 @@ const std::map<std::string, Handler>& ValueOptions() {
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
+    bool autoPitchGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> inlineValue;
@@ -268,6 +288,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             flag = &o.legend;
         else if (option == "--density")
             flag = &o.density;
+        else if (option == "--scale-bar")
+            flag = &o.scaleBar;
+        if (!flag && !inlineValue) {
+            // The switches that are on unless turned off.
+            bool* onOff = option == "--auto-pitch" || option == "--no-auto-pitch" ? &o.autoPitch
+                          : option == "--min-mark" || option == "--no-min-mark"   ? &o.minMark
+                                                                                  : nullptr;
+            if (onOff) {
+                *onOff = option.rfind("--no-", 0) != 0;
+                if (onOff == &o.autoPitch)
+                    autoPitchGiven = true;
+                continue;
+            }
+        }
         if (flag) {
             if (inlineValue) {
                 result.error = Quote(option, *inlineValue) + "this option takes no value";
@@ -297,6 +331,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (!result.error.empty())
             return result;
     }
+
+    // Pitches given on the command line are the ones wanted, unless --auto-pitch says so.
+    if (o.pitchX && !autoPitchGiven)
+        o.autoPitch = false;
 
     if (o.zoomRect && (o.zoom || o.centerX))
         result.error = "glassmap: --zoom-rect sets the zoom and the centre itself; it cannot "
@@ -334,7 +372,8 @@ std::string UsageText() {
            "                  2 bottom-left, 3 bottom-right (default 0)\n"
            "  --mark N        plate corner carrying the corner mark, 0 to 3 as above (default 3)\n"
            "  --plate W,H     plate width and height in glass units (default 1500,1300)\n"
-           "  --pitch X,Y     ruler pitches in glass units (default 300,300)\n"
+           "  --pitch X,Y     ruler pitches in glass units (default 300,300; with the readable\n"
+           "                  rulers it turns the automatic pitch off unless --auto-pitch)\n"
            "  --back RRGGBB   background colour, hexadecimal (default FFFFFF)\n"
            "  --center X,Y    the glass point shown at the centre of the view\n"
            "  --zoom-rect L,T,R,B  show this glass rectangle as large as it fits, centred\n"
@@ -355,6 +394,14 @@ std::string UsageText() {
            "                  a sprinkle), the same for the same seed (default 1)\n"
            "  --legend        show the legend of the defect classes\n"
            "  --density       show defect counts per 4 x 4 pixels instead of the marks\n"
+           "  --density-cell S  with --density: count per square of S glass units instead\n"
+           "  --legend-pos P  the legend's corner: 0 to 3 as --origin, or auto (the one that\n"
+           "                  covers the least of the plate and ruler labels; default 1)\n"
+           "  --scale-bar     show a scale bar of a round length in a corner\n"
+           "  --no-auto-pitch readable rulers keep the record's pitch (default: a 1-2-5 pitch\n"
+           "                  chosen from the zoom; --auto-pitch turns it on again)\n"
+           "  --no-min-mark   sized defects drawn at their extent only (default: no smaller\n"
+           "                  than their class's mark; --min-mark turns it on again)\n"
            "  --view          show a live window instead of writing a file: a left drag pans,\n"
            "                  the wheel zooms at the pointer, a double click zooms in, a right\n"
            "                  drag zooms to its rectangle, Home or r resets, 0 to 3 set the\n"

@@ -46,6 +46,14 @@ struct Options {
     uint64_t randomSeed = 1;
     bool legend = false;
     bool density = false;
+    // The readable rulers choose their pitch from the zoom (SetRulerPitchMode), and sized
+    // defects are drawn no smaller than their class's mark (SetDefectMinimumMark): both on
+    // unless switched off.
+    bool autoPitch = true;
+    bool minMark = true;
+    bool scaleBar = false;
+    std::optional<int> legendCorner;   // 0 to 3, or GDM_LEGEND_AUTO
+    std::optional<float> densityCell; // glass units; none: per 4 x 4 pixels
     bool view = false;
     std::optional<long> frames; // --view only: stop after this many frames
     bool outGiven = false;

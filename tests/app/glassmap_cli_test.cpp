@@ -1405,3 +1405,81 @@ TEST_F(GlassmapCommandLine, AScenesFilePaintsEveryScene) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--scenes takes one file"), std::string::npos) << run.err;
 }
+
+// The inspection views' options: each changes what it should, the switches that are on by
+// default can be turned off, and bad values are usage errors.
+TEST_F(GlassmapCommandLine, TheInspectionViewOptionsDoWhatTheySay) {
+    fs::path dir = Fresh("views");
+    // A tiny sized defect (a twentieth of a pixel) in a class of 9-pixel blue squares.
+    std::ofstream(dir / "d.csv") << "x,y,w,h,class\n600,600,0.2,0.2,1\n900,300,0,0,2\n";
+    std::ofstream(dir / "c.csv") << "class,color,size\n1,#0000FF,9\n";
+    auto picture = [&](const std::string& name, std::vector<std::string> args) {
+        args.insert(args.end(), {"--out", name + ".png"});
+        ProcessResult run = Glassmap(dir, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        platform::testing::Image image;
+        EXPECT_TRUE(platform::testing::ReadPng((dir / (name + ".png")).c_str(), image));
+        return image;
+    };
+    const std::vector<std::string> data = {"--defects", "d.csv", "--classes", "c.csv"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = data;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const auto plain = picture("plain", with({}));
+    const View v = Scene{}.view();
+    // Sized defects no smaller than their mark, unless switched off.
+    ExpectProbes(plain, {{"the tiny defect as its mark", Px(v.X(600)) + 3, Px(v.Y(600)), 0x0000FF,
+                          kFlatTolerance}});
+    const auto noMin = picture("nomin", with({"--no-min-mark"}));
+    ExpectProbes(noMin, {{"the tiny defect at its extent", Px(v.X(600)) + 3, Px(v.Y(600)), kPlate,
+                          kFlatTolerance}});
+    EXPECT_EQ(0, CompareFrames(picture("min", with({"--no-min-mark", "--min-mark"})), plain, 0).count);
+    // The automatic pitch: 500 at the default view, where the record's pitch is 300.
+    const auto fixed = picture("fixed", with({"--no-auto-pitch"}));
+    EXPECT_GT(CompareFrames(fixed, plain, 0).count, 100);
+    EXPECT_EQ(0, CompareFrames(picture("pitch", with({"--pitch", "300,300"})), fixed, 0).count)
+        << "a pitch given is the pitch wanted";
+    EXPECT_EQ(0,
+              CompareFrames(picture("pitchauto", with({"--pitch", "300,300", "--auto-pitch"})), plain, 0)
+                  .count);
+    ExpectProbes(plain, {{"the grid line at x = 500", LinePixel(v.X(500)), Px(v.Y(1000)), 0x969696,
+                          kEdgeTolerance}});
+    // The scale bar in the bottom-left corner.
+    FrameDiff diff = CompareFrames(picture("bar", with({"--scale-bar"})), plain, 0);
+    EXPECT_GT(diff.count, 100);
+    EXPECT_LE(diff.bounds.right, 300);
+    EXPECT_GE(diff.bounds.top, 300);
+    // The legend in a corner of its own.
+    const auto legend = picture("legend", with({"--legend"}));
+    diff = CompareFrames(picture("legend2", with({"--legend", "--legend-pos", "2"})), plain, 0);
+    EXPECT_LE(diff.bounds.left, 8);
+    EXPECT_GE(diff.bounds.top, 200);
+    EXPECT_GT(CompareFrames(picture("legendauto", with({"--legend", "--legend-pos", "auto"})), plain, 0)
+                  .count,
+              100);
+    // Density per 100 x 100 of glass differs from per 4 x 4 pixels.
+    EXPECT_GT(CompareFrames(picture("cell", with({"--density", "--density-cell", "100"})),
+                            picture("density", with({"--density"})), 0)
+                  .count,
+              100);
+
+    static const struct {
+        std::vector<std::string> args;
+        const char* mentions;
+    } bad[] = {{{"--legend-pos", "4"}, "--legend-pos '4': expected a corner 0 to 3 or auto"},
+               {{"--legend-pos", "top"}, "--legend-pos 'top'"},
+               {{"--density-cell", "0"}, "--density-cell '0': expected a positive"},
+               {{"--density-cell", "-5"}, "--density-cell '-5'"},
+               {{"--density-cell", "inf"}, "--density-cell 'inf'"},
+               {{"--min-mark=1"}, "unknown option"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.mentions);
+        fs::path badDir = Fresh("bad-view");
+        ProcessResult run = Glassmap(badDir, b.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(b.mentions), std::string::npos) << run.err;
+        EXPECT_TRUE(Listing(badDir).empty());
+    }
+}
