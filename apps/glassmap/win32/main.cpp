@@ -21,6 +21,7 @@
 #include <afxwin.h>
 #include <objbase.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -138,6 +139,28 @@ glassmap::Frame SettledFrame(const glassmap::MapHost& host) {
     return frame;
 }
 
+// The defects the control holds (in the rectangle, when one is named) as a defects CSV,
+// written with the C library; a failure is reported and leaves no partial file.
+bool ExportDefects(const glassmap::Options& options, const CGlassDefectMap& map) {
+    std::vector<size_t> inRect;
+    if (options.exportRect) {
+        const std::array<float, 4>& r = *options.exportRect;
+        map.GetDefectsInRect(D2D1::RectF(r[0], r[1], r[2], r[3]), inRect);
+    }
+    const std::string text = glassmap::DefectsCsv(map, options.exportRect ? &inRect : nullptr);
+    std::FILE* file = std::fopen(options.exportDefects.c_str(), "wb");
+    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && std::fclose(file) != 0)
+        ok = false;
+    if (!ok) {
+        std::remove(options.exportDefects.c_str());
+        std::fprintf(stderr, "glassmap: cannot write '%s'\n", options.exportDefects.c_str());
+        return false;
+    }
+    std::printf("%s\n", options.exportDefects.c_str());
+    return true;
+}
+
 int PaintScene(const Scene& scene) {
     // The frame is read back from the screen, where the window lies at its top left: what
     // of the window lies beyond the screen's edge reads back black, so a window larger than
@@ -174,6 +197,8 @@ int PaintScene(const Scene& scene) {
         return kExitFailure;
     }
     std::printf("%s\n", scene.options.out.c_str());
+    if (!scene.options.exportDefects.empty() && !ExportDefects(scene.options, host.Control()))
+        return kExitFailure;
     return 0;
 }
 
