@@ -40,18 +40,21 @@ bool CGlassInteraction::BandShown() const {
 void CGlassInteraction::PaintSelection(ID2D1RenderTarget* pRenderTarget,
                                        const CGlassDefectSet& defects,
                                        const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szScale,
-                                       const D2D1_SIZE_U& szClientPixel, bool bMarksShown) {
+                                       const D2D1_SIZE_U& szClientPixel, bool bMarksShown,
+                                       bool bMinimumMark) {
     if (vecSelected.empty() || !bMarksShown || !IsDrawableView(szScale, matView))
         return;
     // The layer is remade when the selection, the view or the client changed.
     const bool bRebuild =
-        bSelectionStale || std::memcmp(&matSelection, &matView, sizeof(matView)) != 0 ||
+        bSelectionStale || bMinimumMark != bSelectionMinimumMark ||
+        std::memcmp(&matSelection, &matView, sizeof(matView)) != 0 ||
         szSelection.width != szClientPixel.width || szSelection.height != szClientPixel.height;
     bSelectionStale = false;
+    bSelectionMinimumMark = bMinimumMark;
     matSelection = matView;
     szSelection = szClientPixel;
     DrawSelectionLayer(pRenderTarget, defects, vecSelected, matView, szClientPixel, bRebuild,
-                       vecSelectionPixels, &pSelectionLayer);
+                       vecSelectionPixels, &pSelectionLayer, bMinimumMark);
 }
 
 void CGlassInteraction::PaintOverlays(ID2D1RenderTarget* pRenderTarget,

@@ -48,7 +48,8 @@ public:
     // of a drag and the tooltip, over everything but the frame line.
     void PaintSelection(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& defects,
                         const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szScale,
-                        const D2D1_SIZE_U& szClientPixel, bool bMarksShown);
+                        const D2D1_SIZE_U& szClientPixel, bool bMarksShown,
+                        bool bMinimumMark = false);
     void PaintOverlays(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFactory,
                        const D2D1_SIZE_F& szClient) const;
     // A new defect list: the selection, the hover and the tooltip name nothing any more.
@@ -95,6 +96,7 @@ public:
     std::vector<UINT32> vecSelectionPixels;
     ID2D1Bitmap* pSelectionLayer = nullptr;
     bool bSelectionStale = true;
+    bool bSelectionMinimumMark = false; // how the selection layer drew sized defects
     D2D1_MATRIX_3X2_F matSelection{};
     D2D1_SIZE_U szSelection{};
 

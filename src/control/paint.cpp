@@ -31,7 +31,8 @@ void CGlassDefectMap::OnPaint() {
             // The selected defects' outlines, under the highlight's ring.
             m_pState->m_interaction.PaintSelection(m_pRenderTarget, m_pState->m_defects,
                                                    m_matTransform, m_szScale, m_szClientPixel,
-                                                   IsDefectLayerShown() != FALSE);
+                                                   IsDefectLayerShown() != FALSE,
+                                                   m_pState->m_bMinimumMark != FALSE);
             DrawDefectHighlight(m_pRenderTarget);
         }
         // The readable rulers' labels, over everything the plate carries; nothing at all

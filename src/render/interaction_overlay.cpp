@@ -55,7 +55,7 @@ void FillBox(uint32_t* pPixels, long nWidth, long nHeight, long x0, long y0, lon
 // Draws the outlines into pPixels (cleared first); returns how many reach the client.
 size_t RasteriseSelection(const CGlassDefectSet& defects, const std::vector<size_t>& vecSelected,
                           const D2D1_MATRIX_3X2_F& matView, long nWidth, long nHeight,
-                          uint32_t* pPixels) {
+                          uint32_t* pPixels, bool bMinimumMark) {
     std::memset(pPixels, 0, static_cast<size_t>(nWidth) * nHeight * sizeof(uint32_t));
     const uint32_t nPixel = PremultipliedPixel(kSelectionColor, 255);
     const float fReach = kSelectionGap + static_cast<float>(kSelectionWidth);
@@ -69,7 +69,8 @@ size_t RasteriseSelection(const CGlassDefectSet& defects, const std::vector<size
         if (!style.bVisible || style.fOpacity <= 0.0f)
             continue;
         float x0, y0, x1, y1;
-        if (IsPointDefect(*d)) {
+        // Around what is drawn: with the minimum mark a small sized defect is its mark.
+        if (DrawnAsMark(*d, matView, bMinimumMark, style.fMarkSize)) {
             const D2D1_POINT_2F c = ViewPoint(matView, d->m_ptPos.x, d->m_ptPos.y);
             const float r = style.fMarkSize * 0.5f + fReach;
             x0 = c.x - r;
@@ -77,7 +78,8 @@ size_t RasteriseSelection(const CGlassDefectSet& defects, const std::vector<size
             x1 = c.x + r;
             y1 = c.y + r;
         } else {
-            const ClientBox box = SizedDefectBox(*d, matView);
+            const ClientBox box =
+                SizedDefectBox(*d, matView, bMinimumMark ? style.fMarkSize : 1.0f);
             x0 = box.x0 - fReach;
             y0 = box.y0 - fReach;
             x1 = box.x1 + fReach;
@@ -107,7 +109,8 @@ size_t RasteriseSelection(const CGlassDefectSet& defects, const std::vector<size
 void DrawSelectionLayer(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& defects,
                         const std::vector<size_t>& vecSelected, const D2D1_MATRIX_3X2_F& matView,
                         const D2D1_SIZE_U& szClientPixel, bool bRebuild,
-                        std::vector<UINT32>& vecPixels, ID2D1Bitmap** ppLayer) {
+                        std::vector<UINT32>& vecPixels, ID2D1Bitmap** ppLayer,
+                        bool bMinimumMark) {
     const UINT nWidth = szClientPixel.width, nHeight = szClientPixel.height;
     if (pRenderTarget == NULL || nWidth == 0 || nHeight == 0)
         return;
@@ -119,7 +122,7 @@ void DrawSelectionLayer(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet&
             return;
         }
         if (RasteriseSelection(defects, vecSelected, matView, static_cast<long>(nWidth),
-                               static_cast<long>(nHeight), vecPixels.data()) == 0)
+                               static_cast<long>(nHeight), vecPixels.data(), bMinimumMark) == 0)
             return;
         const D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
             D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,

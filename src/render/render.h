@@ -157,7 +157,8 @@ void DrawRulerLabels(ID2D1RenderTarget* pRenderTarget, IDWriteFactory* pDWriteFa
 void DrawSelectionLayer(ID2D1RenderTarget* pRenderTarget, const CGlassDefectSet& defects,
                         const std::vector<size_t>& vecSelected, const D2D1_MATRIX_3X2_F& matView,
                         const D2D1_SIZE_U& szClientPixel, bool bRebuild,
-                        std::vector<UINT32>& vecPixels, ID2D1Bitmap** ppLayer);
+                        std::vector<UINT32>& vecPixels, ID2D1Bitmap** ppLayer,
+                        bool bMinimumMark = false);
 // A drag's rubber band over the client pixels rcBand covers.
 void DrawRubberBand(ID2D1RenderTarget* pRenderTarget, const D2D1_RECT_F& rcBand);
 // The tooltip's box with pszText (lines apart by '\n') by the pointer, inside the client.
