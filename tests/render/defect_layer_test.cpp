@@ -28,15 +28,6 @@ protected:
         Paint(*m_map);
         return pt::CaptureWindow(m_map->GetSafeHwnd());
     }
-    // A plate of the client's size at zoom 1: glass units are client pixels.
-    void UsePixelPlate() {
-        CDrawData_Glass glass;
-        glass.m_fGlassWidth = 600;
-        glass.m_fGlassHeight = 400;
-        glass.m_rcDraw = D2D1::RectF(0, 0, 600, 400);
-        m_map->SetDrawData_Glass(glass);
-        m_map->SetMapZoomLevel(1.0f);
-    }
     void SetStyle(UINT nClass, uint32_t color, float opacity = 1.0f, BOOL visible = TRUE) {
         CDrawData_DefectClass style;
         style.m_nColor = color;

@@ -337,12 +337,7 @@ TEST_F(InspectionViewsTest, TinySizedDefectsAreDrawnAndHitAtTheirMarksSize) {
 // rectangle, the legend says per what, and the ramp never shows the colours that an empty
 // square lets through.
 TEST_F(InspectionViewsTest, DensityIsCountedPerSquareOfGlass) {
-    CDrawData_Glass glass;
-    glass.m_fGlassWidth = 600;
-    glass.m_fGlassHeight = 400;
-    glass.m_rcDraw = D2D1::RectF(0, 0, 600, 400);
-    m_map->SetDrawData_Glass(glass);
-    m_map->SetMapZoomLevel(1.0f);
+    UsePixelPlate();
     m_map->SetLayerVisible(GDM_LAYER_CELL, FALSE);
     std::vector<CDrawData_Defect> defects(10, MakeDefect(0, 0, 105, 105));
     defects.push_back(MakeDefect(1, 0, 260, 60));

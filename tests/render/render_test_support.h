@@ -15,6 +15,16 @@ protected:
         ASSERT_NE(nullptr, m_map->m_pRenderTarget);
     }
 
+    // A plate of the client's size at zoom 1: glass units are client pixels.
+    void UsePixelPlate() {
+        CDrawData_Glass glass;
+        glass.m_fGlassWidth = 600;
+        glass.m_fGlassHeight = 400;
+        glass.m_rcDraw = D2D1::RectF(0, 0, 600, 400);
+        m_map->SetDrawData_Glass(glass);
+        m_map->SetMapZoomLevel(1.0f);
+    }
+
     // Paints the control once and returns the calls that paint made.
     std::vector<pt::Call> PaintAndRecord() {
         pt::StartJournal();
