@@ -30,7 +30,9 @@ public:
           m_nWidth(m_canvas.Width()), m_nHeight(m_canvas.Height()),
           m_matView(scene.matView), m_draw{*this}, m_place{*this} {}
 
-    void Run();
+    // Places and draws the defects, or only those pList lists (ascending: every defect that
+    // may reach the rows drawn).
+    void Run(const std::vector<uint32_t>* pList = NULL);
 
 private:
     // What the bands call to draw a band's items, and the grid to place a block.
@@ -196,7 +198,7 @@ void MarkRasteriser::SortBlock(size_t nBlock) {
     }
 }
 
-void MarkRasteriser::Run() {
+void MarkRasteriser::Run(const std::vector<uint32_t>* pList) {
     if (m_table.Empty()) {
         // No usable defect at all.
         m_canvas.ClearUntouched();
@@ -205,10 +207,13 @@ void MarkRasteriser::Run() {
     // From the last defect to the first: each goes under the ones after it. Once many marks
     // are drawn, the defects still to come are looked at through the grid now and then:
     // those of a group of cells whose marks can reach only opaque pixels are left out whole,
-    // whatever their order, and the others placed as before.
+    // whatever their order, and the others placed as before (the grid's defects below the
+    // next one to place: those another window's list holds are hidden here, its rows being
+    // opaque).
     GridSkip skip(m_scene, m_table, m_canvas);
-    const size_t nCount = m_scene.nCount;
-    size_t nNext = nCount; // the defects from nNext on are placed
+    const size_t nCount = pList ? pList->size() : m_scene.nCount;
+    const auto indexAt = [&](size_t n) { return pList ? (*pList)[n] : static_cast<uint32_t>(n); };
+    size_t nNext = nCount; // the defects (of the list) from nNext on are placed
     size_t nLook = (std::max)(kFirstGridLook, nCount / 16);
     while (nNext > 0) {
         // (A copy: binding the class constant to min's reference would make it a symbol of
@@ -216,15 +221,16 @@ void MarkRasteriser::Run() {
         const size_t nBlockDefects = PlaceBlock::kDefects;
         const size_t nBlock = (std::min)(nBlockDefects, nNext);
         for (size_t k = 0; k < nBlock; ++k)
-            m_block.nIndex[k] = static_cast<uint32_t>(nNext - 1 - k);
+            m_block.nIndex[k] = indexAt(nNext - 1 - k);
         Place(nBlock);
         nNext -= nBlock;
         if (nNext != 0 && nCount - nNext >= nLook) {
             nLook *= 2;
             // The masks must show every defect placed so far.
             m_bins.DrawAll(m_draw);
-            if (skip.Worthwhile(nNext)) {
-                skip.PlaceDrawn(nNext, m_block, m_place);
+            const size_t nBelow = indexAt(nNext); // the defects below it are still to come
+            if (skip.Worthwhile(nBelow)) {
+                skip.PlaceDrawn(nBelow, m_block, m_place);
                 break;
             }
         }
@@ -239,15 +245,104 @@ void MarkRasteriser::Run() {
 namespace defect_raster {
 namespace {
 
-// Rows [nRow0, nRow1) drawn with a copy of the table; an exception is kept for the caller.
-void DrawWindow(const DefectRasterScene& scene, const ClassTable& table, uint32_t* pPixels,
-                int nRow0, int nRow1, std::exception_ptr& pError) {
-    try {
-        MarkRasteriser rasteriser(scene, table, pPixels, nRow0, nRow1);
-        rasteriser.Run();
-    } catch (...) {
-        pError = std::current_exception();
+// Runs work(k) for k in [0, nCount): k = 0 on the calling thread, the others each on a
+// thread of its own, or on the calling thread when one cannot be started; returns once all
+// are done, and rethrows the first exception any of them threw.
+template <class Work> void RunShared(int nCount, const Work& work) {
+    std::vector<std::exception_ptr> vecError(static_cast<size_t>(nCount));
+    const auto run = [&](int k) {
+        try {
+            work(k);
+        } catch (...) {
+            vecError[static_cast<size_t>(k)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> vecThread;
+    std::vector<int> vecLeft;
+    vecThread.reserve(static_cast<size_t>(nCount));
+    for (int k = 1; k < nCount; ++k) {
+        try {
+            vecThread.emplace_back(run, k);
+        } catch (const std::system_error&) {
+            vecLeft.push_back(k);
+        }
     }
+    run(0);
+    for (int k : vecLeft)
+        run(k);
+    for (std::thread& t : vecThread)
+        t.join();
+    for (const std::exception_ptr& pError : vecError)
+        if (pError)
+            std::rethrow_exception(pError);
+}
+
+// Pixels beyond a point mark's sprite, or a sized defect's box, that its rows may still be
+// reckoned to reach: the quarter-pixel placement and rounding, with room to spare. A defect
+// listed for a window it does not reach costs a look at that window's masks and no more.
+const float kWindowMargin = 3.0f;
+
+// Each window's defects: those whose pixels may lie in its rows, ascending. The list is cut
+// into nChunks chunks, each gone through by a thread of its own with a copy of the table.
+std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
+                                               const ClassTable& table,
+                                               const std::vector<int>& vecRow, int nChunks) {
+    const int nWindows = static_cast<int>(vecRow.size()) - 1;
+    const float fHeight = static_cast<float>(scene.nHeight);
+    const D2D1_MATRIX_3X2_F m = scene.matView;
+    // lists[chunk][window]
+    std::vector<std::vector<std::vector<uint32_t>>> vecLists(
+        static_cast<size_t>(nChunks), std::vector<std::vector<uint32_t>>(nWindows));
+    const auto windowOf = [&](float y) {
+        int w = 0;
+        while (w + 1 < nWindows && y >= static_cast<float>(vecRow[static_cast<size_t>(w) + 1]))
+            ++w;
+        return w;
+    };
+    RunShared(nChunks, [&](int c) {
+        ClassTable own(table);
+        std::vector<std::vector<uint32_t>>& lists = vecLists[static_cast<size_t>(c)];
+        const size_t i0 = scene.nCount * static_cast<size_t>(c) / static_cast<size_t>(nChunks);
+        const size_t i1 = scene.nCount * static_cast<size_t>(c + 1) / static_cast<size_t>(nChunks);
+        for (size_t i = i0; i < i1; ++i) {
+            const CDrawData_Defect& d = scene.pDefects[i];
+            if (!IsUsableDefect(d))
+                continue;
+            const ClassSlot& slot = own.At(own.AnySlot(d.m_nClass));
+            if (!slot.bVisible)
+                continue;
+            float y0, y1;
+            if (IsPointDefect(d)) {
+                const float cy = d.m_ptPos.x * m._12 + d.m_ptPos.y * m._22 + m._32;
+                const float fReach = static_cast<float>(slot.nSide) * 0.5f + kWindowMargin;
+                y0 = cy - fReach;
+                y1 = cy + fReach;
+            } else {
+                const ClientBox box = SizedDefectBox(d, m);
+                y0 = box.y0 - kWindowMargin;
+                y1 = box.y1 + kWindowMargin;
+            }
+            if (!(y1 >= 0.0f && y0 < fHeight))
+                continue; // beside the client, or not a number
+            const int w1 = windowOf(y1);
+            for (int w = windowOf((std::max)(0.0f, y0)); w <= w1; ++w)
+                lists[static_cast<size_t>(w)].push_back(static_cast<uint32_t>(i));
+        }
+    });
+    std::vector<std::vector<uint32_t>> vecWindow(static_cast<size_t>(nWindows));
+    for (int w = 0; w < nWindows; ++w) {
+        size_t nTotal = 0;
+        for (int c = 0; c < nChunks; ++c)
+            nTotal += vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)].size();
+        std::vector<uint32_t>& list = vecWindow[static_cast<size_t>(w)];
+        list.reserve(nTotal);
+        for (int c = 0; c < nChunks; ++c) {
+            std::vector<uint32_t>& part = vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)];
+            list.insert(list.end(), part.begin(), part.end());
+            std::vector<uint32_t>().swap(part);
+        }
+    }
+    return vecWindow;
 }
 
 } // namespace
@@ -261,37 +356,23 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
     const int nHeight = static_cast<int>(scene.nHeight);
     const int nBands = (nHeight + Canvas::kBandRows - 1) / Canvas::kBandRows;
     const int nThreads = (std::max)(1, (std::min)(scene.nThreads, nBands));
-    if (nThreads <= 1) {
+    if (nThreads <= 1 || table.Empty()) {
         MarkRasteriser rasteriser(scene, table, pPixels, 0, nHeight);
         rasteriser.Run();
         return;
     }
-    // Windows of whole bands, as even as they come; the first is the calling thread's.
+    // Windows of whole bands, as even as they come; the first is the calling thread's. The
+    // defects are shared out to them once, by chunks of the list on every thread, so that a
+    // window places only those that may reach it.
     std::vector<int> vecRow(static_cast<size_t>(nThreads) + 1);
     for (int k = 0; k <= nThreads; ++k)
         vecRow[static_cast<size_t>(k)] =
             (std::min)(nHeight, nBands * k / nThreads * Canvas::kBandRows);
-    std::vector<std::exception_ptr> vecError(static_cast<size_t>(nThreads));
-    std::vector<std::thread> vecThread;
-    std::vector<int> vecLeft; // windows no thread could be started for
-    vecThread.reserve(static_cast<size_t>(nThreads));
-    for (int k = 1; k < nThreads; ++k) {
-        try {
-            vecThread.emplace_back(DrawWindow, std::cref(scene), std::cref(table), pPixels,
-                                   vecRow[static_cast<size_t>(k)],
-                                   vecRow[static_cast<size_t>(k) + 1],
-                                   std::ref(vecError[static_cast<size_t>(k)]));
-        } catch (const std::system_error&) {
-            vecLeft.push_back(k);
-        }
-    }
-    DrawWindow(scene, table, pPixels, vecRow[0], vecRow[1], vecError[0]);
-    for (int k : vecLeft)
-        DrawWindow(scene, table, pPixels, vecRow[static_cast<size_t>(k)],
-                   vecRow[static_cast<size_t>(k) + 1], vecError[static_cast<size_t>(k)]);
-    for (std::thread& t : vecThread)
-        t.join();
-    for (const std::exception_ptr& pError : vecError)
-        if (pError)
-            std::rethrow_exception(pError);
+    const std::vector<std::vector<uint32_t>> vecLists = WindowLists(scene, table, vecRow, nThreads);
+    RunShared(nThreads, [&](int k) {
+        const std::vector<uint32_t>& list = vecLists[static_cast<size_t>(k)];
+        MarkRasteriser rasteriser(scene, table, pPixels, vecRow[static_cast<size_t>(k)],
+                                  vecRow[static_cast<size_t>(k) + 1]);
+        rasteriser.Run(&list);
+    });
 }
