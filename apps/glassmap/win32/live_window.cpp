@@ -43,7 +43,11 @@ public:
             std::fprintf(stderr, "glassmap: %s\n", error.c_str());
             return false;
         }
-        ApplyMapData(data, m_host.Control());
+        // Defects the control refuses for want of memory end the run, as on Linux.
+        if (!ApplyMapData(data, m_host.Control(), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
         CGlassDefectMap& map = m_host.Control();
         map.EnableNavigation(GDM_NAV_ALL);
         map.SetNotifyMask(GDM_NOTIFY_ALL);
