@@ -318,7 +318,10 @@ std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
                 y0 = cy - fReach;
                 y1 = cy + fReach;
             } else {
-                const ClientBox box = SizedDefectBox(d, m);
+                // With the minimum mark a sized defect reaches at least as far as its
+                // class's mark (the box grown to the mark's size holds the mark too).
+                const ClientBox box = SizedDefectBox(
+                    d, m, scene.bMinimumMark ? (std::max)(1.0f, slot.fSize) : 1.0f);
                 y0 = box.y0 - kWindowMargin;
                 y1 = box.y1 + kWindowMargin;
             }

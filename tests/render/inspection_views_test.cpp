@@ -333,6 +333,31 @@ TEST_F(InspectionViewsTest, TinySizedDefectsAreDrawnAndHitAtTheirMarksSize) {
     EXPECT_EQ(0, CompareFrames(Frame(), before, 0).count);
 }
 
+// Shared out to worker threads by the rows they may reach, sized defects drawn at their
+// mark's size are drawn whole: every pixel is the one a single thread draws.
+TEST_F(InspectionViewsTest, MinimumMarksAreDrawnAlikeOnAnyNumberOfThreads) {
+    SetStyle(2, 0x8000C0, 4, 11.0f); // triangles of 11 pixels, larger than their boxes
+    std::vector<CDrawData_Defect> defects;
+    uint32_t nState = 5u;
+    for (int i = 0; i < 80000; ++i) {
+        nState = nState * 1664525u + 1013904223u;
+        const float x = static_cast<float>(nState % 150000) / 100.0f;
+        nState = nState * 1664525u + 1013904223u;
+        const float y = static_cast<float>(nState % 130000) / 100.0f;
+        defects.push_back(MakeDefect(i, i % 3 == 0 ? 2u : 1u, x, y, 0.3f, 0.2f));
+    }
+    m_map->SetDefects(defects.data(), defects.size());
+    m_map->SetDefectMinimumMark(TRUE);
+    m_map->SetWorkerThreads(1);
+    const pt::Image one = Frame();
+    for (int nThreads : {2, 3, 8}) {
+        SCOPED_TRACE(nThreads);
+        m_map->SetWorkerThreads(nThreads);
+        m_map->ReleaseAllLayers();
+        EXPECT_EQ(0, CompareFrames(Frame(), one, 0).count);
+    }
+}
+
 // Density per square of glass: every square with defects is filled over its whole client
 // rectangle, the legend says per what, and the ramp never shows the colours that an empty
 // square lets through.
