@@ -611,9 +611,51 @@ void RegisterPlate(const PlateFigure& f, bool all) {
              [f](benchmark::State& s) { PlateSelectStep(s, f, false); });
 }
 
+// Cached paints with the legend over twelve defects in twelve named classes, each name
+// nNameBytes long (0: no legend, the floor the legend's share stands on). The layers are
+// kept: what a paint costs beyond them is the legend's. The names are set once, before the
+// timing, as a host sets its classes.
+void LegendPaint(benchmark::State& state, size_t nNameBytes) {
+    // A scene of its own: the named classes must not reach the other figures' scenes.
+    EnterSize(kDefectClient);
+    InitialiseMfc();
+    std::unique_ptr<DefectScene> own = std::make_unique<DefectScene>();
+    if (!own->Create(Plate::Uniform, kDefectClient, 0)) {
+        state.SkipWithError("no defect scene");
+        return;
+    }
+    DefectScene* scene = own.get();
+    CGlassDefectMap& map = *scene->map;
+    std::vector<CDrawData_Defect> defects;
+    for (UINT k = 0; k < 12; ++k) {
+        CDrawData_DefectClass style;
+        style.m_strName =
+            std::string((std::max)(nNameBytes, size_t(1)), static_cast<char>('A' + k)).c_str();
+        map.SetDefectClass(k, style);
+        defects.push_back({static_cast<int>(k), k, {100.0f * k, 600.0f}, {0.0f, 0.0f}});
+    }
+    map.SetDefects(defects.data(), defects.size());
+    map.SetLegendVisible(nNameBytes > 0 ? TRUE : FALSE);
+    scene->Paint();
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        scene->Paint();
+        state.SetIterationTime(clock.Seconds());
+    }
+}
+
 } // namespace
 
 void RegisterDefectMap(bool quick) {
+    // The legend's paint with twelve names of 10 MB beside the same with names of 16 bytes
+    // and the paint without a legend.
+    Register(DefectName("legend_paint_names_10mb", 12), kDefectClient, Weight::Frame,
+             [](benchmark::State& s) { LegendPaint(s, 10u << 20); });
+    Register(DefectName("legend_paint_names_16b", 12), kDefectClient, Weight::Frame,
+             [](benchmark::State& s) { LegendPaint(s, 16); });
+    Register(DefectName("paint_without_legend", 12), kDefectClient, Weight::Frame,
+             [](benchmark::State& s) { LegendPaint(s, 0); });
     std::vector<int> counts = {kDefectsMillion};
     if (!quick)
         counts.push_back(kDefectsTenMillion);
