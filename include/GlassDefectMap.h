@@ -51,6 +51,13 @@
 //   beyond it float positions could not keep the point under the pointer where it is.
 #pragma once
 
+// The library's CString is narrow and the messages it handles and sends are the ANSI ones:
+// a Unicode host (Visual Studio's default for a new MFC project) would share a different
+// CWnd and CString with it.
+#if defined(UNICODE) || defined(_UNICODE)
+#error "GlassDefectMap is built for the multi-byte character set (_MBCS): build the host without UNICODE and _UNICODE (Character Set: Use Multi-Byte Character Set)"
+#endif
+
 #include <afxwin.h>
 #include <d2d1.h>
 #include <dwrite.h>
