@@ -11,7 +11,14 @@
 set -euo pipefail
 build=$1 example=$2 work=$3 cxx=$4 cxxflags=${5:-} ldflags=${6:-} readme=$7 version=$8
 defect_example=$9
+# The soname's version: major and minor before 1.0, when a minor version may break the ABI,
+# the major alone from then on.
 major=${version%%.*}
+soversion=$major
+if [ "$major" = 0 ]; then
+  minor=${version#*.}
+  soversion=$major.${minor%%.*}
+fi
 
 fail() { echo "installed package: $*"; exit 1; }
 
@@ -31,16 +38,16 @@ done
 if grep -rl "$build" "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then
   fail "the installed package refers to the build tree"
 fi
-# Each library is the file of the full version, named by its major version (its soname),
-# which the unversioned development name points to.
+# Each library is the file of the full version, named by its soname, which the
+# unversioned development name points to.
 for lib in GlassDefectMap GlassMfc GlassPlatform; do
   [ -f "$prefix/lib/lib$lib.so.$version" ] || fail "no lib$lib.so.$version"
-  [ "$(readlink "$prefix/lib/lib$lib.so.$major")" = "lib$lib.so.$version" ] ||
-    fail "lib$lib.so.$major does not name lib$lib.so.$version"
-  [ "$(readlink "$prefix/lib/lib$lib.so")" = "lib$lib.so.$major" ] ||
-    fail "lib$lib.so does not name lib$lib.so.$major"
-  readelf -d "$prefix/lib/lib$lib.so.$version" | grep -q "SONAME.*\[lib$lib.so.$major\]" ||
-    fail "lib$lib.so.$version has not the soname lib$lib.so.$major"
+  [ "$(readlink "$prefix/lib/lib$lib.so.$soversion")" = "lib$lib.so.$version" ] ||
+    fail "lib$lib.so.$soversion does not name lib$lib.so.$version"
+  [ "$(readlink "$prefix/lib/lib$lib.so")" = "lib$lib.so.$soversion" ] ||
+    fail "lib$lib.so does not name lib$lib.so.$soversion"
+  readelf -d "$prefix/lib/lib$lib.so.$version" | grep -q "SONAME.*\[lib$lib.so.$soversion\]" ||
+    fail "lib$lib.so.$version has not the soname lib$lib.so.$soversion"
 done
 # The one version, everywhere the package states it.
 grep -q "^Version: $version\$" "$prefix/lib/pkgconfig/glassdefectmap.pc" ||

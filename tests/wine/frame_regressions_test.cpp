@@ -21,7 +21,7 @@ constexpr uint32_t kBackground = 0xFFFFFFFF;
 constexpr uint32_t kPlate = 0xFFC0C0C0;
 constexpr uint32_t kCell = 0xFFD2D237;
 constexpr uint32_t kMark = 0xFFC00000;
-// The generated plate's classes, in their order (apps/glassmap/random_plate.cpp); the last,
+// The generated plate's classes as the stored frames show them, in their order; the last,
 // the translucent black stain, is left out of the palette shift.
 constexpr uint32_t kClassColours[] = {0xFFD55E00, 0xFF0072B2, 0xFF009E73, 0xFFCC79A7,
                                       0xFFE69F00, 0xFF56B4E9};
