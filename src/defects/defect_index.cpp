@@ -76,6 +76,9 @@ const size_t kFarLeast = 64;
 // indices nest at most this deep (sized defects that double in size at every level).
 const size_t kListedDefects = 64;
 const int kMaxDepth = 12;
+// A list this long is sorted into the grid row of cells by row (SortByRows): the counts and
+// placements of one cell after another at random would miss the cache at every defect.
+const size_t kRowSortedLeast = size_t(1) << 21;
 
 // The box that the centres of nearly all of the candidates lie in, grown by its own span on
 // every side; false when there are too few to tell (the candidates' own box is used then).
@@ -198,58 +201,63 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
     // cell is kept from the counting pass for the placing one (four bytes a candidate, for
     // the length of the build).
     const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
-    const uint32_t kFar = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu;
-    std::vector<uint32_t> vecCell(nCandidates);
-    m_vecCellStart.assign(nCells + 1, 0);
-    size_t nLarge = 0, n = 0;
-    double fHalfW = 0, fHalfH = 0;
-    forEach([&](uint32_t i) {
-        const CDrawData_Defect& d = pDefects[i];
-        uint32_t& cell = vecCell[n++];
-        if (isFar(d)) {
-            cell = kFar;
-            return;
-        }
-        const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
-        const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
-        if (hw > m_fCellW || hh > m_fCellH) {
-            cell = kLarge;
-            ++nLarge;
-            return;
-        }
-        fHalfW = (std::max)(fHalfW, hw);
-        fHalfH = (std::max)(fHalfH, hh);
-        const uint32_t k = Row(d.m_ptPos.y) * m_nColumns + Column(d.m_ptPos.x);
-        cell = k;
-        ++m_vecCellStart[static_cast<size_t>(k) + 1];
-    });
-    m_fHalfW = fHalfW;
-    m_fHalfH = fHalfH;
-    for (size_t k = 1; k <= nCells; ++k)
-        m_vecCellStart[k] += m_vecCellStart[k - 1];
-
-    m_vecOrder.resize(nHere - nLarge);
     std::vector<uint32_t> vecLarge, vecFar;
-    vecLarge.reserve(nLarge);
-    vecFar.reserve(nFar);
-    // Each placement advances its cell's entry, which ends at the cell's end...
-    uint32_t* pNext = m_vecCellStart.data();
-    uint32_t* pOrder = m_vecOrder.data();
-    n = 0;
-    forEach([&](uint32_t i) {
-        const uint32_t k = vecCell[n++];
-        if (k < kLarge)
-            pOrder[pNext[k]++] = i;
-        else if (k == kLarge)
-            vecLarge.push_back(i);
-        else
-            vecFar.push_back(i);
-    });
-    // ...the start of the next cell: shifting the entries up by one restores the starts.
-    for (size_t k = nCells; k > 0; --k)
-        m_vecCellStart[k] = m_vecCellStart[k - 1];
-    m_vecCellStart[0] = 0;
-    std::vector<uint32_t>().swap(vecCell);
+    size_t nLarge = 0;
+    if (nCandidates >= kRowSortedLeast && m_nColumns <= 0xFFFFu) {
+        SortByRows(pDefects, forEach, isFar, nFar, nLarge, vecLarge, vecFar);
+    } else {
+        const uint32_t kFar = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu;
+        std::vector<uint32_t> vecCell(nCandidates);
+        m_vecCellStart.assign(nCells + 1, 0);
+        size_t n = 0;
+        double fHalfW = 0, fHalfH = 0;
+        forEach([&](uint32_t i) {
+            const CDrawData_Defect& d = pDefects[i];
+            uint32_t& cell = vecCell[n++];
+            if (isFar(d)) {
+                cell = kFar;
+                return;
+            }
+            const double hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
+            const double hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
+            if (hw > m_fCellW || hh > m_fCellH) {
+                cell = kLarge;
+                ++nLarge;
+                return;
+            }
+            fHalfW = (std::max)(fHalfW, hw);
+            fHalfH = (std::max)(fHalfH, hh);
+            const uint32_t k = Row(d.m_ptPos.y) * m_nColumns + Column(d.m_ptPos.x);
+            cell = k;
+            ++m_vecCellStart[static_cast<size_t>(k) + 1];
+        });
+        m_fHalfW = fHalfW;
+        m_fHalfH = fHalfH;
+        for (size_t k = 1; k <= nCells; ++k)
+            m_vecCellStart[k] += m_vecCellStart[k - 1];
+
+        m_vecOrder.resize(nHere - nLarge);
+        vecLarge.reserve(nLarge);
+        vecFar.reserve(nFar);
+        // Each placement advances its cell's entry, which ends at the cell's end...
+        uint32_t* pNext = m_vecCellStart.data();
+        uint32_t* pOrder = m_vecOrder.data();
+        n = 0;
+        forEach([&](uint32_t i) {
+            const uint32_t k = vecCell[n++];
+            if (k < kLarge)
+                pOrder[pNext[k]++] = i;
+            else if (k == kLarge)
+                vecLarge.push_back(i);
+            else
+                vecFar.push_back(i);
+        });
+        // ...the start of the next cell: shifting the entries up by one restores the starts.
+        for (size_t k = nCells; k > 0; --k)
+            m_vecCellStart[k] = m_vecCellStart[k - 1];
+        m_vecCellStart[0] = 0;
+        std::vector<uint32_t>().swap(vecCell);
+    }
 
     // The large defects in an index of their own, with cells as large as their count gives
     // and at least as large as the median of their half extents, so that at least half of
@@ -280,6 +288,85 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
         m_pFar.reset(new CGlassDefectIndex);
         m_pFar->BuildLevel(pDefects, nCount, &vecFar, nDepth + 1, nDepth + 1 < kMaxDepth, 0, 0);
     }
+}
+
+template <class ForEach, class IsFar>
+void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, const ForEach& forEach,
+                                   const IsFar& isFar, size_t nFar, size_t& nLarge,
+                                   std::vector<uint32_t>& vecLarge, std::vector<uint32_t>& vecFar) {
+    // What each candidate is: far, large, or gridded in row r, column c.
+    const auto kind = [&](const CDrawData_Defect& d, double& hw, double& hh) {
+        if (isFar(d))
+            return 0;
+        hw = std::fabs(static_cast<double>(d.m_szSize.width)) * 0.5;
+        hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
+        return hw > m_fCellW || hh > m_fCellH ? 1 : 2;
+    };
+    // The gridded defects counted by row of cells (a few thousand counts, in the cache).
+    std::vector<uint32_t> vecRowStart(static_cast<size_t>(m_nRows) + 1, 0);
+    double fHalfW = 0, fHalfH = 0;
+    nLarge = 0;
+    forEach([&](uint32_t i) {
+        const CDrawData_Defect& d = pDefects[i];
+        double hw = 0, hh = 0;
+        const int k = kind(d, hw, hh);
+        if (k == 1)
+            ++nLarge;
+        if (k != 2)
+            return;
+        fHalfW = (std::max)(fHalfW, hw);
+        fHalfH = (std::max)(fHalfH, hh);
+        ++vecRowStart[static_cast<size_t>(Row(d.m_ptPos.y)) + 1];
+    });
+    m_fHalfW = fHalfW;
+    m_fHalfH = fHalfH;
+    for (size_t r = 1; r <= m_nRows; ++r)
+        vecRowStart[r] += vecRowStart[r - 1];
+    // Each row's defects, ascending, with their columns: a stream of writes per row.
+    const size_t nGridded = vecRowStart[m_nRows];
+    std::vector<uint32_t> vecByRow(nGridded);
+    std::vector<uint16_t> vecColumn(nGridded);
+    std::vector<uint32_t> vecRowNext(vecRowStart.begin(), vecRowStart.end() - 1);
+    vecLarge.reserve(nLarge);
+    vecFar.reserve(nFar);
+    forEach([&](uint32_t i) {
+        const CDrawData_Defect& d = pDefects[i];
+        double hw = 0, hh = 0;
+        const int k = kind(d, hw, hh);
+        if (k == 0) {
+            vecFar.push_back(i);
+        } else if (k == 1) {
+            vecLarge.push_back(i);
+        } else {
+            const uint32_t p = vecRowNext[Row(d.m_ptPos.y)]++;
+            vecByRow[p] = i;
+            vecColumn[p] = static_cast<uint16_t>(Column(d.m_ptPos.x));
+        }
+    });
+    std::vector<uint32_t>().swap(vecRowNext);
+    // Row by row: the row's cells counted, then (once every cell's start is known) its
+    // defects placed; both touch one row's counts and places, which lie together.
+    const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
+    m_vecCellStart.assign(nCells + 1, 0);
+    for (size_t p = 0, r = 0; r < m_nRows; ++r) {
+        uint32_t* pCounts = m_vecCellStart.data() + r * m_nColumns + 1;
+        for (; p < vecRowStart[r + 1]; ++p)
+            ++pCounts[vecColumn[p]];
+    }
+    for (size_t k = 1; k <= nCells; ++k)
+        m_vecCellStart[k] += m_vecCellStart[k - 1];
+    m_vecOrder.resize(nGridded);
+    // Each placement advances its cell's entry, which ends at the cell's end...
+    uint32_t* pOrder = m_vecOrder.data();
+    for (size_t p = 0, r = 0; r < m_nRows; ++r) {
+        uint32_t* pNext = m_vecCellStart.data() + r * m_nColumns;
+        for (; p < vecRowStart[r + 1]; ++p)
+            pOrder[pNext[vecColumn[p]]++] = vecByRow[p];
+    }
+    // ...the start of the next cell: shifting the entries up by one restores the starts.
+    for (size_t k = nCells; k > 0; --k)
+        m_vecCellStart[k] = m_vecCellStart[k - 1];
+    m_vecCellStart[0] = 0;
 }
 
 bool CGlassDefectIndex::CellsNear(const GlassBox& box, double fGrowX, double fGrowY,

@@ -100,6 +100,12 @@ private:
     void BuildLevel(const CDrawData_Defect* pDefects, size_t nCount,
                     const std::vector<uint32_t>* pSubset, int nDepth, bool bSplitFar,
                     double fMinCellW, double fMinCellH);
+    // The counting sort of the candidates into the grid by rows of cells: the far and the
+    // large ones, ascending, into vecFar and vecLarge (nLarge of them).
+    template <class ForEach, class IsFar>
+    void SortByRows(const CDrawData_Defect* pDefects, const ForEach& forEach, const IsFar& isFar,
+                    size_t nFar, size_t& nLarge, std::vector<uint32_t>& vecLarge,
+                    std::vector<uint32_t>& vecFar);
     // Calls visit(first, last) for every defect of this index, in runs.
     template <class Visit> void VisitAll(Visit visit) const;
     bool CellsNear(const GlassBox& box, double fGrowX, double fGrowY, CellRange& range) const;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -151,6 +152,48 @@ TEST(DefectIndexTest, AQueryWhereNothingLiesLooksAtAFewCandidates) {
         }
         EXPECT_EQ(nWorst, 0u) << "candidates tried beyond " << kPerMeeting
                               << " per defect that meets the box and " << kSlack;
+    }
+}
+
+TEST(DefectIndexTest, ALongListSortedRowByRowAnswersAsBruteForceDoes) {
+    // Over two million defects the grid is sorted row of cells by row: every query must still
+    // hand out every defect that may meet its box, each run ascending.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(0, 1500), y(0, 1300), unit(0, 1);
+    std::normal_distribution<float> spread(0, 30);
+    std::vector<CDrawData_Defect> defects;
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 2200000; ++i) {
+        CDrawData_Defect d = Defect(i, x(random), y(random));
+        if (i % 3 == 0)
+            d.m_ptPos = D2D1::Point2F(700 + spread(random), 600 + spread(random)); // a cluster
+        if (i % 1000 == 7)
+            d.m_ptPos.x = 1e30f; // far
+        else if (i % 300 == 11)
+            d.m_szSize = D2D1::SizeF(unit(random) * 200, unit(random) * 40); // often large
+        else if (i % 5000 == 13)
+            d.m_ptPos.y = kNaN; // unusable
+        defects.push_back(d);
+    }
+    const std::unique_ptr<CGlassDefectIndex> pIndex = IndexOf(defects);
+    std::mt19937 boxes(17);
+    std::uniform_real_distribution<double> bx(-100, 1600), by(-100, 1400), size(0, 40);
+    for (int q = 0; q < 40; ++q) {
+        const double x0 = bx(boxes), y0 = by(boxes), w = size(boxes);
+        const GlassBox box = {x0, y0, x0 + w, y0 + w};
+        std::set<uint32_t> handed;
+        bool bAscending = true;
+        pIndex->VisitNear(box, 2, 2, [&](const uint32_t* a, const uint32_t* b) {
+            for (const uint32_t* p = a; p != b; ++p) {
+                bAscending = bAscending && (p == a || p[-1] < *p);
+                handed.insert(*p);
+            }
+        });
+        EXPECT_TRUE(bAscending) << "query " << q;
+        size_t nMissing = 0;
+        for (size_t i = 0; i < defects.size(); ++i)
+            nMissing += Meets(defects[i], box, 2, 2) && !handed.count(static_cast<uint32_t>(i));
+        EXPECT_EQ(nMissing, 0u) << "query " << q;
     }
 }
 
