@@ -22,6 +22,21 @@ void CGlassDefectMap::SetMapViewCenter(const D2D1_POINT_2F& ptGlass) {
     // centre on a view without one is the same view.
     const D2D1_POINT_2F ptShown = GetMapViewCenter();
     const bool bSameView = ptShown.x == ptGlass.x && ptShown.y == ptGlass.y;
+
+    // A centre that would make a view that can be drawn one that cannot (a translation
+    // beyond a float at a huge zoom) is refused, as ZoomAt and ZoomToRect refuse theirs. A
+    // view that cannot be drawn already (no window yet, a zero zoom) is not the centre's
+    // doing, and the centre is kept for when it can be.
+    if (!bSameView) {
+        ViewInputs in = {m_nScaleMode, m_fZoomLevel, m_szClient, m_ptScaleCenter, &m_drawGlass,
+                         &ptShown};
+        const ViewTransform now = ComputeView(in);
+        in.pViewCenter = &ptGlass;
+        const ViewTransform next = ComputeView(in);
+        if (IsDrawableView(now.szScale, now.matTransform) &&
+            !IsDrawableView(next.szScale, next.matTransform))
+            return;
+    }
     m_pState->m_ptViewCenter = ptGlass;
     m_pState->m_bViewCenter = TRUE;
     if (!bSameView)

@@ -239,6 +239,45 @@ TEST_F(NavigationTest, ZoomToRectShowsTheRectangleAsLargeAsItFits) {
     }
 }
 
+// A centre that turns a view that can be drawn into one that cannot is refused as ZoomAt
+// and ZoomToRect refuse theirs: at a huge zoom, a far centre is a translation beyond a
+// float. The same centre at an ordinary zoom, and a far centre that still fits, are kept.
+TEST_F(NavigationTest, ACentreThatCannotBeDrawnIsRefused) {
+    static const struct {
+        const char* what;
+        float zoom;
+        D2D1_POINT_2F centre;
+        bool kept;
+    } cases[] = {
+        {"zoom 1e30, centre (1e30, 1e30)", 1e30f, {1e30f, 1e30f}, false},
+        {"zoom 1e30, centre (-1e30, 0)", 1e30f, {-1e30f, 0.0f}, false},
+        {"zoom 1e30, centre (1e6, 1e6): a translation that still fits", 1e30f, {1e6f, 1e6f}, true},
+        {"zoom 1e30, centre (750, 650.5)", 1e30f, {750.0f, 650.5f}, true},
+        {"zoom 1, centre (1e30, 1e30)", 1.0f, {1e30f, 1e30f}, true},
+        {"zoom 0.9, centre (-4e6, 3e6)", 0.9f, {-4e6f, 3e6f}, true},
+    };
+    Create(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_map->SetMapDefaultValue();
+        m_map->SetMapZoomLevel(c.zoom);
+        Paint(*m_map);
+        const D2D1_POINT_2F before = m_map->GetMapViewCenter();
+        m_map->SetMapViewCenter(c.centre);
+        const D2D1_POINT_2F after = m_map->GetMapViewCenter();
+        if (c.kept) {
+            EXPECT_EQ(c.centre.x, after.x);
+            EXPECT_EQ(c.centre.y, after.y);
+        } else {
+            EXPECT_EQ(before.x, after.x);
+            EXPECT_EQ(before.y, after.y);
+        }
+        // Whatever was kept can be converted, and the map still converts points.
+        D2D1_POINT_2F glass;
+        EXPECT_TRUE(m_map->ClientToGlass(CPoint(300, 200), glass));
+    }
+}
+
 TEST_F(NavigationTest, RefusedInputsChangeNothing) {
     Create(0);
     m_map->ZoomAt(2.0f, CPoint(100, 100));
