@@ -56,13 +56,11 @@ bool CGlassDefectSet::Replace(const CDrawData_Defect* pDefects, size_t nCount) {
 
 bool CGlassDefectSet::SetClass(UINT nClass, const CDrawData_DefectClass& style) {
     try {
-        DefectClassList::iterator it = std::lower_bound(
-            m_vecClass.begin(), m_vecClass.end(), nClass,
-            [](const DefectClassList::value_type& entry, UINT n) { return entry.first < n; });
-        if (it != m_vecClass.end() && it->first == nClass)
+        DefectClassList::iterator it = m_vecClass.find(nClass);
+        if (it != m_vecClass.end())
             it->second = style;
         else
-            m_vecClass.insert(it, std::make_pair(nClass, style));
+            m_vecClass.emplace(nClass, style);
     } catch (const std::bad_alloc&) {
         return false;
     }

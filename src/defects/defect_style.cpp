@@ -17,18 +17,11 @@ const size_t kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
 
 const FLOAT kDefaultMarkSize = 5.0f;
 
-struct ClassLess {
-    bool operator()(const std::pair<UINT, CDrawData_DefectClass>& entry, UINT nClass) const {
-        return entry.first < nClass;
-    }
-};
-
 } // namespace
 
 const CDrawData_DefectClass* FindDefectClass(const DefectClassList& classes, UINT nClass) {
-    DefectClassList::const_iterator it =
-        std::lower_bound(classes.begin(), classes.end(), nClass, ClassLess());
-    return (it != classes.end() && it->first == nClass) ? &it->second : NULL;
+    DefectClassList::const_iterator it = classes.find(nClass);
+    return it != classes.end() ? &it->second : NULL;
 }
 
 CDrawData_DefectClass DefaultDefectClass(UINT nClass) {

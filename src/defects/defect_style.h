@@ -4,10 +4,14 @@
 
 #include "GlassDefectMap.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
-typedef std::vector<std::pair<UINT, CDrawData_DefectClass>> DefectClassList;
+// By class number. A map, so that setting a class costs the logarithm of their number in
+// any order: a sorted array took a shift of every class after the new one, quadratic for
+// classes set in descending order.
+typedef std::map<UINT, CDrawData_DefectClass> DefectClassList;
 // The number of usable defects of each class present, by class number.
 typedef std::vector<std::pair<UINT, size_t>> DefectClassCountList;
 

@@ -144,18 +144,19 @@ TEST_F(AllocationTest, SetCellsAndSetDefectClassKeepWhatTheyHeld) {
     EXPECT_EQ(1u, m_map->GetCells().size());
     EXPECT_NE(nullptr, m_map->m_pCellLayer);
 
-    // Enough classes that the list's storage is a large allocation, and the list full, so
-    // that one more class must move it.
+    // A new class takes a small allocation of its own: every allocation, small ones
+    // included, fails while it is set.
     CDrawData_DefectClass style;
-    for (UINT c = 0; c < 200 || m_map->m_pState->m_defects.Classes().size() <
-                                    m_map->m_pState->m_defects.Classes().capacity();
-         ++c)
+    for (UINT c = 0; c < 200; ++c)
         m_map->SetDefectClass(c, style);
     const size_t nClasses = m_map->m_pState->m_defects.Classes().size();
     style.m_nColor = 0x123456;
+    const size_t nLargeBytes = g_nLargeBytes;
+    g_nLargeBytes = 1;
     g_bFailAllLarge = true;
     m_map->SetDefectClass(1000, style);
     StopFailing();
+    g_nLargeBytes = nLargeBytes;
     CDrawData_DefectClass got;
     EXPECT_FALSE(m_map->GetDefectClass(1000, got));
     EXPECT_EQ(nClasses, m_map->m_pState->m_defects.Classes().size());

@@ -208,6 +208,58 @@ TEST_F(DefectsTest, ClassesWithoutAStyleTakeThePalette) {
     EXPECT_FALSE(m_map->GetDefectClass(0xFFFFFFFEu, style));
 }
 
+// Classes set in any order, a class set again included, give the same list: each class
+// its last style, in the order of the class numbers, whether they came ascending,
+// descending or shuffled (the descending order once cost a move of every class set before).
+TEST_F(DefectsTest, ClassesSetInAnyOrderGiveTheSameList) {
+    constexpr UINT kClasses = 3000;
+    std::vector<UINT> ascending(kClasses);
+    for (UINT c = 0; c < kClasses; ++c)
+        ascending[c] = c * 7 + 3;
+    std::vector<UINT> descending(ascending.rbegin(), ascending.rend());
+    std::vector<UINT> shuffled = ascending;
+    for (size_t i = shuffled.size() - 1; i > 0; --i)
+        std::swap(shuffled[i], shuffled[(i * 2654435761u) % (i + 1)]);
+    auto styleOf = [](UINT c, bool again) {
+        CDrawData_DefectClass style;
+        style.m_nColor = (c * 40503u + (again ? 1u : 0u)) & 0xFFFFFFu;
+        style.m_nShape = static_cast<int>(c % 5);
+        style.m_fMarkSize = static_cast<FLOAT>(1 + c % 9);
+        return style;
+    };
+    const struct {
+        const char* name;
+        const std::vector<UINT>* order;
+    } cases[] = {{"ascending", &ascending}, {"descending", &descending}, {"shuffled", &shuffled}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestMap map;
+        for (UINT n : *c.order)
+            map.SetDefectClass(n, styleOf(n, false));
+        // Every tenth class once more, with another colour: the last style wins.
+        for (size_t i = 0; i < c.order->size(); i += 10)
+            map.SetDefectClass((*c.order)[i], styleOf((*c.order)[i], true));
+        const DefectClassList& list = map.m_pState->m_defects.Classes();
+        ASSERT_EQ(kClasses, list.size());
+        UINT previous = 0;
+        bool first = true;
+        for (const auto& entry : list) {
+            EXPECT_TRUE(first || entry.first > previous) << entry.first;
+            previous = entry.first;
+            first = false;
+        }
+        for (size_t i = 0; i < c.order->size(); ++i) {
+            const UINT n = (*c.order)[i];
+            CDrawData_DefectClass got;
+            ASSERT_TRUE(map.GetDefectClass(n, got)) << n;
+            EXPECT_EQ(styleOf(n, i % 10 == 0).m_nColor, got.m_nColor) << n;
+            EXPECT_EQ(static_cast<int>(n % 5), got.m_nShape) << n;
+        }
+        CDrawData_DefectClass got;
+        EXPECT_FALSE(map.GetDefectClass(kClasses * 7 + 3, got));
+    }
+}
+
 TEST_F(DefectsTest, CellsReplaceTheDefaultCell) {
     ASSERT_EQ(1u, m_map->GetCells().size());
     EXPECT_EQ(0xD2D237u, m_map->GetCells()[0].m_nFillColor);
