@@ -329,6 +329,30 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
     RulerIndexRange(reach, true, fAxisReach, pX, nXDrawn, &iFirst, &iLast);
     RulerIndexRange(reach, false, fAxisReach, pY, nYDrawn, &jFirst, &jLast);
 
+    // A line or tick that covers the whole target hides everything drawn before it, which
+    // is then not drawn: from the last such position of a ruler on, and the whole X ruler
+    // under such a position of the Y ruler, drawn after it. Lines as wide as the target
+    // would otherwise each be filled over the whole target, ten thousand times.
+    D2D1_MATRIX_3X2_F matView;
+    pRenderTarget->GetTransform(&matView);
+    const D2D1_SIZE_F szTarget = pRenderTarget->GetSize();
+    bool bXTickCovers = false, bYTickCovers = false;
+    const int iCover =
+        bLines ? LastCoveringPosition(matView, szTarget, true, pX, W, true, H,
+                                      bTicksX ? tickY : NAN, sw, iFirst, iLast, &bXTickCovers)
+               : -1;
+    const int jCover =
+        bLines ? LastCoveringPosition(matView, szTarget, false, pY, H, true, W,
+                                      bTicksY ? tickX : NAN, sw, jFirst, jLast, &bYTickCovers)
+               : -1;
+    if (jCover >= 0) {
+        iFirst = 0;
+        iLast = -1;
+        jFirst = jCover;
+    } else if (iCover >= 0) {
+        iFirst = iCover;
+    }
+
     // X ruler: vertical grid lines of length H, ticks pointing to negative y, labels in a
     // box centred on the tick, 25 pixels above the edge (origin y = -tickY - tickY * 4).
     int nShown = 0;
@@ -339,7 +363,8 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
             continue;
 
         const FLOAT originX = x - half;
-        const bool bLine = bLines && LineMeets(reach, x, 0.0f, x, H, sw);
+        const bool bLine =
+            bLines && !(i == iCover && bXTickCovers) && LineMeets(reach, x, 0.0f, x, H, sw);
         const bool bTick = bTicksX && LineMeets(reach, x, 0.0f, x, -tickY, sw);
         const bool bLabel = bLabelsSeen && LabelMeets(reach, originX, xLabelTop, boxW, tickY);
         if (!bLine && !bTick && !bLabel)
@@ -377,7 +402,8 @@ void CGlassDefectMap::UpdateGlassRuler(ID2D1RenderTarget* pRenderTarget,
             continue;
 
         const FLOAT originY = y - labelTickY;
-        const bool bLine = bLines && LineMeets(reach, 0.0f, y, W, y, sw);
+        const bool bLine =
+            bLines && !(j == jCover && bYTickCovers) && LineMeets(reach, 0.0f, y, W, y, sw);
         const bool bTick = bTicksY && LineMeets(reach, 0.0f, y, -tickX, y, sw);
         const bool bLabel = bLabelsSeen && LabelMeets(reach, yLabelLeft, originY, boxW, tickY);
         if (!bLine && !bTick && !bLabel)

@@ -334,27 +334,41 @@ void CGlassDefectMap::UpdateReadableRuler(ID2D1RenderTarget* pRenderTarget,
     // followed by its tick. The grid keeps every position of the pitch.
     const D2D1_SIZE_F szTarget = pRenderTarget->GetSize();
     const FLOAT fLineMargin = std::fabs(sw * view._11) + std::fabs(sw * view._22) + 1.0f;
-    int first = 0, last = -1;
-    if (PositionRange(W, pX, view._11, view._31, -fLineMargin, szTarget.width + fLineMargin, first,
-                      last)) {
-        for (int i = first; i <= last; ++i) {
+    int iFirst = 0, iLast = -1, jFirst = 0, jLast = -1;
+    const bool bX = PositionRange(W, pX, view._11, view._31, -fLineMargin,
+                                  szTarget.width + fLineMargin, iFirst, iLast);
+    const bool bY = PositionRange(H, pY, view._22, view._32, -fLineMargin,
+                                  szTarget.height + fLineMargin, jFirst, jLast);
+    // A line or tick that covers the whole target hides everything drawn before it, as in
+    // the classic rulers: from the last such position of a ruler on, and none of the X
+    // ruler under such a position of the Y ruler.
+    bool bXTickCovers = false, bYTickCovers = false;
+    const int iCover = bX ? LastCoveringPosition(view, szTarget, true, pX, W, false, H, tickY,
+                                                 sw, iFirst, iLast, &bXTickCovers)
+                          : -1;
+    const int jCover = bY ? LastCoveringPosition(view, szTarget, false, pY, H, false, W, tickX,
+                                                 sw, jFirst, jLast, &bYTickCovers)
+                          : -1;
+    if (bX && jCover < 0) {
+        for (int i = iCover >= 0 ? iCover : iFirst; i <= iLast; ++i) {
             const FLOAT x = static_cast<FLOAT>(i) * pX;
             if (x > W)
                 break;
-            pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, H),
-                                    i == 0 ? pBlackBrush : pGridBrush, sw, NULL);
+            if (!(i == iCover && bXTickCovers))
+                pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, H),
+                                        i == 0 ? pBlackBrush : pGridBrush, sw, NULL);
             pRenderTarget->DrawLine(D2D1::Point2F(x, 0.0f), D2D1::Point2F(x, -tickY), pBlackBrush,
                                     sw, NULL);
         }
     }
-    if (PositionRange(H, pY, view._22, view._32, -fLineMargin, szTarget.height + fLineMargin, first,
-                      last)) {
-        for (int j = first; j <= last; ++j) {
+    if (bY) {
+        for (int j = jCover >= 0 ? jCover : jFirst; j <= jLast; ++j) {
             const FLOAT y = static_cast<FLOAT>(j) * pY;
             if (y > H)
                 break;
-            pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(W, y),
-                                    j == 0 ? pBlackBrush : pGridBrush, sw, NULL);
+            if (!(j == jCover && bYTickCovers))
+                pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(W, y),
+                                        j == 0 ? pBlackBrush : pGridBrush, sw, NULL);
             pRenderTarget->DrawLine(D2D1::Point2F(0.0f, y), D2D1::Point2F(-tickX, y), pBlackBrush,
                                     sw, NULL);
         }

@@ -37,6 +37,26 @@ void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szP
 // builders then make their layer but draw nothing into it.
 bool IsDrawableView(const D2D1_SIZE_F& szScale, const D2D1_MATRIX_3X2_F& matView);
 
+// Whether the box (x0, y0) to (x1, y1) in user units, in either order, covers every pixel
+// of a target of szTarget DIPs under the transform matView, with a pixel to spare on each
+// side, so that an opaque fill of it (a ruler line with flat caps) hides all that was drawn
+// on the target before. Only an axis-aligned transform is told; any other, or a value that
+// is not finite, gives false.
+bool BoxCoversTarget(const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szTarget, double x0,
+                     double y0, double x1, double y1);
+
+// Of the positions first to last of a ruler (index i at i * fPitch along X when bAlongX,
+// else along Y) that it draws (within fSize, and with an integer label when
+// bIntegerLabels), the last whose grid line (across the plate, from 0 to fAcross) or tick
+// (from 0 to -fTick, when finite) covers the target whole, each fWidth wide: what any
+// ruler draws before that element is hidden by it. *pbTickCovers tells whether that
+// position's tick does (its grid line, drawn first, is hidden too). -1 when none does.
+// Nothing is tried when a line of that width cannot cover the target across the ruler.
+int LastCoveringPosition(const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szTarget,
+                         bool bAlongX, FLOAT fPitch, FLOAT fSize, bool bIntegerLabels,
+                         FLOAT fAcross, FLOAT fTick, FLOAT fWidth, int first, int last,
+                         bool* pbTickCovers);
+
 // Layer build, first steps: makes the compatible (bitmap) render target for a layer of
 // szLayer DIPs and szLayerPixel pixels on the parent target, and begins drawing on it.
 // When the parent's largest bitmap cannot hold szLayerPixel, the layer gets the largest

@@ -3,6 +3,7 @@
 // plate and every cell).
 #include "render/render.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,6 +27,55 @@ bool Fits(UINT64 nWidth, UINT64 nHeight, UINT64 nMax) {
 }
 
 } // namespace
+
+bool BoxCoversTarget(const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szTarget, double x0,
+                     double y0, double x1, double y1) {
+    if (matView._12 != 0.0f || matView._21 != 0.0f)
+        return false;
+    // Kept in double precision, where products of any two floats are finite.
+    const double ax = x0 * matView._11 + matView._31;
+    const double bx = x1 * matView._11 + matView._31;
+    const double ay = y0 * matView._22 + matView._32;
+    const double by = y1 * matView._22 + matView._32;
+    const double kSpare = 1.0;
+    return (std::min)(ax, bx) <= -kSpare && (std::max)(ax, bx) >= szTarget.width + kSpare &&
+           (std::min)(ay, by) <= -kSpare && (std::max)(ay, by) >= szTarget.height + kSpare;
+}
+
+int LastCoveringPosition(const D2D1_MATRIX_3X2_F& matView, const D2D1_SIZE_F& szTarget,
+                         bool bAlongX, FLOAT fPitch, FLOAT fSize, bool bIntegerLabels,
+                         FLOAT fAcross, FLOAT fTick, FLOAT fWidth, int first, int last,
+                         bool* pbTickCovers) {
+    *pbTickCovers = false;
+    const double half = std::fabs(static_cast<double>(fWidth)) / 2.0;
+    // A line covers the target along the ruler only when it is as wide as the target.
+    const double across = bAlongX ? std::fabs(fWidth * static_cast<double>(matView._11))
+                                  : std::fabs(fWidth * static_cast<double>(matView._22));
+    const double extent = bAlongX ? szTarget.width : szTarget.height;
+    if (!(across >= extent) || last < first)
+        return -1;
+    // Positions beyond the target's reach cover nothing: at most a few tries per DIP of
+    // the target are needed on each side of the last one, and the range is bounded.
+    const int kMostTries = 1000000;
+    for (int i = last; i >= first && last - i < kMostTries; --i) {
+        const FLOAT fPosition = static_cast<FLOAT>(i) * fPitch;
+        // Only a position the ruler draws.
+        if (fPosition > fSize || (bIntegerLabels && !(std::fabs(fPosition) < 2147483648.0f)))
+            continue;
+        const double v = fPosition;
+        const bool bTick = std::isfinite(fTick) &&
+            (bAlongX ? BoxCoversTarget(matView, szTarget, v - half, 0.0, v + half, -fTick)
+                     : BoxCoversTarget(matView, szTarget, 0.0, v - half, -fTick, v + half));
+        const bool bLine =
+            bAlongX ? BoxCoversTarget(matView, szTarget, v - half, 0.0, v + half, fAcross)
+                    : BoxCoversTarget(matView, szTarget, 0.0, v - half, fAcross, v + half);
+        if (bTick || bLine) {
+            *pbTickCovers = bTick;
+            return i;
+        }
+    }
+    return -1;
+}
 
 void CreateWindowRenderTarget(ID2D1Factory* pFactory, HWND hWnd, D2D1_SIZE_U szPixel,
                               ID2D1HwndRenderTarget** ppRenderTarget) {

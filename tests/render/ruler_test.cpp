@@ -451,6 +451,47 @@ TEST_F(RulerTest, WhatTheTargetCannotShowIsLeftOutWithoutChangingItsPixels) {
     }
 }
 
+// Grid lines and ticks as wide as the target each cover all of it with an opaque colour
+// where the plate fills the target (zoomed in): what the rulers drew before the last of
+// them is hidden, and is not drawn (ten thousand fills of the whole target, before). The
+// frame is what the last covering element and what follows it make: every pixel the grid
+// colour of the Y ruler's last line.
+TEST_F(RulerTest, LinesThatCoverTheTargetHideWhatCameBefore) {
+    static const struct {
+        const char* name;
+        float pitch, lineWidth;
+    } cases[] = {
+        {"pitch 0.15, lines 1e30 wide", 0.15f, 1e30f},
+        {"pitch 30, lines 1e6 wide", 30.0f, 1e6f},
+        {"pitch 300, lines 2000 wide", 300.0f, 2000.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrawData_Glass glass;
+        glass.m_fRulerPitchX = glass.m_fRulerPitchY = c.pitch;
+        glass.m_fRulerLineWidth = c.lineWidth;
+        ID2D1HwndRenderTarget* pTarget = m_map->m_pRenderTarget;
+        pTarget->BeginDraw();
+        pTarget->Clear(D2D1::ColorF(1, 1, 1, 1));
+        pTarget->SetTransform(D2D1::Matrix3x2F(4, 0, 0, 4, -2000, -2000));
+        pt::StartJournal();
+        m_map->UpdateGlassRuler(pTarget, &glass, D2D1::SizeF(1, 1));
+        const std::vector<pt::Call> calls = pt::Journal();
+        pt::StopJournal();
+        pTarget->SetTransform(D2D1::Matrix3x2F::Identity());
+        pTarget->EndDraw();
+        const pt::Image frame = pt::CaptureWindow(m_map->GetSafeHwnd());
+        ExpectFiniteDrawing(calls);
+        // From the last covering position on: its line, its tick and what comes after.
+        EXPECT_LE(CallsOf(calls, "DrawLine").size(), 2u);
+        long other = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                other += (frame.at(x, y) & 0xFFFFFFu) != (glass.m_nLineColor & 0xFFFFFFu) ? 1 : 0;
+        EXPECT_EQ(0, other) << "pixels that the last covering line does not give its colour";
+    }
+}
+
 // Labels whose glyphs are far larger than the target are not laid out at all; the lines
 // that cross it are still drawn.
 TEST_F(RulerTest, LabelsFarLargerThanTheTargetAreLeftOut) {
