@@ -27,3 +27,7 @@ inline bool SameFloatBits(FLOAT a, FLOAT b) {
 // Tells the handler whose forwarding `pForward` names, if any, that its control is being
 // destroyed: it must then do nothing more with the object (mouse.cpp).
 void ForgetMouseForward(CGlassMouseForward* pForward);
+
+// The processors the process may run on, by its affinity (1 when that cannot be told): the
+// count of worker threads when the host leaves it to the control (layers.cpp).
+int UsableProcessors();

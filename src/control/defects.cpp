@@ -12,8 +12,11 @@ void CGlassDefectMap::SetDefects(const CDrawData_Defect* pDefects, size_t nCount
     if (defects.Holds(pDefects, nCount))
         return;
 
-    // A list that does not fit in memory leaves the previous one in place.
-    if (!defects.Replace(pDefects, nCount))
+    // A list that does not fit in memory leaves the previous one in place. The threads of
+    // the index's build are counted here, on the control's thread.
+    const int nThreads =
+        m_pState->m_nWorkerThreads > 0 ? m_pState->m_nWorkerThreads : UsableProcessors();
+    if (!defects.Replace(pDefects, nCount, nThreads))
         return;
     m_pState->m_nHighlightDefect = -1;
     // The indices of the old list name nothing in the new one.

@@ -71,9 +71,6 @@ void CGlassDefectMap::UpdateCellLayer(ID2D1RenderTarget* pParentTarget) {
     EndLayerBuild(&pLayerTarget, &m_pCellLayer);
 }
 
-namespace {
-
-// The processors the process may run on, by its affinity (1 when that cannot be told).
 int UsableProcessors() {
     DWORD_PTR nProcess = 0, nSystem = 0;
     if (!::GetProcessAffinityMask(::GetCurrentProcess(), &nProcess, &nSystem))
@@ -83,6 +80,8 @@ int UsableProcessors() {
         ++nCount;
     return (std::max)(1, nCount);
 }
+
+namespace {
 
 // Defects a worker thread is worth starting for, when the count is the control's to choose:
 // below that its start costs more than its share of the drawing.

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -18,7 +21,7 @@ const UINT kDenseClasses = 65536;
 } // namespace
 
 void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
-                              std::vector<std::pair<UINT, size_t>>& vecClassCount) {
+                              std::vector<std::pair<UINT, size_t>>& vecClassCount, int nThreads) {
     // The counts of the classes below kDenseClasses (any class beyond them is counted by
     // sorting, below).
     bool bSparseClasses = false;
@@ -60,7 +63,7 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
         }
     }
     if (nUsable != 0)
-        BuildLevel(pDefects, nCount, NULL, 0, true, 0, 0);
+        BuildLevel(pDefects, nCount, NULL, 0, true, 0, 0, nThreads);
 }
 
 namespace {
@@ -79,6 +82,39 @@ const int kMaxDepth = 12;
 // A list this long is sorted into the grid row of cells by row (SortByRows): the counts and
 // placements of one cell after another at random would miss the cache at every defect.
 const size_t kRowSortedLeast = size_t(1) << 21;
+// Threads that share such a sort at the most.
+const int kMostSortThreads = 4;
+
+// Runs work(t) for t in [0, nCount): t = 0 on the calling thread, the others each on a
+// thread of its own, or on the calling thread when one cannot be started; returns once all
+// are done, and rethrows the first exception any of them threw.
+template <class Work> void RunSortThreads(int nCount, const Work& work) {
+    std::vector<std::exception_ptr> vecError(static_cast<size_t>(nCount));
+    const auto run = [&](int t) {
+        try {
+            work(t);
+        } catch (...) {
+            vecError[static_cast<size_t>(t)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> vecThread;
+    std::vector<int> vecLeft;
+    for (int t = 1; t < nCount; ++t) {
+        try {
+            vecThread.emplace_back(run, t);
+        } catch (const std::system_error&) {
+            vecLeft.push_back(t);
+        }
+    }
+    run(0);
+    for (int t : vecLeft)
+        run(t);
+    for (std::thread& thread : vecThread)
+        thread.join();
+    for (const std::exception_ptr& pError : vecError)
+        if (pError)
+            std::rethrow_exception(pError);
+}
 
 // The box that the centres of nearly all of the candidates lie in, grown by its own span on
 // every side; false when there are too few to tell (the candidates' own box is used then).
@@ -120,7 +156,7 @@ bool NearBox(const CDrawData_Defect* pDefects, size_t nCandidates, const ForEach
 
 void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCount,
                                    const std::vector<uint32_t>* pSubset, int nDepth, bool bSplitFar,
-                                   double fMinCellW, double fMinCellH) {
+                                   double fMinCellW, double fMinCellH, int nThreads) {
     // The candidates: the usable defects, or those of the subset (all usable).
     const auto forEach = [&](auto fn) {
         if (pSubset) {
@@ -204,7 +240,7 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
     std::vector<uint32_t> vecLarge, vecFar;
     size_t nLarge = 0;
     if (nCandidates >= kRowSortedLeast && m_nColumns <= 0xFFFFu) {
-        SortByRows(pDefects, forEach, isFar, nFar, nLarge, vecLarge, vecFar);
+        SortByRows(pDefects, nCount, pSubset, isFar, nFar, nLarge, vecLarge, vecFar, nThreads);
     } else {
         const uint32_t kFar = 0xFFFFFFFFu, kLarge = 0xFFFFFFFEu;
         std::vector<uint32_t> vecCell(nCandidates);
@@ -278,7 +314,7 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
         std::vector<float>().swap(vecHalf);
         m_pLarge.reset(new CGlassDefectIndex);
         m_pLarge->BuildLevel(pDefects, nCount, &vecLarge, nDepth + 1, false,
-                             (std::max)(fHalf, m_fCellW), (std::max)(fHalf, m_fCellH));
+                             (std::max)(fHalf, m_fCellW), (std::max)(fHalf, m_fCellH), 1);
     } else {
         m_vecLarge.swap(vecLarge);
     }
@@ -286,15 +322,29 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
     // The far ones in one of their own, where no query near the rest meets a cell.
     if (nFar != 0) {
         m_pFar.reset(new CGlassDefectIndex);
-        m_pFar->BuildLevel(pDefects, nCount, &vecFar, nDepth + 1, nDepth + 1 < kMaxDepth, 0, 0);
+        m_pFar->BuildLevel(pDefects, nCount, &vecFar, nDepth + 1, nDepth + 1 < kMaxDepth, 0, 0, 1);
     }
 }
 
-template <class ForEach, class IsFar>
-void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, const ForEach& forEach,
-                                   const IsFar& isFar, size_t nFar, size_t& nLarge,
-                                   std::vector<uint32_t>& vecLarge, std::vector<uint32_t>& vecFar) {
-    // What each candidate is: far, large, or gridded in row r, column c.
+template <class IsFar>
+void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, size_t nCount,
+                                   const std::vector<uint32_t>* pSubset, const IsFar& isFar,
+                                   size_t nFar, size_t& nLarge, std::vector<uint32_t>& vecLarge,
+                                   std::vector<uint32_t>& vecFar, int nThreads) {
+    // The candidates in nChunks chunks, each gone through by a thread of its own: the usable
+    // defects of an index range, or a range of the subset.
+    const int nChunks = (std::max)(1, (std::min)(nThreads, kMostSortThreads));
+    const size_t nAll = pSubset ? pSubset->size() : nCount;
+    const auto eachIn = [&](int t, auto fn) {
+        const size_t a = nAll * static_cast<size_t>(t) / static_cast<size_t>(nChunks);
+        const size_t b = nAll * static_cast<size_t>(t + 1) / static_cast<size_t>(nChunks);
+        for (size_t n = a; n < b; ++n) {
+            const uint32_t i = pSubset ? (*pSubset)[n] : static_cast<uint32_t>(n);
+            if (pSubset || IsUsableDefect(pDefects[i]))
+                fn(i);
+        }
+    };
+    // What each candidate is: far, large, or gridded.
     const auto kind = [&](const CDrawData_Defect& d, double& hw, double& hh) {
         if (isFar(d))
             return 0;
@@ -302,67 +352,112 @@ void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, const ForEa
         hh = std::fabs(static_cast<double>(d.m_szSize.height)) * 0.5;
         return hw > m_fCellW || hh > m_fCellH ? 1 : 2;
     };
+    struct Chunk {
+        std::vector<uint32_t> vecRow; // per row of cells: its count, then its next place
+        std::vector<uint32_t> vecLarge, vecFar;
+        size_t nLarge = 0;
+        double fHalfW = 0, fHalfH = 0;
+    };
+    std::vector<Chunk> vecChunk(static_cast<size_t>(nChunks));
     // The gridded defects counted by row of cells (a few thousand counts, in the cache).
-    std::vector<uint32_t> vecRowStart(static_cast<size_t>(m_nRows) + 1, 0);
-    double fHalfW = 0, fHalfH = 0;
-    nLarge = 0;
-    forEach([&](uint32_t i) {
-        const CDrawData_Defect& d = pDefects[i];
-        double hw = 0, hh = 0;
-        const int k = kind(d, hw, hh);
-        if (k == 1)
-            ++nLarge;
-        if (k != 2)
-            return;
-        fHalfW = (std::max)(fHalfW, hw);
-        fHalfH = (std::max)(fHalfH, hh);
-        ++vecRowStart[static_cast<size_t>(Row(d.m_ptPos.y)) + 1];
+    RunSortThreads(nChunks, [&](int t) {
+        Chunk& c = vecChunk[static_cast<size_t>(t)];
+        c.vecRow.assign(m_nRows, 0);
+        eachIn(t, [&](uint32_t i) {
+            const CDrawData_Defect& d = pDefects[i];
+            double hw = 0, hh = 0;
+            const int k = kind(d, hw, hh);
+            if (k == 1)
+                ++c.nLarge;
+            if (k != 2)
+                return;
+            c.fHalfW = (std::max)(c.fHalfW, hw);
+            c.fHalfH = (std::max)(c.fHalfH, hh);
+            ++c.vecRow[Row(d.m_ptPos.y)];
+        });
     });
-    m_fHalfW = fHalfW;
-    m_fHalfH = fHalfH;
-    for (size_t r = 1; r <= m_nRows; ++r)
-        vecRowStart[r] += vecRowStart[r - 1];
-    // Each row's defects, ascending, with their columns: a stream of writes per row.
-    const size_t nGridded = vecRowStart[m_nRows];
+    // Each row's start, and within each row every chunk's first place, in chunk order: the
+    // defects of a row, and of each of its cells, stay ascending.
+    std::vector<uint32_t> vecRowStart(static_cast<size_t>(m_nRows) + 1, 0);
+    uint32_t nPlace = 0;
+    for (size_t r = 0; r < m_nRows; ++r) {
+        vecRowStart[r] = nPlace;
+        for (Chunk& c : vecChunk) {
+            const uint32_t nHere = c.vecRow[r];
+            c.vecRow[r] = nPlace;
+            nPlace += nHere;
+        }
+    }
+    vecRowStart[m_nRows] = nPlace;
+    m_fHalfW = m_fHalfH = 0;
+    nLarge = 0;
+    for (const Chunk& c : vecChunk) {
+        m_fHalfW = (std::max)(m_fHalfW, c.fHalfW);
+        m_fHalfH = (std::max)(m_fHalfH, c.fHalfH);
+        nLarge += c.nLarge;
+    }
+    // Each row's defects with their columns: a stream of writes per row.
+    const size_t nGridded = nPlace;
     std::vector<uint32_t> vecByRow(nGridded);
     std::vector<uint16_t> vecColumn(nGridded);
-    std::vector<uint32_t> vecRowNext(vecRowStart.begin(), vecRowStart.end() - 1);
+    RunSortThreads(nChunks, [&](int t) {
+        Chunk& c = vecChunk[static_cast<size_t>(t)];
+        eachIn(t, [&](uint32_t i) {
+            const CDrawData_Defect& d = pDefects[i];
+            double hw = 0, hh = 0;
+            const int k = kind(d, hw, hh);
+            if (k == 0) {
+                c.vecFar.push_back(i);
+            } else if (k == 1) {
+                c.vecLarge.push_back(i);
+            } else {
+                const uint32_t p = c.vecRow[Row(d.m_ptPos.y)]++;
+                vecByRow[p] = i;
+                vecColumn[p] = static_cast<uint16_t>(Column(d.m_ptPos.x));
+            }
+        });
+        std::vector<uint32_t>().swap(c.vecRow);
+    });
     vecLarge.reserve(nLarge);
     vecFar.reserve(nFar);
-    forEach([&](uint32_t i) {
-        const CDrawData_Defect& d = pDefects[i];
-        double hw = 0, hh = 0;
-        const int k = kind(d, hw, hh);
-        if (k == 0) {
-            vecFar.push_back(i);
-        } else if (k == 1) {
-            vecLarge.push_back(i);
-        } else {
-            const uint32_t p = vecRowNext[Row(d.m_ptPos.y)]++;
-            vecByRow[p] = i;
-            vecColumn[p] = static_cast<uint16_t>(Column(d.m_ptPos.x));
-        }
-    });
-    std::vector<uint32_t>().swap(vecRowNext);
-    // Row by row: the row's cells counted, then (once every cell's start is known) its
-    // defects placed; both touch one row's counts and places, which lie together.
+    for (const Chunk& c : vecChunk) {
+        vecLarge.insert(vecLarge.end(), c.vecLarge.begin(), c.vecLarge.end());
+        vecFar.insert(vecFar.end(), c.vecFar.begin(), c.vecFar.end());
+    }
+    std::vector<Chunk>().swap(vecChunk);
+    // Rows in nChunks ranges, each on a thread of its own: a row's cells counted, then (once
+    // every cell's start is known) its defects placed; both touch one row's counts and
+    // places, which lie together and are no other row's.
     const size_t nCells = static_cast<size_t>(m_nColumns) * m_nRows;
     m_vecCellStart.assign(nCells + 1, 0);
-    for (size_t p = 0, r = 0; r < m_nRows; ++r) {
-        uint32_t* pCounts = m_vecCellStart.data() + r * m_nColumns + 1;
-        for (; p < vecRowStart[r + 1]; ++p)
-            ++pCounts[vecColumn[p]];
-    }
+    const auto rowsOf = [&](int t, size_t& r0, size_t& r1) {
+        r0 = static_cast<size_t>(m_nRows) * static_cast<size_t>(t) / static_cast<size_t>(nChunks);
+        r1 = static_cast<size_t>(m_nRows) * static_cast<size_t>(t + 1) /
+             static_cast<size_t>(nChunks);
+    };
+    RunSortThreads(nChunks, [&](int t) {
+        size_t r0, r1;
+        rowsOf(t, r0, r1);
+        for (size_t r = r0; r < r1; ++r) {
+            uint32_t* pCounts = m_vecCellStart.data() + r * m_nColumns + 1;
+            for (size_t p = vecRowStart[r]; p < vecRowStart[r + 1]; ++p)
+                ++pCounts[vecColumn[p]];
+        }
+    });
     for (size_t k = 1; k <= nCells; ++k)
         m_vecCellStart[k] += m_vecCellStart[k - 1];
     m_vecOrder.resize(nGridded);
     // Each placement advances its cell's entry, which ends at the cell's end...
     uint32_t* pOrder = m_vecOrder.data();
-    for (size_t p = 0, r = 0; r < m_nRows; ++r) {
-        uint32_t* pNext = m_vecCellStart.data() + r * m_nColumns;
-        for (; p < vecRowStart[r + 1]; ++p)
-            pOrder[pNext[vecColumn[p]]++] = vecByRow[p];
-    }
+    RunSortThreads(nChunks, [&](int t) {
+        size_t r0, r1;
+        rowsOf(t, r0, r1);
+        for (size_t r = r0; r < r1; ++r) {
+            uint32_t* pNext = m_vecCellStart.data() + r * m_nColumns;
+            for (size_t p = vecRowStart[r]; p < vecRowStart[r + 1]; ++p)
+                pOrder[pNext[vecColumn[p]]++] = vecByRow[p];
+        }
+    });
     // ...the start of the next cell: shifting the entries up by one restores the starts.
     for (size_t k = nCells; k > 0; --k)
         m_vecCellStart[k] = m_vecCellStart[k - 1];

@@ -25,8 +25,9 @@ public:
     // Builds the index of defects[0, nCount), and counts the usable defects of each class
     // into vecClassCount by class number. Throws std::bad_alloc when memory runs out; the
     // object is then unusable and is thrown away by the caller.
+    // Up to nThreads threads (the calling one among them) share the sort of a long list.
     void Build(const CDrawData_Defect* pDefects, size_t nCount,
-               std::vector<std::pair<UINT, size_t>>& vecClassCount);
+               std::vector<std::pair<UINT, size_t>>& vecClassCount, int nThreads = 1);
 
     size_t UsableCount() const { return m_nUsable; }
 
@@ -99,13 +100,15 @@ private:
     // Its cells are at least fMinCellW x fMinCellH.
     void BuildLevel(const CDrawData_Defect* pDefects, size_t nCount,
                     const std::vector<uint32_t>* pSubset, int nDepth, bool bSplitFar,
-                    double fMinCellW, double fMinCellH);
-    // The counting sort of the candidates into the grid by rows of cells: the far and the
-    // large ones, ascending, into vecFar and vecLarge (nLarge of them).
-    template <class ForEach, class IsFar>
-    void SortByRows(const CDrawData_Defect* pDefects, const ForEach& forEach, const IsFar& isFar,
-                    size_t nFar, size_t& nLarge, std::vector<uint32_t>& vecLarge,
-                    std::vector<uint32_t>& vecFar);
+                    double fMinCellW, double fMinCellH, int nThreads);
+    // The counting sort of the candidates into the grid by rows of cells, shared by up to
+    // nThreads threads: the far and the large ones, ascending, into vecFar and vecLarge
+    // (nLarge of them).
+    template <class IsFar>
+    void SortByRows(const CDrawData_Defect* pDefects, size_t nCount,
+                    const std::vector<uint32_t>* pSubset, const IsFar& isFar, size_t nFar,
+                    size_t& nLarge, std::vector<uint32_t>& vecLarge, std::vector<uint32_t>& vecFar,
+                    int nThreads);
     // Calls visit(first, last) for every defect of this index, in runs.
     template <class Visit> void VisitAll(Visit visit) const;
     bool CellsNear(const GlassBox& box, double fGrowX, double fGrowY, CellRange& range) const;

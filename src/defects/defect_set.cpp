@@ -35,14 +35,14 @@ bool CGlassDefectSet::Holds(const CDrawData_Defect* pDefects, size_t nCount) con
             std::memcmp(pDefects, m_vecDefect.data(), nCount * sizeof(*pDefects)) == 0);
 }
 
-bool CGlassDefectSet::Replace(const CDrawData_Defect* pDefects, size_t nCount) {
+bool CGlassDefectSet::Replace(const CDrawData_Defect* pDefects, size_t nCount, int nThreads) {
     try {
         std::vector<CDrawData_Defect> vecDefect(pDefects, pDefects + nCount);
         DefectClassCountList vecClassCount;
         std::unique_ptr<CGlassDefectIndex> pIndex;
         if (nCount != 0) {
             pIndex.reset(new CGlassDefectIndex);
-            pIndex->Build(vecDefect.data(), vecDefect.size(), vecClassCount);
+            pIndex->Build(vecDefect.data(), vecDefect.size(), vecClassCount, nThreads);
         }
         m_vecDefect.swap(vecDefect);
         m_vecClassCount.swap(vecClassCount);

@@ -20,7 +20,8 @@ public:
     // Replaces the list by a copy of pDefects[0, nCount), with its index and class counts.
     // Everything is made before anything is replaced: false, with the list as it was, when
     // memory runs out.
-    bool Replace(const CDrawData_Defect* pDefects, size_t nCount);
+    // Up to nThreads threads (the calling one among them) share the index's build.
+    bool Replace(const CDrawData_Defect* pDefects, size_t nCount, int nThreads = 1);
 
     size_t Count() const { return m_vecDefect.size(); }
     const CDrawData_Defect* Data() const { return m_vecDefect.data(); }

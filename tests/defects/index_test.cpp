@@ -62,10 +62,11 @@ std::vector<CDrawData_Defect> MakePlate(const Plate& p) {
     return defects;
 }
 
-std::unique_ptr<CGlassDefectIndex> IndexOf(const std::vector<CDrawData_Defect>& defects) {
+std::unique_ptr<CGlassDefectIndex> IndexOf(const std::vector<CDrawData_Defect>& defects,
+                                           int nThreads = 1) {
     std::unique_ptr<CGlassDefectIndex> pIndex(new CGlassDefectIndex);
     std::vector<std::pair<UINT, size_t>> counts;
-    pIndex->Build(defects.data(), defects.size(), counts);
+    pIndex->Build(defects.data(), defects.size(), counts, nThreads);
     return pIndex;
 }
 
@@ -157,7 +158,7 @@ TEST(DefectIndexTest, AQueryWhereNothingLiesLooksAtAFewCandidates) {
 
 TEST(DefectIndexTest, ALongListSortedRowByRowAnswersAsBruteForceDoes) {
     // Over two million defects the grid is sorted row of cells by row: every query must still
-    // hand out every defect that may meet its box, each run ascending.
+    // hand out every defect that may meet its box, each run ascending, whatever the threads.
     std::mt19937 random(5);
     std::uniform_real_distribution<float> x(0, 1500), y(0, 1300), unit(0, 1);
     std::normal_distribution<float> spread(0, 30);
@@ -176,6 +177,28 @@ TEST(DefectIndexTest, ALongListSortedRowByRowAnswersAsBruteForceDoes) {
         defects.push_back(d);
     }
     const std::unique_ptr<CGlassDefectIndex> pIndex = IndexOf(defects);
+    // Shared by two to four threads (chunks of the list, then ranges of rows), the sort
+    // builds the same index: the same runs for every query, in the same order.
+    for (int nThreads : {2, 3, 4}) {
+        SCOPED_TRACE(::testing::Message() << nThreads << " threads");
+        const std::unique_ptr<CGlassDefectIndex> pShared = IndexOf(defects, nThreads);
+        EXPECT_EQ(pIndex->MemoryBytes(), pShared->MemoryBytes());
+        EXPECT_EQ(pIndex->OffGridCount(), pShared->OffGridCount());
+        std::mt19937 boxes(23);
+        std::uniform_real_distribution<double> bx(-100, 1600), by(-100, 1400), size(0, 40);
+        for (int q = 0; q < 100; ++q) {
+            const double x0 = bx(boxes), y0 = by(boxes), w = size(boxes);
+            const GlassBox box = {x0, y0, x0 + w, y0 + w};
+            std::vector<uint32_t> one, shared;
+            pIndex->VisitNear(box, 2, 2, [&](const uint32_t* a, const uint32_t* b) {
+                one.insert(one.end(), a, b);
+            });
+            pShared->VisitNear(box, 2, 2, [&](const uint32_t* a, const uint32_t* b) {
+                shared.insert(shared.end(), a, b);
+            });
+            ASSERT_EQ(one, shared) << "query " << q;
+        }
+    }
     std::mt19937 boxes(17);
     std::uniform_real_distribution<double> bx(-100, 1600), by(-100, 1400), size(0, 40);
     for (int q = 0; q < 40; ++q) {
