@@ -118,22 +118,26 @@ template <class Work> void RunSortThreads(int nCount, const Work& work) {
 
 // The box that the centres of nearly all of the candidates lie in, grown by its own span on
 // every side; false when there are too few to tell (the candidates' own box is used then).
-template <class ForEach>
-bool NearBox(const CDrawData_Defect* pDefects, size_t nCandidates, const ForEach& forEach,
-             GlassBox& boxNear) {
+bool NearBox(const CDrawData_Defect* pDefects, size_t nCount, const std::vector<uint32_t>* pSubset,
+             size_t nCandidates, GlassBox& boxNear) {
     if (nCandidates < kFarLeast)
         return false;
     std::vector<float> vecX, vecY;
     vecX.reserve(kFarSample);
     vecY.reserve(kFarSample);
-    const size_t nStep = (std::max<size_t>)(1, nCandidates / kFarSample);
-    size_t k = 0;
-    forEach([&](uint32_t i) {
-        if (k++ % nStep == 0 && vecX.size() < kFarSample) {
-            vecX.push_back(pDefects[i].m_ptPos.x);
-            vecY.push_back(pDefects[i].m_ptPos.y);
-        }
-    });
+    // Every nStep-th of the list or the subset (the unusable ones left out): a few thousand
+    // records read, not every one.
+    const size_t nAll = pSubset ? pSubset->size() : nCount;
+    const size_t nStep = (std::max<size_t>)(1, nAll / kFarSample);
+    for (size_t n = 0; n < nAll && vecX.size() < kFarSample; n += nStep) {
+        const CDrawData_Defect& d = pDefects[pSubset ? (*pSubset)[n] : n];
+        if (!pSubset && !IsUsableDefect(d))
+            continue;
+        vecX.push_back(d.m_ptPos.x);
+        vecY.push_back(d.m_ptPos.y);
+    }
+    if (vecX.size() < kFarLeast)
+        return false;
     const size_t nLow =
         (std::max)(static_cast<size_t>(kFarQuantile * static_cast<double>(vecX.size())),
                    (std::min<size_t>)(8, vecX.size() / 16));
@@ -172,7 +176,7 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
 
     // Centres far beyond where nearly all of them lie go to an index of their own.
     GlassBox boxNear = {0, 0, 0, 0};
-    const bool bNear = bSplitFar && NearBox(pDefects, nCandidates, forEach, boxNear);
+    const bool bNear = bSplitFar && NearBox(pDefects, nCount, pSubset, nCandidates, boxNear);
     const auto isFar = [&](const CDrawData_Defect& d) {
         return bNear && !(d.m_ptPos.x >= boxNear.x0 && d.m_ptPos.x <= boxNear.x1 &&
                           d.m_ptPos.y >= boxNear.y0 && d.m_ptPos.y <= boxNear.y1);
