@@ -83,6 +83,7 @@ struct LegendRow {
     int nShape;    // the class's mark shape, or -1 for a row without a swatch
     bool bVisible; // the class is drawn (a hollow swatch otherwise)
     IDWriteTextLayout* pLayout;
+    size_t nName; // the characters of strText that name the class (the count follows)
 };
 
 void ReleaseRows(std::vector<LegendRow>& rows) {
@@ -91,7 +92,7 @@ void ReleaseRows(std::vector<LegendRow>& rows) {
 }
 
 LegendRow TextRow(const std::string& str) {
-    LegendRow row = {Widen(str, 2 * kLegendNameLength), 0, -1, true, NULL};
+    LegendRow row = {Widen(str, 2 * kLegendNameLength), 0, -1, true, NULL, 0};
     return row;
 }
 
@@ -238,7 +239,8 @@ bool LegendRows(const LegendInputs& in, std::vector<LegendRow>& rows) {
             LegendRow row = {pName != NULL && !pName->empty()
                                  ? *pName
                                  : Widen("Class " + Decimal(nClass), kLegendNameLength),
-                             style.nColor, style.nShape, style.bVisible, NULL};
+                             style.nColor, style.nShape, style.bVisible, NULL, 0};
+            row.nName = row.strText.size();
             row.strText += Widen("  " + CountText(counts[k].second), 32);
             rows.push_back(row);
         }
@@ -252,7 +254,55 @@ bool LegendRows(const LegendInputs& in, std::vector<LegendRow>& rows) {
     return true;
 }
 
-// Lays the rows out and gives the widest; a row that cannot be laid out is left out.
+// Whether a laid-out row stands on one line within the legend's widest text.
+bool FitsRow(IDWriteTextLayout* pLayout, FLOAT& fWidth) {
+    DWRITE_TEXT_METRICS metrics;
+    if (pLayout->GetMetrics(&metrics) != S_OK)
+        return true;
+    fWidth = metrics.width;
+    return metrics.width <= kLegendMaxTextWidth && metrics.height <= kLegendRowHeight;
+}
+
+// A class row whose name does not fit on its line: the longest start of the name that fits
+// with an ellipsis and the count after it, found by halving (a few layouts, made only for
+// such a row); the name's first character at the least.
+void ShortenRow(IDWriteFactory* pDWriteFactory, IDWriteTextFormat* pFormat, LegendRow& row) {
+    const WCHAR kEllipsis = 0x2026;
+    const LegendText strCount = row.strText.substr(row.nName);
+    size_t lo = 1, hi = row.nName - 1, best = 1;
+    while (lo <= hi) {
+        const size_t mid = (lo + hi) / 2;
+        LegendText strTry = row.strText.substr(0, mid) + kEllipsis + strCount;
+        IDWriteTextLayout* pTry = NULL;
+        FLOAT fWidth = 0.0f;
+        if (pDWriteFactory->CreateTextLayout(strTry.c_str(), static_cast<UINT32>(strTry.size()),
+                                             pFormat, kLegendMaxTextWidth, kLegendRowHeight,
+                                             &pTry) == S_OK &&
+            FitsRow(pTry, fWidth)) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+        SafeRelease(&pTry);
+    }
+    LegendText strShort = row.strText.substr(0, best) + kEllipsis + strCount;
+    IDWriteTextLayout* pShort = NULL;
+    if (pDWriteFactory->CreateTextLayout(strShort.c_str(), static_cast<UINT32>(strShort.size()),
+                                         pFormat, kLegendMaxTextWidth, kLegendRowHeight,
+                                         &pShort) != S_OK) {
+        SafeRelease(&pShort);
+        return;
+    }
+    SafeRelease(&row.pLayout);
+    row.pLayout = pShort;
+    row.strText.swap(strShort);
+    row.nName = best + 1;
+}
+
+// Lays the rows out and gives the widest; a row that cannot be laid out is left out, and a
+// class's name too wide for its line is shortened, so that the legend draws at most what
+// fits in it.
 FLOAT LayOutRows(IDWriteFactory* pDWriteFactory, IDWriteTextFormat* pFormat,
                  std::vector<LegendRow>& rows) {
     FLOAT fTextWidth = 0.0f;
@@ -263,9 +313,16 @@ FLOAT LayOutRows(IDWriteFactory* pDWriteFactory, IDWriteTextFormat* pFormat,
             SafeRelease(&rows[i].pLayout);
             continue;
         }
-        DWRITE_TEXT_METRICS metrics;
-        if (rows[i].pLayout->GetMetrics(&metrics) == S_OK)
-            fTextWidth = (std::max)(fTextWidth, (std::min)(kLegendMaxTextWidth, metrics.width));
+        FLOAT fWidth = 0.0f;
+        if (!FitsRow(rows[i].pLayout, fWidth) && rows[i].nName > 1) {
+            try {
+                ShortenRow(pDWriteFactory, pFormat, rows[i]);
+            } catch (const std::bad_alloc&) {
+                // The row keeps its first layout.
+            }
+            FitsRow(rows[i].pLayout, fWidth);
+        }
+        fTextWidth = (std::max)(fTextWidth, (std::min)(kLegendMaxTextWidth, fWidth));
     }
     return fTextWidth;
 }

@@ -120,12 +120,20 @@ TEST_F(InspectionViewsTest, TheLegendConvertsEachNameOnceAndOnlyWhatItShows) {
         EXPECT_NE(-1.0, c.values[2]) << "a conversion to the end of a name at a paint";
         EXPECT_LE(c.values[2], kMostBytes);
     }
-    std::vector<std::string> texts;
-    for (const pt::Call& c : CallsOf(calls, "CreateTextLayout"))
-        texts.push_back(c.text);
-    ASSERT_EQ(12u, texts.size());
-    const std::string shown = "Classa" + std::string(34, 'A') + "  1";
-    EXPECT_NE(std::string::npos, texts[0].find("text=" + shown)) << texts[0];
+    // Each row shows the name's start (forty characters, shortened further to fit the
+    // legend's width) and its count: the last layout made for the row is the one drawn.
+    for (UINT nClass = 0; nClass < 12; ++nClass) {
+        const std::string name = "Class" + std::string(1, static_cast<char>('a' + nClass));
+        std::string shown;
+        for (const pt::Call& c : CallsOf(calls, "CreateTextLayout"))
+            if (c.text.find("text=" + name) == 0)
+                shown = c.text;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(0u, shown.find("text=" + name + std::string(20, static_cast<char>('A' + nClass))))
+            << shown;
+        EXPECT_NE(std::string::npos, shown.find("  1")) << shown;
+        EXPECT_LT(shown.size(), 80u) << "no more than the legend shows";
+    }
 
     // A new name shows at once.
     SetStyle(3, 0x202020, 0, 5.0f, "Scratch");
@@ -134,6 +142,28 @@ TEST_F(InspectionViewsTest, TheLegendConvertsEachNameOnceAndOnlyWhatItShows) {
     for (const pt::Call& c : CallsOf(calls, "CreateTextLayout"))
         found = found || c.text.find("text=Scratch  1") != std::string::npos;
     EXPECT_TRUE(found);
+}
+
+// A name too wide for the legend is shortened to what fits, with an ellipsis and its count,
+// on its own line inside the legend's box: nothing is drawn beyond the box or over the next
+// row.
+TEST_F(InspectionViewsTest, TheLegendDrawsAtMostWhatFits) {
+    SetStyle(1, 0x202020, 0, 5.0f, std::string(40, 'W').c_str());
+    SetStyle(2, 0x202020, 0, 5.0f, "Short");
+    const CDrawData_Defect defects[] = {MakeDefect(1, 1, 300, 300), MakeDefect(2, 2, 600, 600)};
+    m_map->SetDefects(defects, 2);
+    const pt::Image without = Frame();
+    m_map->SetLegendVisible(TRUE);
+    const std::vector<pt::Call> calls = PaintAndRecord();
+    const FrameDiff diff = CompareFrames(pt::CaptureWindow(m_map->GetSafeHwnd()), without, 0);
+    // Two rows of 16 pixels and the padding, 8 pixels from the top and the right.
+    EXPECT_LE(diff.bounds.bottom, 8 + 12 + 2 * 16);
+    EXPECT_LE(diff.bounds.right, 600 - 8);
+    std::string last;
+    for (const pt::Call& c : CallsOf(calls, "CreateTextLayout"))
+        if (c.text.find("text=WW") == 0)
+            last = c.text;
+    EXPECT_NE(std::string::npos, last.find("\xE2\x80\xA6  1")) << "shortened, its count kept: " << last;
 }
 
 // Each fixed corner puts the legend there; the automatic one covers no ruler label and the
