@@ -484,6 +484,45 @@ TEST_F(TilesTest, WideLinesMatchOneSurface) {
     }
 }
 
+// A horizontal or vertical line whose pen reaches beyond the target on both sides covers
+// every pixel across it, so on the target it is the rectangle between its caps: drawn on
+// one surface and in tiles, at pens from a few times the target to far beyond what cairo's
+// fixed point holds, it leaves exactly the pixels of that rectangle's fill.
+TEST_F(TilesTest, ALineWiderThanTheTargetIsTheFillBetweenItsCaps) {
+    static const struct {
+        const char* name;
+        float pen;
+    } cases[] = {{"5000 DIPs", 5000.0f}, {"1e7 DIPs", 1e7f}, {"1e30 DIPs", 1e30f}};
+    for (const auto& c : cases) {
+        for (bool flat : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (flat ? ", one surface" : ", tiles"));
+            auto lines = [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+                BrushOf red(l, kRed), grey(l, kGrey);
+                l->SetTransform(D2D1::Matrix3x2F(1.37f, 0, 0, 0.83f, 3.3f, 7.45f));
+                l->DrawLine({100.3f, 20.6f}, {100.3f, 150.35f}, red, c.pen);
+                l->DrawLine({30.2f, 70.1f}, {190.7f, 70.1f}, grey, c.pen);
+            };
+            auto fills = [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+                BrushOf red(l, kRed), grey(l, kGrey);
+                l->SetTransform(D2D1::Matrix3x2F(1.37f, 0, 0, 0.83f, 3.3f, 7.45f));
+                l->FillRectangle({-1000.0f, 20.6f, 1000.0f, 150.35f}, red);
+                l->FillRectangle({30.2f, -1000.0f, 190.7f, 1000.0f}, grey);
+            };
+            ID2D1Bitmap* a = Build(lines, flat);
+            ID2D1Bitmap* b = Build(fills, flat);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            std::vector<uint32_t> pa, pb;
+            int w = 0, h = 0;
+            ASSERT_TRUE(pt::ReadBitmap(a, pa, w, h));
+            ASSERT_TRUE(pt::ReadBitmap(b, pb, w, h));
+            EXPECT_EQ(FirstDifference(pa, pb, w), "");
+            SafeRelease(&a);
+            SafeRelease(&b);
+        }
+    }
+}
+
 TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
     const int columns = (int(kDipW) * int(kDensity) + kTile - 1) / kTile;
     const int rows = (int(kDipH) * int(kDensity) + kTile - 1) / kTile;

@@ -27,6 +27,8 @@ void Canvas::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, SolidColorBrus
         cairo_move_to(cr, point0.x, point0.y);
         cairo_line_to(cr, point1.x, point1.y);
     };
+    if (rectilinear)
+        strokeWidth = WidthOnTarget(point0, point1, strokeWidth);
     BoxShape shape;
     if (rectilinear && m_tiles) {
         if (StrokedLine(m, point0, point1, strokeWidth, &shape)) {
@@ -75,6 +77,24 @@ bool Canvas::PaintWideLine(const BoxShape& shape, SolidColorBrush* brush, const 
         PixelBox{covered.x1, covered.y0, box.x1, covered.y1}.Intersect(box)};
     PaintBoxes(shape, brush, strips, 4);
     return true;
+}
+
+FLOAT Canvas::WidthOnTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidth) const {
+    const cairo_matrix_t& m = m_deviceMatrix;
+    const bool horizontal = p0.y == p1.y, vertical = p0.x == p1.x;
+    if (horizontal == vertical || !(strokeWidth > 0) || !std::isfinite(strokeWidth))
+        return strokeWidth;
+    // Across the line: the pen's half width in pixels, and how far the target reaches from
+    // the line's centre, with a few pixels to spare.
+    const double scale = horizontal ? std::fabs(m.yy) : std::fabs(m.xx);
+    const double centre = horizontal ? m.yy * p0.y + m.y0 : m.xx * p0.x + m.x0;
+    const double extent = horizontal ? m_pixelHeight : m_pixelWidth;
+    const double needed = (std::max)(std::fabs(centre), std::fabs(extent - centre)) + 4.0;
+    const double half = 0.5 * strokeWidth * scale;
+    if (!(half > needed) || !std::isfinite(needed) || !(scale > 0))
+        return strokeWidth;
+    const double width = 2.0 * needed / scale;
+    return width < strokeWidth ? static_cast<FLOAT>(width) : strokeWidth;
 }
 
 bool Canvas::LineCoversTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidth) const {

@@ -248,6 +248,12 @@ private:
     // one colour, as a fill gives them, and only the tiles along its edges get pixels.
     // False, having drawn nothing, when it covers no tile whole, or as PaintBoxes.
     bool PaintWideLine(const BoxShape& shape, SolidColorBrush* brush, const PixelBox& box);
+    // The pen a horizontal or vertical segment from `p0` to `p1` stroked `strokeWidth` wide
+    // needs on the target: one that reaches beyond the target across the line on both
+    // sides covers every pixel across as any wider one does, so a wider pen (1e30 DIPs,
+    // beyond what its edges could be drawn at) is narrowed to that; the caps, where the
+    // segment ends, stay where they are.
+    FLOAT WidthOnTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidth) const;
     // Whether a horizontal or vertical segment from `p0` to `p1` stroked `strokeWidth` wide
     // covers every pixel of the target with a pixel to spare on each side, so that it is a
     // fill of the whole target (a pen beyond the range in which its edges could be drawn).
