@@ -304,9 +304,18 @@ void ShortenRow(IDWriteFactory* pDWriteFactory, IDWriteTextFormat* pFormat, Lege
 // class's name too wide for its line is shortened, so that the legend draws at most what
 // fits in it.
 FLOAT LayOutRows(IDWriteFactory* pDWriteFactory, IDWriteTextFormat* pFormat,
-                 std::vector<LegendRow>& rows) {
+                 const CLegendNames* pNames, std::vector<LegendRow>& rows) {
     FLOAT fTextWidth = 0.0f;
     for (size_t i = 0; i < rows.size(); ++i) {
+        // A row an earlier paint shortened is laid out as it was shortened.
+        const LegendText* pShort = pNames != NULL ? pNames->Shortened(rows[i].strText) : NULL;
+        if (pShort != NULL) {
+            try {
+                rows[i].strText = *pShort;
+                rows[i].nName = 0;
+            } catch (const std::bad_alloc&) {
+            }
+        }
         if (pDWriteFactory->CreateTextLayout(
                 rows[i].strText.c_str(), static_cast<UINT32>(rows[i].strText.size()), pFormat,
                 kLegendMaxTextWidth, kLegendRowHeight, &rows[i].pLayout) != S_OK) {
@@ -316,9 +325,12 @@ FLOAT LayOutRows(IDWriteFactory* pDWriteFactory, IDWriteTextFormat* pFormat,
         FLOAT fWidth = 0.0f;
         if (!FitsRow(rows[i].pLayout, fWidth) && rows[i].nName > 1) {
             try {
+                const LegendText strRow = rows[i].strText;
                 ShortenRow(pDWriteFactory, pFormat, rows[i]);
+                if (pNames != NULL && rows[i].strText != strRow)
+                    pNames->KeepShortened(strRow, rows[i].strText);
             } catch (const std::bad_alloc&) {
-                // The row keeps its first layout.
+                // The row keeps the layout it has.
             }
             FitsRow(rows[i].pLayout, fWidth);
         }
@@ -374,10 +386,25 @@ bool CLegendNames::Set(UINT nClass, const CString& strName) {
             it->second.swap(text);
         else
             m_vecText.insert(it, std::make_pair(nClass, text));
+        m_vecShort.clear();
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
+}
+
+const LegendText* CLegendNames::Shortened(const LegendText& strRow) const {
+    for (size_t i = 0; i < m_vecShort.size(); ++i)
+        if (m_vecShort[i].first == strRow)
+            return &m_vecShort[i].second;
+    return NULL;
+}
+
+void CLegendNames::KeepShortened(const LegendText& strRow, const LegendText& strShort) const {
+    // The legend shows a dozen rows: more than that many kept means the counts moved on.
+    if (m_vecShort.size() >= 4 * kLegendRows)
+        m_vecShort.clear();
+    m_vecShort.push_back(std::make_pair(strRow, strShort));
 }
 
 const LegendText* CLegendNames::Find(UINT nClass) const {
@@ -431,7 +458,7 @@ void DrawClassLegend(ID2D1RenderTarget* pRenderTarget, ID2D1Factory* pD2DFactory
         SafeRelease(&pBrush);
         return;
     }
-    const FLOAT fTextWidth = LayOutRows(pDWriteFactory, pFormat, rows);
+    const FLOAT fTextWidth = LayOutRows(pDWriteFactory, pFormat, in.pNames, rows);
 
     const FLOAT fLead = kLegendSwatch + kLegendPadding;
     // Whole pixels, so that the box, its border and the swatches are crisp.

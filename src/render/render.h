@@ -109,9 +109,15 @@ public:
     bool Set(UINT nClass, const CString& strName);
     // The class's text, or null when it was never set.
     const LegendText* Find(UINT nClass) const;
+    // A row too wide for the legend, as it was shortened to fit (by the row's full text), so
+    // that later paints lay it out once; null when it was not shortened yet.
+    const LegendText* Shortened(const LegendText& strRow) const;
+    void KeepShortened(const LegendText& strRow, const LegendText& strShort) const;
 
 private:
     std::vector<std::pair<UINT, LegendText>> m_vecText; // by class number
+    // Paint-time memory of shortened rows, forgotten when a name changes (a few dozen at most).
+    mutable std::vector<std::pair<LegendText, LegendText>> m_vecShort;
 };
 
 // Where a paint-time box may go: the client, the plate on it, and what it should not cover

@@ -120,6 +120,8 @@ TEST_F(InspectionViewsTest, TheLegendConvertsEachNameOnceAndOnlyWhatItShows) {
         EXPECT_NE(-1.0, c.values[2]) << "a conversion to the end of a name at a paint";
         EXPECT_LE(c.values[2], kMostBytes);
     }
+    // The rows an earlier paint shortened to fit are laid out once each.
+    EXPECT_EQ(12u, CallsOf(calls, "CreateTextLayout").size());
     // Each row shows the name's start (forty characters, shortened further to fit the
     // legend's width) and its count: the last layout made for the row is the one drawn.
     for (UINT nClass = 0; nClass < 12; ++nClass) {
