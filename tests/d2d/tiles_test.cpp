@@ -484,6 +484,54 @@ TEST_F(TilesTest, WideLinesMatchOneSurface) {
     }
 }
 
+// Thousands of wide lines of one colour over each other (rulers of a tiny pitch and a wide
+// pen), with short wide ticks of another colour ending on a tile's edge: drawn in tiles they
+// give exactly the pixels of one surface, whether or not the colour composed over itself at
+// a partial coverage gives itself back (150 does, 191 and 1 do not), opaque or not.
+TEST_F(TilesTest, OverlappingWideLinesMatchOneSurface) {
+    const D2D1_COLOR_F kGrid = {150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1};
+    const D2D1_COLOR_F kLight = {191 / 255.0f, 191 / 255.0f, 191 / 255.0f, 1};
+    const D2D1_COLOR_F kDark = {1 / 255.0f, 2 / 255.0f, 4 / 255.0f, 1};
+    const struct {
+        const char* name;
+        D2D1_COLOR_F colour;
+        float pen, start, pitch; // DIPs
+        int count;
+    } cases[] = {
+        {"grey 150, pen 50, pitch 0.04", kGrid, 50, 3.3f, 0.04f, 400},
+        {"grey 191, pen 50, pitch 0.04", kLight, 50, 3.3f, 0.04f, 400},
+        {"1, 2, 4, pen 17.3, pitch 0.37", kDark, 17.3f, 3.3f, 0.37f, 400},
+        {"grey 150 at half opacity, pen 40", {kGrid.r, kGrid.g, kGrid.b, 0.5f}, 40, 3.3f, 0.13f,
+         400},
+        {"grey 150, pen 1000, pitch 0.1", kGrid, 1000, 3.3f, 0.1f, 400},
+        // Lines apart, each edge left as drawn over tiles that a line before left one colour.
+        // The edges fall where the colour composed over itself is not itself: 191 at a
+        // coverage of 2 and 253 (2/256 of a pixel from the edge), 1 at 127 and 128 (half).
+        {"grey 150, pen 17.3, pitch 23.7", kGrid, 17.3f, 3.3f, 23.7f, 12},
+        {"grey 191, pen 20, edges 2/256 into a pixel", kLight, 20, 35.248046875f, 25, 10},
+        {"1, 2, 4, pen 20, edges half a pixel in", kDark, 20, 10.125f, 25, 10},
+    };
+    const D2D1_COLOR_F black = {0, 0, 0, 1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneSurface(
+            [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+                BrushOf line(l, c.colour), tick(l, black);
+                l->FillRectangle({0, 0, kDipW, kDipH}, line);
+                // The ticks end on the first row of tiles' lower edge.
+                const float edge = float(kTile) / kDensity;
+                for (int i = 0; i < c.count; ++i) {
+                    const float x = c.start + i * c.pitch;
+                    l->DrawLine({x, edge}, {x, kDipH}, line, c.pen);
+                    l->DrawLine({x, edge}, {x, 0}, tick, c.pen);
+                    const float y = c.start + 1.8f + i * c.pitch;
+                    l->DrawLine({0, y}, {kDipW, y}, line, c.pen);
+                }
+            },
+            true);
+    }
+}
+
 // A horizontal or vertical line whose pen reaches beyond the target on both sides covers
 // every pixel across it, so on the target it is the rectangle between its caps: drawn on
 // one surface and in tiles, at pens from a few times the target to far beyond what cairo's
@@ -584,6 +632,29 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
          },
          2 * (columns + rows) + columns + rows, false,
          2L * (columns + rows) * kTile * (kTile / 2 + 4)},
+        // Lines of the fill's own colour (one that composed over itself gives itself back)
+        // leave its tiles one colour, however their edges cross them.
+        {"wide lines of the colour of the fill under them",
+         [](auto* l, auto*, auto*) {
+             const D2D1_COLOR_F grey = {150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1};
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, grey));
+             for (int i = 0; i < 20; ++i) {
+                 l->DrawLine({30.3f + 7.1f * i, 0}, {30.3f + 7.1f * i, kDipH}, BrushOf(l, grey),
+                             45.3f);
+                 l->DrawLine({0, 20.6f + 5.3f * i}, {kDipW, 20.6f + 5.3f * i}, BrushOf(l, grey),
+                             0.7f);
+             }
+         },
+         0, true},
+        // A wide black tick from the top down to the first row of tiles' lower edge: it covers
+        // those tiles whole but the two along its sides, and reaches no tile of the next row.
+        {"a wide tick ending on a tile's edge",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+             l->DrawLine({100.3f, float(kTile) / kDensity}, {100.3f, 0},
+                         BrushOf(l, D2D1_COLOR_F{0, 0, 0, 1}), 50.0f);
+         },
+         2, false},
         {"a transparent clear after a drawing",
          [](auto* l, auto*, auto*) {
              l->DrawEllipse(D2D1::Ellipse({150, 100}, 100, 60), BrushOf(l, kRed), 3.0f);

@@ -285,6 +285,12 @@ BoxColour ColourOf(double r, double g, double b, double a) {
     c.pixel = (alpha >> 8) << 24 | (component(r * a) >> 8) << 16 | (component(g * a) >> 8) << 8 |
               component(b * a) >> 8;
     c.opaque = alpha >= 0xFF00u;
+    c.keepsItself = c.opaque;
+    for (int shift = 0; shift < 32 && c.keepsItself; shift += 8) {
+        const uint32_t v = (c.pixel >> shift) & 0xFFu;
+        for (uint32_t cover = 1; cover < 255 && c.keepsItself; ++cover)
+            c.keepsItself = (Mul2(v, cover, 0x7F) + Mul2(v, 255 - cover, 0x7F)) == v;
+    }
     return c;
 }
 

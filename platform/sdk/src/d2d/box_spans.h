@@ -55,6 +55,10 @@ bool StrokedLine(const cairo_matrix_t& m, D2D1_POINT_2F p0, D2D1_POINT_2F p1, fl
 struct BoxColour {
     uint32_t pixel = 0;
     bool opaque = false;
+    // Composed at any coverage over a pixel already holding it, this (opaque) colour gives
+    // that pixel back unchanged: true for most colours, but cairo's rounding of the two
+    // shares loses one for some channel values.
+    bool keepsItself = false;
 };
 // From the components cairo is given (each in [0, 1]).
 BoxColour ColourOf(double r, double g, double b, double a);

@@ -120,14 +120,23 @@ bool Canvas::PaintBoxes(const BoxShape& shape, SolidColorBrush* brush, const Pix
                         int count) {
     if (!m_tiles || !m_clips.empty() || m_antialiasMode != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
         return false;
-    // As Render clips them, to the target.
+    // As Render clips them, to the target, and to the pixels the shape reaches at all: the
+    // callers' boxes allow for rounding, and a tile that only that margin meets (a tick
+    // ending on a tile's edge, beside tiles a wide line left one colour) would otherwise be
+    // given pixels for no change.
     PixelBox clipped[4];
     count = std::min(count, 4);
+    const PixelBox reached = shape.Pixels().Intersect(PixelBox::Whole(m_pixelWidth, m_pixelHeight));
     for (int i = 0; i < count; ++i)
-        clipped[i] = boxes[i].Intersect(PixelBox::Whole(m_pixelWidth, m_pixelHeight));
+        clipped[i] = boxes[i].Intersect(reached);
     const BoxColour& colour = brush->colour();
+    // Where earlier drawing left whole tiles of this opaque colour, drawing it again over
+    // them at any coverage changes no pixel: such tiles are passed over, which keeps
+    // thousands of overlapping wide lines from giving each tile pixels at every edge.
+    const uint32_t unchanged = colour.keepsItself ? colour.pixel : 0;
     const HRESULT hr = m_tiles->Paint(
-        clipped, count, [&](const PixelRows& rows) { PaintShape(shape, colour, rows); });
+        clipped, count, [&](const PixelRows& rows) { PaintShape(shape, colour, rows); },
+        unchanged);
     if (FAILED(hr))
         Fail(hr);
     return true;

@@ -96,8 +96,11 @@ public:
     template <class Fn> HRESULT Draw(const PixelBox* boxes, int count, const Fn& draw);
     // The same for drawing that writes the pixels itself: `paint(rows)` is called once for
     // each tile met, with all the pixels its surface holds (PixelRows, in the store's
-    // coordinates), and the surface is marked changed after.
-    template <class Fn> HRESULT Paint(const PixelBox* boxes, int count, const Fn& paint);
+    // coordinates), and the surface is marked changed after. A one-colour tile of the colour
+    // `unchanged` (not 0) is left as it is, without pixels: the caller knows its drawing gives
+    // such a tile's pixels back as they were (an opaque colour over itself).
+    template <class Fn>
+    HRESULT Paint(const PixelBox* boxes, int count, const Fn& paint, uint32_t unchanged = 0);
     // The tiles [c0, c1) x [r0, r1) become one colour (premultiplied; 0 makes them empty).
     void SetUniform(int c0, int r0, int c1, int r1, uint32_t colour);
     // For a drawing that is about to cover all of the empty or one-colour tile (column, row)
@@ -133,7 +136,9 @@ private:
     }
     // Every part of a tile that one of `boxes` meets holds pixels, then `reach(tile, column,
     // row)` runs once for each tile met (the common work of Draw and Paint).
-    template <class Fn> HRESULT Reach(const PixelBox* boxes, int count, const Fn& reach);
+    // Tiles of the one colour `unchanged` (not 0) are passed over.
+    template <class Fn>
+    HRESULT Reach(const PixelBox* boxes, int count, const Fn& reach, uint32_t unchanged = 0);
     // Makes `part` (pixels of the store, within the tile) valid pixels of `tile` holding
     // what they held; false without the memory.
     bool Materialise(Tile& tile, int column, int row, const PixelBox& part);
@@ -148,7 +153,11 @@ private:
     PixelBox m_content;
 };
 
-template <class Fn> HRESULT TileStore::Reach(const PixelBox* boxes, int count, const Fn& reach) {
+template <class Fn>
+HRESULT TileStore::Reach(const PixelBox* boxes, int count, const Fn& reach, uint32_t unchanged) {
+    auto passed = [unchanged](const Tile& t) {
+        return unchanged != 0 && t.kind == Kind::Uniform && t.colour == unchanged;
+    };
     // First every part the boxes reach holds pixels, then each tile reached is visited once,
     // however many boxes reach it.
     for (int i = 0; i < count; ++i) {
@@ -157,7 +166,8 @@ template <class Fn> HRESULT TileStore::Reach(const PixelBox* boxes, int count, c
             continue;
         for (int r = r0; r < r1; ++r)
             for (int c = c0; c < c1; ++c)
-                if (!Materialise(At(c, r), c, r, TileBox(c, r).Intersect(boxes[i])))
+                if (!passed(At(c, r)) &&
+                    !Materialise(At(c, r), c, r, TileBox(c, r).Intersect(boxes[i])))
                     return E_OUTOFMEMORY;
     }
     if (++m_visit == 0) {
@@ -172,7 +182,7 @@ template <class Fn> HRESULT TileStore::Reach(const PixelBox* boxes, int count, c
         for (int r = r0; r < r1; ++r) {
             for (int c = c0; c < c1; ++c) {
                 Tile& t = At(c, r);
-                if (t.visit == m_visit)
+                if (t.visit == m_visit || passed(t))
                     continue;
                 t.visit = m_visit;
                 m_content.Add(TileBox(c, r));
@@ -187,7 +197,8 @@ template <class Fn> HRESULT TileStore::Draw(const PixelBox* boxes, int count, co
     return Reach(boxes, count, [&](Tile& t, int, int) { draw(t.pixels); });
 }
 
-template <class Fn> HRESULT TileStore::Paint(const PixelBox* boxes, int count, const Fn& paint) {
+template <class Fn>
+HRESULT TileStore::Paint(const PixelBox* boxes, int count, const Fn& paint, uint32_t unchanged) {
     return Reach(boxes, count, [&](Tile& t, int c, int r) {
         cairo_surface_t* s = t.pixels.surface;
         cairo_surface_flush(s);
@@ -196,7 +207,7 @@ template <class Fn> HRESULT TileStore::Paint(const PixelBox* boxes, int count, c
             cairo_image_surface_get_data(s), static_cast<size_t>(cairo_image_surface_get_stride(s)),
             PixelBox{x0, y0, x0 + (t.valid.x1 - t.valid.x0), y0 + (t.valid.y1 - t.valid.y0)}});
         cairo_surface_mark_dirty(s);
-    });
+    }, unchanged);
 }
 
 } // namespace platform::d2d
