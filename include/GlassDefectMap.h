@@ -355,6 +355,10 @@ protected:
     // Drawn at paint time over the cached layers: the highlight ring and the legend.
     void DrawDefectHighlight(ID2D1RenderTarget* pRenderTarget);
     void DrawDefectLegend(ID2D1RenderTarget* pRenderTarget);
+    // The background and the static layers from one composed copy, for a control with
+    // defects; FALSE when the layers must be drawn one by one.
+    bool DrawFlatLayer(ID2D1RenderTarget* pRenderTarget);
+    void NoteStaticLayers();
 
 public:
     // Navigation. The view centre is the glass point shown at the centre of the client

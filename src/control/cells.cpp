@@ -82,6 +82,7 @@ void CGlassDefectMap::ReleaseLayer(int nLayer) {
     default:
         return;
     }
+    SafeRelease(&m_pState->m_pFlatLayer);
     if (m_hWnd != NULL)
         ::InvalidateRect(m_hWnd, NULL, FALSE);
 }

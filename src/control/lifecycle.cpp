@@ -91,6 +91,7 @@ CGlassDefectMap::~CGlassDefectMap() {
     // Bitmaps before the render target that made them, the render target before the
     // factories, and COM last, once nothing of the control holds a COM object.
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pFlatLayer);
     ReleaseDeviceResources(&m_pDefectLayer, &m_pCellLayer, &m_pGlassLayer, &m_pRenderTarget);
     SafeRelease(&m_pDWriteFactory);
     SafeRelease(&m_pD2DFactory);
@@ -147,6 +148,7 @@ void CGlassDefectMap::InitGlassDefectMap() {
     // A second creation replaces the render target; bitmaps made with the old one cannot
     // be drawn on the new one, so they go first.
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pFlatLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
 
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
@@ -154,6 +156,7 @@ void CGlassDefectMap::InitGlassDefectMap() {
 
 void CGlassDefectMap::ReleaseAllLayers() {
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pFlatLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, NULL);
 
     // Every paint clears and redraws the whole client area, so nothing needs erasing.

@@ -22,7 +22,9 @@ public:
           m_bComInitialized(FALSE), m_bDeviceRecovered(FALSE), m_pMouseForward(NULL),
           m_nWorkerThreads(0),
           m_nRulerPitchMode(GDM_PITCH_FIXED), m_bScaleBar(FALSE), m_bMinimumMark(FALSE),
-          m_nLegendCorner(1), m_fDensityCell(0.0f), m_fDensityShown(0.0f) {}
+          m_nLegendCorner(1), m_fDensityCell(0.0f), m_fDensityShown(0.0f), m_pFlatLayer(NULL),
+          m_bFlatLayerAllowed(TRUE), m_bFlatKnown(FALSE), m_nFlatBackColor(0), m_nFlatShown(0),
+          m_pFlatGlass(NULL), m_pFlatCell(NULL), m_pFlatDefect(NULL) {}
     CGlassDefectMapState(const CGlassDefectMapState&) = delete;
     CGlassDefectMapState& operator=(const CGlassDefectMapState&) = delete;
 
@@ -60,4 +62,18 @@ public:
     float m_fDensityShown; // the side the density layer last built counted per; 0: pixels
     CLegendNames m_legendNames; // the legend's text of each class's name
     std::vector<D2D1_RECT_F> m_vecLabelBox; // the boxes of the labels in m_pLabelLayer
+    // The background and the glass, cell and defect layers composed once at the client's
+    // pixels, so that a repaint for the ring, the selection, the band or the tooltip draws
+    // one bitmap instead of every layer again. Made only for a control with defects; what it
+    // was made from is kept to tell when it no longer matches (it is also released with any
+    // layer). What the layers were at the last paint that drew them one by one is kept
+    // to tell when they are unchanged; the pointers are compared, never used.
+    ID2D1Bitmap* m_pFlatLayer;
+    BOOL m_bFlatLayerAllowed; // FALSE: every paint draws each layer (to compare the two)
+    BOOL m_bFlatKnown;        // the fields below were noted by a paint
+    UINT m_nFlatBackColor;
+    int m_nFlatShown; // the shown layers, one bit each
+    const ID2D1Bitmap* m_pFlatGlass;
+    const ID2D1Bitmap* m_pFlatCell;
+    const ID2D1Bitmap* m_pFlatDefect;
 };

@@ -22,12 +22,16 @@ void CGlassDefectMap::OnPaint() {
         if (m_pRenderTarget->GetAntialiasMode() != D2D1_ANTIALIAS_MODE_PER_PRIMITIVE)
             m_pRenderTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
 
-        if (m_bShowGlassLayer)
+        // A control with defects composes its static layers once and draws that copy;
+        // every other control draws each layer, as it always has.
+        const bool bFlat = DrawFlatLayer(m_pRenderTarget);
+        if (m_bShowGlassLayer && !bFlat)
             DrawGlassLayer(m_pRenderTarget, &m_rcClient);
-        if (m_bShowCellLayer)
+        if (m_bShowCellLayer && !bFlat)
             DrawCellLayer(m_pRenderTarget, &m_rcClient);
         if (m_bShowDefectLayer) {
-            DrawDefectLayer(m_pRenderTarget, &m_rcClient);
+            if (!bFlat)
+                DrawDefectLayer(m_pRenderTarget, &m_rcClient);
             // The selected defects' outlines, under the highlight's ring.
             m_pState->m_interaction.PaintSelection(m_pRenderTarget, m_pState->m_defects,
                                                    m_matTransform, m_szScale, m_szClientPixel,
@@ -35,6 +39,8 @@ void CGlassDefectMap::OnPaint() {
                                                    m_pState->m_bMinimumMark != FALSE);
             DrawDefectHighlight(m_pRenderTarget);
         }
+        if (!bFlat)
+            NoteStaticLayers();
         // The readable rulers' labels, over everything the plate carries; nothing at all
         // in the classic style.
         DrawLabelLayer(m_pRenderTarget, &m_rcClient);
@@ -67,6 +73,7 @@ void CGlassDefectMap::OnPaint() {
         return;
     }
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
+    SafeRelease(&m_pState->m_pFlatLayer);
     SafeRelease(&m_pState->m_interaction.pSelectionLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
@@ -118,4 +125,72 @@ void CGlassDefectMap::DrawDefectLayer(ID2D1RenderTarget* pRenderTarget,
     }
     pRenderTarget->DrawBitmap(m_pDefectLayer, prcDest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                               NULL);
+}
+
+namespace {
+
+// The shown layers, one bit each.
+int ShownLayers(BOOL bGlass, BOOL bCell, BOOL bDefect) {
+    return (bGlass ? 1 : 0) | (bCell ? 2 : 0) | (bDefect ? 4 : 0);
+}
+
+} // namespace
+
+bool CGlassDefectMap::DrawFlatLayer(ID2D1RenderTarget* pRenderTarget) {
+    CGlassDefectMapState& state = *m_pState;
+    // Only where paint-time overlays come and go over unchanged layers: a highlighted
+    // defect, or the pointer's hover, tooltip, band and notifications turned on. Any other
+    // control paints, call for call, as it always has.
+    const bool bOverlays = state.m_nHighlightDefect >= 0 || state.m_interaction.Active();
+    const int nShown = ShownLayers(m_bShowGlassLayer, m_bShowCellLayer, m_bShowDefectLayer);
+    const bool bPresent = (!m_bShowGlassLayer || m_pGlassLayer != NULL) &&
+                          (!m_bShowCellLayer || m_pCellLayer != NULL) &&
+                          (!m_bShowDefectLayer || m_pDefectLayer != NULL);
+    // What the layers were when the last paint drew them: a layer released since is NULL
+    // here, so equal pointers are the same bitmaps, unchanged.
+    const bool bSame = state.m_bFlatKnown && state.m_nFlatBackColor == m_nMapBackColor &&
+                       state.m_nFlatShown == nShown && state.m_pFlatGlass == m_pGlassLayer &&
+                       state.m_pFlatCell == m_pCellLayer && state.m_pFlatDefect == m_pDefectLayer;
+    if (!state.m_bFlatLayerAllowed || state.m_defects.Index() == NULL || !bOverlays ||
+        !bPresent || !bSame) {
+        SafeRelease(&state.m_pFlatLayer);
+        return false;
+    }
+    // The copy is made once the layers have been drawn unchanged twice in a row, so that a
+    // zoom or a pan, whose layers change at every step, never pays for one.
+    if (state.m_pFlatLayer == NULL) {
+        ID2D1BitmapRenderTarget* pFlatTarget = NULL;
+        // Without memory for the copy the layers are drawn one by one, as before.
+        if (!BeginLayerBuild(pRenderTarget, m_szClient, m_szClientPixel, m_szClientPixel,
+                             &pFlatTarget))
+            return false;
+        // The same steps as the window's paint, in the same order, onto pixels of the same
+        // size, so that the copy holds what the window would.
+        pFlatTarget->Clear(CDrawData::ConvertColor(m_nMapBackColor, 1.0f));
+        if (m_bShowGlassLayer)
+            DrawGlassLayer(pFlatTarget, &m_rcClient);
+        if (m_bShowCellLayer)
+            DrawCellLayer(pFlatTarget, &m_rcClient);
+        if (m_bShowDefectLayer)
+            DrawDefectLayer(pFlatTarget, &m_rcClient);
+        EndLayerBuild(&pFlatTarget, &state.m_pFlatLayer);
+        if (state.m_pFlatLayer == NULL)
+            return false;
+    }
+    pRenderTarget->DrawBitmap(state.m_pFlatLayer, &m_rcClient, 1.0f,
+                              D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, NULL);
+    return true;
+}
+
+void CGlassDefectMap::NoteStaticLayers() {
+    // Noted only while the overlays are on, so that the first paint of a ring or of the
+    // pointer's hover still draws the layers as before and makes nothing.
+    CGlassDefectMapState& state = *m_pState;
+    state.m_bFlatKnown = state.m_defects.Index() != NULL &&
+                         (state.m_nHighlightDefect >= 0 || state.m_interaction.Active());
+    state.m_nFlatBackColor = m_nMapBackColor;
+    state.m_nFlatShown = ShownLayers(m_bShowGlassLayer, m_bShowCellLayer, m_bShowDefectLayer);
+    state.m_pFlatGlass = m_pGlassLayer;
+    state.m_pFlatCell = m_pCellLayer;
+    state.m_pFlatDefect = m_pDefectLayer;
 }

@@ -576,12 +576,19 @@ TEST_F(InteractionTest, TheBandIsOnTheFrameAndTheCursorsFollowTheGesture) {
     EnableAll();
     Run({RPress(150, 100), Move(270, 180)});
     EXPECT_EQ(::GetCursor(), ::LoadCursor(NULL, IDC_CROSS));
+    // No layer is rebuilt; the one target the paint may make is the composed copy of the
+    // unchanged layers that the band's repaints are drawn from.
+    const ID2D1Bitmap* layers[] = {m_map->m_pGlassLayer, m_map->m_pCellLayer,
+                                   m_map->m_pDefectLayer};
     platform::testing::StartJournal();
     Paint(*m_map);
     platform::testing::StopJournal();
     const std::vector<std::string> ops = platform::testing::JournalOps();
-    EXPECT_EQ(0, std::count(ops.begin(), ops.end(), "CreateCompatibleRenderTarget"))
+    EXPECT_GE(1, std::count(ops.begin(), ops.end(), "CreateCompatibleRenderTarget"))
         << "the band rebuilt a layer";
+    EXPECT_EQ(layers[0], m_map->m_pGlassLayer);
+    EXPECT_EQ(layers[1], m_map->m_pCellLayer);
+    EXPECT_EQ(layers[2], m_map->m_pDefectLayer);
     const pt::Image frame = pt::CaptureWindow(m_map->GetSafeHwnd());
     // The outline's pixels are the band's blue; inside, the wash lets the map show through.
     const uint32_t kBlue = 0xFF0078D7;

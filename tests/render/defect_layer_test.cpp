@@ -226,6 +226,125 @@ TEST_F(DefectLayerTest, TheHighlightRingIsDrawnOverTheCachedLayers) {
     EXPECT_TRUE(CallsOf(PaintAndRecord(), "DrawEllipse").empty());
 }
 
+// A ring moved over unchanged layers is drawn over one composed copy of them; the frame must
+// be the one drawing every layer gives, pixel for pixel, in every kind of scene. The copy is
+// made at the second such repaint and drawn from then on; the same frames are then painted
+// with the copy turned off.
+TEST_F(DefectLayerTest, ARingRepaintFromTheComposedLayersIsTheFrameOfEveryLayerDrawn) {
+    std::vector<CDrawData_Defect> defects;
+    for (int i = 0; i < 400; ++i)
+        defects.push_back(MakeDefect(i, static_cast<UINT>(i % 5), 40.0f + (i % 20) * 70.3f,
+                                     35.0f + (i / 20) * 61.7f, i % 9 == 0 ? 30.0f : 0.0f,
+                                     i % 9 == 0 ? 18.0f : 0.0f));
+    CDrawData cell;
+    cell.m_nFillColor = 0x40A060;
+    cell.m_fFillOpacity = 0.45f;
+    cell.m_nLineColor = 0x203040;
+    cell.m_fLineWidth = 2.0f;
+    cell.m_rcDraw = D2D1::RectF(200, 150, 900, 700);
+    const struct {
+        const char* name;
+        std::function<void(CTestMap&)> scene;
+    } scenes[] = {
+        {"marks", [](CTestMap&) {}},
+        {"density", [](CTestMap& m) { m.SetDefectViewMode(GDM_DEFECTS_DENSITY); }},
+        {"readable labels", [](CTestMap& m) { m.SetRulerStyle(GDM_RULERS_READABLE); }},
+        {"legend and scale bar",
+         [](CTestMap& m) {
+             m.SetLegendVisible(TRUE);
+             m.SetScaleBarVisible(TRUE);
+         }},
+        {"a selection", [](CTestMap& m) { m.SetSelectedDefects({1, 2, 3, 40, 41, 200}); }},
+        {"origin top right, zoomed",
+         [](CTestMap& m) {
+             CDrawData_Glass glass;
+             glass.m_nOriginCorner = 1;
+             m.SetDrawData_Glass(glass);
+             m.SetMapZoomLevel(1.6f);
+         }},
+        {"origin bottom left", [](CTestMap& m) {
+             CDrawData_Glass glass;
+             glass.m_nOriginCorner = 2;
+             m.SetDrawData_Glass(glass);
+         }},
+        {"a dark background", [](CTestMap& m) { m.SetMapBackColor(0x202830); }},
+        {"translucent cells, no glass",
+         [&cell](CTestMap& m) {
+             m.SetCells({cell});
+             m.SetLayerVisible(GDM_LAYER_GLASS, FALSE);
+         }},
+        {"the pointer's notifications on", [](CTestMap& m) { m.SetNotifyMask(GDM_NOTIFY_ALL); }},
+    };
+    for (const auto& c : scenes) {
+        SCOPED_TRACE(c.name);
+        m_map.reset(new CTestMap());
+        ASSERT_TRUE(CreateControl(*m_map, *m_host, 600, 400));
+        m_map->SetDefects(defects.data(), defects.size());
+        c.scene(*m_map);
+        m_map->ReleaseAllLayers();
+        const int rings[] = {0, 57, 133, 57};
+        std::vector<pt::Image> composed;
+        for (int ring : rings) {
+            m_map->SetHighlightDefect(ring);
+            composed.push_back(Frame());
+        }
+        ASSERT_NE(nullptr, m_map->m_pState->m_pFlatLayer) << "the copy was not made";
+        m_map->m_pState->m_bFlatLayerAllowed = FALSE;
+        for (size_t i = 0; i < 4; ++i) {
+            m_map->SetHighlightDefect(rings[i]);
+            EXPECT_TRUE(FramesMatch(composed[i], Frame(), 0,
+                                    "flat_" + FileSafe(c.name) + "_" + std::to_string(i)));
+        }
+        EXPECT_EQ(nullptr, m_map->m_pState->m_pFlatLayer);
+        // The comparison sees a ring in another place (density mode draws none).
+        if (std::string(c.name) != "density") {
+            EXPECT_GT(CompareFrames(composed[1], composed[2], 0).count, 0);
+        }
+    }
+}
+
+// Whatever the copy was made from changes after it was made, the next ring repaints show
+// the change: the background, a layer hidden, the view (every layer released), a new list.
+TEST_F(DefectLayerTest, TheComposedLayersFollowWhatTheyWereMadeFrom) {
+    std::vector<CDrawData_Defect> defects;
+    for (int i = 0; i < 50; ++i)
+        defects.push_back(MakeDefect(i, static_cast<UINT>(i % 3), 60.0f + i * 27.0f,
+                                     100.0f + (i % 7) * 150.0f));
+    m_map->SetDefects(defects.data(), defects.size());
+    const struct {
+        const char* name;
+        std::function<void(CTestMap&)> change;
+    } changes[] = {
+        {"the background", [](CTestMap& m) { m.SetMapBackColor(0x304050); }},
+        {"the cells hidden", [](CTestMap& m) { m.SetLayerVisible(GDM_LAYER_CELL, FALSE); }},
+        {"the glass hidden", [](CTestMap& m) { m.SetLayerVisible(GDM_LAYER_GLASS, FALSE); }},
+        {"a zoom", [](CTestMap& m) { m.SetMapZoomLevel(1.4f); }},
+        {"fewer defects", [&defects](CTestMap& m) { m.SetDefects(defects.data(), 20); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        m_map->m_pState->m_bFlatLayerAllowed = TRUE;
+        for (int ring : {3, 4, 3})
+            m_map->SetHighlightDefect(ring), Frame();
+        ASSERT_NE(nullptr, m_map->m_pState->m_pFlatLayer);
+        const pt::Image before = Frame();
+        c.change(*m_map);
+        std::vector<pt::Image> composed;
+        for (int ring : {4, 3, 4}) {
+            m_map->SetHighlightDefect(ring);
+            composed.push_back(Frame());
+        }
+        EXPECT_NE(nullptr, m_map->m_pState->m_pFlatLayer);
+        EXPECT_GT(CompareFrames(composed[1], before, 0).count, 0) << "the change is not seen";
+        m_map->m_pState->m_bFlatLayerAllowed = FALSE;
+        for (size_t i = 0; i < composed.size(); ++i) {
+            m_map->SetHighlightDefect(i == 1 ? 3 : 4);
+            EXPECT_TRUE(FramesMatch(composed[i], Frame(), 0,
+                                    "flat_change_" + FileSafe(c.name) + std::to_string(i)));
+        }
+    }
+}
+
 TEST_F(DefectLayerTest, TheLegendNamesAndCountsEachClassOverTheMap) {
     CDrawData_DefectClass scratch;
     scratch.m_strName = "Scratch";
