@@ -3,6 +3,7 @@
 #include <afxwin.h>
 
 #include "GlassDefectMap.h"
+#include "control/map_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,8 @@ size_t HeapBytesInUse() {
 class CDefectBenchMap : public CGlassDefectMap {
 public:
     bool HasTarget() const { return m_pRenderTarget != NULL; }
+    // FALSE: every repaint draws each cached layer again, as before the composed copy.
+    void AllowComposedLayers(BOOL bAllow) { m_pState->m_bFlatLayerAllowed = bAllow; }
 
     double TimeDefectLayer() {
         if (m_pDefectLayer) {
@@ -411,11 +414,14 @@ void PlatePanStep(benchmark::State& state, const PlateFigure& f) {
 
 // What a pointer move over the map costs the live view: the hit-test, the ring moved to the
 // defect found, and the paint. The pointer goes between two points over different defects.
-void PlateHoverStep(benchmark::State& state, const PlateFigure& f) {
+// With bLayers, every repaint draws each cached layer again (the figure before the
+// composed copy of the static layers).
+void PlateHoverStep(benchmark::State& state, const PlateFigure& f, bool bLayers) {
     const CorePin pin(f.cores);
     DefectScene* scene = PlateSceneFor(state, f, pin);
     if (!scene)
         return;
+    scene->map->AllowComposedLayers(bLayers ? FALSE : TRUE);
     scene->FindHitTestPoints();
     CPoint points[2];
     int found = 0, first = -1;
@@ -443,6 +449,7 @@ void PlateHoverStep(benchmark::State& state, const PlateFigure& f) {
     }
     scene->map->SetHighlightDefect(-1);
     scene->map->UpdateWindow();
+    scene->map->AllowComposedLayers(TRUE);
 }
 
 // The selection: kSelected defects of the plate selected, the selection changed to another
@@ -588,7 +595,9 @@ void RegisterPlate(const PlateFigure& f, bool all) {
         return;
     Register(name("pan_step"), f.size, weight, [f](benchmark::State& s) { PlatePanStep(s, f); });
     Register(name("hover_step"), f.size, Weight::Frame,
-             [f](benchmark::State& s) { PlateHoverStep(s, f); });
+             [f](benchmark::State& s) { PlateHoverStep(s, f, false); });
+    Register(name("hover_step_every_layer"), f.size, Weight::Frame,
+             [f](benchmark::State& s) { PlateHoverStep(s, f, true); });
     const struct {
         const char* name;
         bool hits;
