@@ -57,21 +57,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/capture/include/
   DESTINATION ${GDM_INSTALL_PLATFORM_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 
-install(EXPORT GlassDefectMapTargets
-  NAMESPACE GlassDefectMap::
-  FILE GlassDefectMapTargets.cmake
-  DESTINATION ${GDM_INSTALL_CMAKEDIR})
-
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/GlassDefectMapConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfig.cmake
-  INSTALL_DESTINATION ${GDM_INSTALL_CMAKEDIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfigVersion.cmake
-  VERSION ${PROJECT_VERSION}
-  COMPATIBILITY SameMinorVersion)
-install(FILES
-  ${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfig.cmake
-  ${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfigVersion.cmake
-  DESTINATION ${GDM_INSTALL_CMAKEDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/GlassDefectMapPackage.cmake)
 
 # pkg-config: paths relative to the file's own folder, so that an installed tree can be
 # moved as a whole and `cmake --install --prefix` may choose another prefix.

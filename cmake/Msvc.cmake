@@ -40,18 +40,5 @@ install(TARGETS GlassDefectMap
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/GlassDefectMap.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/GlassDefectMap)
-install(EXPORT GlassDefectMapTargets
-  NAMESPACE GlassDefectMap::
-  FILE GlassDefectMapTargets.cmake
-  DESTINATION ${GDM_INSTALL_CMAKEDIR})
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/GlassDefectMapConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfig.cmake
-  INSTALL_DESTINATION ${GDM_INSTALL_CMAKEDIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfigVersion.cmake
-  VERSION ${PROJECT_VERSION}
-  COMPATIBILITY SameMinorVersion)
-install(FILES
-  ${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfig.cmake
-  ${PROJECT_BINARY_DIR}/cmake/GlassDefectMapConfigVersion.cmake
-  DESTINATION ${GDM_INSTALL_CMAKEDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/GlassDefectMapPackage.cmake)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
