@@ -77,6 +77,8 @@ void CGlassDefectMap::ReleaseLayer(int nLayer) {
         SafeRelease(&m_pCellLayer);
         break;
     case GDM_LAYER_DEFECT:
+        // What the marks depend on changed: the next build draws them whole.
+        m_pState->m_bDefectPixelsKept = FALSE;
         SafeRelease(&m_pDefectLayer);
         break;
     default:

@@ -96,17 +96,38 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
         nThreads =
             static_cast<int>((std::min)(static_cast<size_t>(UsableProcessors()),
                                         1 + m_pState->m_defects.Count() / kDefectsPerThread));
-    const DefectLayerInputs in = {&m_pState->m_defects,
-                                  m_pState->m_nDefectViewMode,
-                                  m_matTransform,
-                                  m_szScale,
-                                  m_szClientPixel,
-                                  &m_pState->m_sprites,
-                                  nThreads,
-                                  m_pState->m_fDensityCell,
-                                  m_pState->m_bMinimumMark != FALSE};
-    BuildDefectLayer(pParentTarget, in, m_pState->m_vecDefectPixels, m_pState->m_nDensityPeak,
-                     m_pState->m_fDensityShown, &m_pDefectLayer);
+    // The marks are drawn under the transform the view was panned from by whole pixels,
+    // when it was (see m_matDefectRaster); any other view draws under its own from pixel 0.
+    CGlassDefectMapState& state = *m_pState;
+    const bool bMarks = state.m_nDefectViewMode != GDM_DEFECTS_DENSITY;
+    if (!bMarks || !state.m_bDefectViewKnown ||
+        !SameMatrix(state.m_matDefectFor, m_matTransform)) {
+        state.m_matDefectRaster = m_matTransform;
+        state.m_matDefectFor = m_matTransform;
+        state.m_nDefectOriginX = 0;
+        state.m_nDefectOriginY = 0;
+        state.m_bDefectViewKnown = TRUE;
+        state.m_bDefectPixelsKept = FALSE;
+    }
+    DefectLayerInputs in = {&state.m_defects,
+                            state.m_nDefectViewMode,
+                            state.m_matDefectRaster,
+                            m_szScale,
+                            m_szClientPixel,
+                            &state.m_sprites,
+                            nThreads,
+                            state.m_fDensityCell,
+                            state.m_bMinimumMark != FALSE};
+    in.nOriginX = state.m_nDefectOriginX;
+    in.nOriginY = state.m_nDefectOriginY;
+    in.bKept = state.m_bDefectPixelsKept && state.m_bStripPanAllowed;
+    in.nKeptX = state.m_nPixelsOriginX;
+    in.nKeptY = state.m_nPixelsOriginY;
+    state.m_bDefectPixelsKept =
+        BuildDefectLayer(pParentTarget, in, state.m_vecDefectPixels, state.m_nDensityPeak,
+                         state.m_fDensityShown, &m_pDefectLayer);
+    state.m_nPixelsOriginX = in.nOriginX;
+    state.m_nPixelsOriginY = in.nOriginY;
 }
 
 void CGlassDefectMap::UpdateLabelLayer(ID2D1RenderTarget* pParentTarget) {

@@ -149,12 +149,14 @@ void CGlassDefectMap::InitGlassDefectMap() {
     // be drawn on the new one, so they go first.
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     SafeRelease(&m_pState->m_pFlatLayer);
+    m_pState->m_bDefectPixelsKept = FALSE;
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
 
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
 }
 
 void CGlassDefectMap::ReleaseAllLayers() {
+    m_pState->m_bDefectPixelsKept = FALSE;
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     SafeRelease(&m_pState->m_pFlatLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, NULL);

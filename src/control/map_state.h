@@ -24,7 +24,11 @@ public:
           m_nRulerPitchMode(GDM_PITCH_FIXED), m_bScaleBar(FALSE), m_bMinimumMark(FALSE),
           m_nLegendCorner(1), m_fDensityCell(0.0f), m_fDensityShown(0.0f), m_pFlatLayer(NULL),
           m_bFlatLayerAllowed(TRUE), m_bFlatKnown(FALSE), m_nFlatBackColor(0), m_nFlatShown(0),
-          m_pFlatGlass(NULL), m_pFlatCell(NULL), m_pFlatDefect(NULL) {}
+          m_pFlatGlass(NULL), m_pFlatCell(NULL), m_pFlatDefect(NULL),
+          m_matDefectRaster(D2D1::Matrix3x2F::Identity()),
+          m_matDefectFor(D2D1::Matrix3x2F::Identity()), m_bDefectViewKnown(FALSE),
+          m_nDefectOriginX(0), m_nDefectOriginY(0), m_bDefectPixelsKept(FALSE),
+          m_nPixelsOriginX(0), m_nPixelsOriginY(0), m_bStripPanAllowed(TRUE) {}
     CGlassDefectMapState(const CGlassDefectMapState&) = delete;
     CGlassDefectMapState& operator=(const CGlassDefectMapState&) = delete;
 
@@ -76,4 +80,20 @@ public:
     const ID2D1Bitmap* m_pFlatGlass;
     const ID2D1Bitmap* m_pFlatCell;
     const ID2D1Bitmap* m_pFlatDefect;
+    // The view the defect layer's marks are drawn under. A pan by whole pixels (to within
+    // kPanPixelSlack) keeps the transform the layer was first drawn under and moves the
+    // layer's first pixel instead, so that the layer moved, with only the strips that came
+    // into view drawn anew, is the layer a full build gives: both draw under the same
+    // transform, and the whole pixels are integers. m_matDefectFor is the view transform
+    // that this is for; any other view draws under its own transform from pixel 0.
+    D2D1_MATRIX_3X2_F m_matDefectRaster;
+    D2D1_MATRIX_3X2_F m_matDefectFor;
+    BOOL m_bDefectViewKnown;
+    int m_nDefectOriginX, m_nDefectOriginY;
+    // m_vecDefectPixels holds the marks drawn under m_matDefectRaster from the pixel
+    // (m_nPixelsOriginX, m_nPixelsOriginY), and nothing they depend on has changed but the
+    // view's whole-pixel pans since: the next build moves them and draws only the strips.
+    BOOL m_bDefectPixelsKept;
+    int m_nPixelsOriginX, m_nPixelsOriginY;
+    BOOL m_bStripPanAllowed; // FALSE: every build draws the whole layer (to compare the two)
 };

@@ -27,6 +27,8 @@ void CGlassDefectMap::SetMapViewCenter(const D2D1_POINT_2F& ptGlass) {
     // beyond a float at a huge zoom) is refused, as ZoomAt and ZoomToRect refuse theirs. A
     // view that cannot be drawn already (no window yet, a zero zoom) is not the centre's
     // doing, and the centre is kept for when it can be.
+    CGlassDefectMapState& state = *m_pState;
+    bool bWholePixels = false;
     if (!bSameView) {
         ViewInputs in = {m_nScaleMode, m_fZoomLevel, m_szClient, m_ptScaleCenter, &m_drawGlass,
                          &ptShown};
@@ -36,11 +38,25 @@ void CGlassDefectMap::SetMapViewCenter(const D2D1_POINT_2F& ptGlass) {
         if (IsDrawableView(now.szScale, now.matTransform) &&
             !IsDrawableView(next.szScale, next.matTransform))
             return;
+        // A pan by whole pixels of the view the defect layer's marks were last drawn for
+        // keeps their transform, with the layer's first pixel moved, so that the next build
+        // moves the marks it holds and draws only what comes into view.
+        int nDx = 0, nDy = 0;
+        if (state.m_bDefectViewKnown && SameMatrix(state.m_matDefectFor, now.matTransform) &&
+            WholePixelPan(state.m_matDefectRaster, next.matTransform, nDx, nDy)) {
+            bWholePixels = true;
+            state.m_matDefectFor = next.matTransform;
+            state.m_nDefectOriginX = -nDx;
+            state.m_nDefectOriginY = -nDy;
+        }
     }
-    m_pState->m_ptViewCenter = ptGlass;
-    m_pState->m_bViewCenter = TRUE;
-    if (!bSameView)
+    state.m_ptViewCenter = ptGlass;
+    state.m_bViewCenter = TRUE;
+    if (!bSameView) {
+        const BOOL bKept = state.m_bDefectPixelsKept;
         ReleaseAllLayers();
+        state.m_bDefectPixelsKept = bWholePixels ? bKept : FALSE;
+    }
 }
 
 D2D1_POINT_2F CGlassDefectMap::GetMapViewCenter() const {

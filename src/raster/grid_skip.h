@@ -22,7 +22,8 @@ const double kGroupPixels = 16.0;
 class GridSkip {
 public:
     GridSkip(const DefectRasterScene& scene, const ClassTable& table, const Canvas& canvas)
-        : m_pIndex(scene.pIndex), m_matView(scene.matView), m_canvas(canvas) {
+        : m_pIndex(scene.pIndex), m_matView(scene.matView), m_canvas(canvas),
+          m_nOriginX(scene.nOriginX), m_nOriginY(scene.nOriginY) {
         // A mark reaches less than its sprite's side from its centre; a sized defect's box,
         // grown to a pixel and with its edge pixels, a pixel beyond its extent.
         int nSide = 0;
@@ -40,14 +41,16 @@ public:
             std::fabs(m_matView._12) * fCellX + std::fabs(m_matView._22) * fCellY;
         m_nGroupColumns = GroupSide(fPixelsX, m_pIndex->Columns());
         m_nGroupRows = GroupSide(fPixelsY, m_pIndex->Rows());
-        // Only the cells whose marks can reach the client are looked at: the client, grown
+        // Only the cells whose marks can reach the canvas are looked at: the canvas, grown
         // by the reach, back on the glass.
         const D2D1_MATRIX_3X2_F& m = m_matView;
         const double fDet = static_cast<double>(m._11) * m._22 - static_cast<double>(m._12) * m._21;
         GlassBox box = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
         for (int k = 0; k < 4; ++k) {
-            const double x = (k % 2 == 0 ? -m_fReach : canvas.Width() + m_fReach) - m._31;
-            const double y = (k / 2 == 0 ? -m_fReach : canvas.Height() + m_fReach) - m._32;
+            const double x =
+                m_nOriginX + (k % 2 == 0 ? -m_fReach : canvas.Width() + m_fReach) - m._31;
+            const double y =
+                m_nOriginY + (k / 2 == 0 ? -m_fReach : canvas.Height() + m_fReach) - m._32;
             const double gx = (x * m._22 - y * m._21) / fDet, gy = (y * m._11 - x * m._12) / fDet;
             box.x0 = (std::min)(box.x0, gx);
             box.x1 = (std::max)(box.x1, gx);
@@ -154,10 +157,13 @@ private:
         }
         if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
             return false;
-        x0 = (std::max)(0.0, std::floor(x0 - m_fReach));
-        y0 = (std::max)(0.0, std::floor(y0 - m_fReach));
-        x1 = (std::min)(static_cast<double>(m_canvas.Width()), std::ceil(x1 + m_fReach));
-        y1 = (std::min)(static_cast<double>(m_canvas.Height()), std::ceil(y1 + m_fReach));
+        // In the canvas's pixels.
+        x0 = (std::max)(0.0, std::floor(x0 - m_fReach) - m_nOriginX);
+        y0 = (std::max)(0.0, std::floor(y0 - m_fReach) - m_nOriginY);
+        x1 = (std::min)(static_cast<double>(m_canvas.Width()),
+                        std::ceil(x1 + m_fReach) - m_nOriginX);
+        y1 = (std::min)(static_cast<double>(m_canvas.Height()),
+                        std::ceil(y1 + m_fReach) - m_nOriginY);
         if (!(x0 < x1 && y0 < y1))
             return true;
         return m_canvas.BoxHidden(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
@@ -167,6 +173,7 @@ private:
     const CGlassDefectIndex* m_pIndex;
     D2D1_MATRIX_3X2_F m_matView;
     const Canvas& m_canvas;
+    int m_nOriginX, m_nOriginY;   // the layer's pixel that is the canvas's first
     double m_fReach = 0;          // pixels a mark reaches from its cell
     uint32_t m_nGroupColumns = 0; // cells per group each way; 0 without a grid
     uint32_t m_nGroupRows = 0;

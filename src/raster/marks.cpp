@@ -78,7 +78,7 @@ void MarkRasteriser::DrawBand(int nBand, const BandItem* p, const BandItem* pEnd
             BoxPixels px;
             if (ClipBox(SizedDefectBox(m_scene.pDefects[p->nSlot], m_matView,
                                        BoxLeastSide(static_cast<uint32_t>(p->y0))),
-                        m_nWidth, m_nHeight, px))
+                        m_scene.nOriginX, m_scene.nOriginY, m_nWidth, m_nHeight, px))
                 FillBox(m_canvas, m_table.ColorTable(static_cast<uint32_t>(p->y0)), px, y0, y1);
             continue;
         }
@@ -96,8 +96,8 @@ void MarkRasteriser::DrawBand(int nBand, const BandItem* p, const BandItem* pEnd
 // names the defect and its class, and the band finds its box again.
 void MarkRasteriser::AddBox(size_t n, uint32_t nSlot) {
     BoxPixels px;
-    if (!ClipBox(SizedDefectBox(m_scene.pDefects[n], m_matView, BoxLeastSide(nSlot)), m_nWidth,
-                 m_nHeight, px) ||
+    if (!ClipBox(SizedDefectBox(m_scene.pDefects[n], m_matView, BoxLeastSide(nSlot)),
+                 m_scene.nOriginX, m_scene.nOriginY, m_nWidth, m_nHeight, px) ||
         m_canvas.BoxHidden(px.ix0, px.iy0, px.ix1, px.iy1))
         return;
     const BandItem item = {0, static_cast<int32_t>(nSlot), static_cast<uint32_t>(n), kBoxItem};
@@ -137,12 +137,16 @@ void MarkRasteriser::ReadBlock(size_t nBlock) {
 }
 
 // The view and the quarter-pixel placement: a mark is placed when its biased edges lie
-// within the client's (a centre that is not finite is not); one just beside the client may
-// still be placed, and then draws nothing.
+// within the canvas's (a centre that is not finite is not); one just beside the canvas may
+// still be placed, and then draws nothing. The quarters are the layer's, those of the
+// view, and become the canvas's by whole pixels, so that a mark is placed alike wherever
+// the canvas lies.
 void MarkRasteriser::ViewBlock(size_t nBlock) {
     const D2D1_MATRIX_3X2_F matView = m_matView;
-    const float fLimitX = static_cast<float>(kPhases * m_nWidth + kQuarterBias);
-    const float fLimitY = static_cast<float>(kPhases * m_nHeight + kQuarterBias);
+    const int32_t nFirstX = kPhases * m_scene.nOriginX, nFirstY = kPhases * m_scene.nOriginY;
+    const float fFirstX = static_cast<float>(nFirstX), fFirstY = static_cast<float>(nFirstY);
+    const float fLimitX = static_cast<float>(nFirstX + kPhases * m_nWidth + kQuarterBias);
+    const float fLimitY = static_cast<float>(nFirstY + kPhases * m_nHeight + kQuarterBias);
     PlaceBlock& block = m_block;
     for (size_t k = 0; k < nBlock; ++k) {
         const float x = block.fX[k], y = block.fY[k];
@@ -150,11 +154,18 @@ void MarkRasteriser::ViewBlock(size_t nBlock) {
             (x * matView._11 + y * matView._21 + matView._31) * kPhases + block.fOffset[k];
         const float fy =
             (x * matView._12 + y * matView._22 + matView._32) * kPhases + block.fOffset[k];
-        // Without branches, so that the loop vectorises; only a placed centre is converted.
-        const bool bPlaced = (fx >= 0.0f) & (fy >= 0.0f) & (fx < fLimitX) & (fy < fLimitY);
+        // Without branches, so that the loop vectorises; only a placed centre is converted,
+        // rounded down (a canvas left of or above the layer's first pixel has negative
+        // quarters, which the conversion alone would round towards zero).
+        const bool bPlaced =
+            (fx >= fFirstX) & (fy >= fFirstY) & (fx < fLimitX) & (fy < fLimitY);
         const int32_t nPlaced = -static_cast<int32_t>(bPlaced);
-        block.nQx[k] = (static_cast<int32_t>(bPlaced ? fx : 0.0f) & nPlaced) | ~nPlaced;
-        block.nQy[k] = static_cast<int32_t>(bPlaced ? fy : 0.0f);
+        const float fPlacedX = bPlaced ? fx : fFirstX, fPlacedY = bPlaced ? fy : fFirstY;
+        int32_t nQx = static_cast<int32_t>(fPlacedX), nQy = static_cast<int32_t>(fPlacedY);
+        nQx -= static_cast<int32_t>(static_cast<float>(nQx) > fPlacedX);
+        nQy -= static_cast<int32_t>(static_cast<float>(nQy) > fPlacedY);
+        block.nQx[k] = ((nQx - nFirstX) & nPlaced) | ~nPlaced;
+        block.nQy[k] = nQy - nFirstY;
     }
 }
 
@@ -288,14 +299,17 @@ std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
                                                const ClassTable& table,
                                                const std::vector<int>& vecRow, int nChunks) {
     const int nWindows = static_cast<int>(vecRow.size()) - 1;
-    const float fHeight = static_cast<float>(scene.nHeight);
+    // The rows in the layer's pixels (the canvas's first being the layer's nOriginY).
+    const float fTop = static_cast<float>(scene.nOriginY);
+    const float fBottom = static_cast<float>(scene.nOriginY + static_cast<int>(scene.nHeight));
     const D2D1_MATRIX_3X2_F m = scene.matView;
     // lists[chunk][window]
     std::vector<std::vector<std::vector<uint32_t>>> vecLists(
         static_cast<size_t>(nChunks), std::vector<std::vector<uint32_t>>(nWindows));
     const auto windowOf = [&](float y) {
         int w = 0;
-        while (w + 1 < nWindows && y >= static_cast<float>(vecRow[static_cast<size_t>(w) + 1]))
+        while (w + 1 < nWindows &&
+               y >= static_cast<float>(vecRow[static_cast<size_t>(w) + 1] + scene.nOriginY))
             ++w;
         return w;
     };
@@ -325,10 +339,10 @@ std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
                 y0 = box.y0 - kWindowMargin;
                 y1 = box.y1 + kWindowMargin;
             }
-            if (!(y1 >= 0.0f && y0 < fHeight))
-                continue; // beside the client, or not a number
+            if (!(y1 >= fTop && y0 < fBottom))
+                continue; // beside the canvas, or not a number
             const int w1 = windowOf(y1);
-            for (int w = windowOf((std::max)(0.0f, y0)); w <= w1; ++w)
+            for (int w = windowOf((std::max)(fTop, y0)); w <= w1; ++w)
                 lists[static_cast<size_t>(w)].push_back(static_cast<uint32_t>(i));
         }
     });

@@ -67,6 +67,13 @@ struct DefectRasterScene {
     int nThreads;
     // Sized defects drawn no smaller than their class's mark (DrawnAsMark, SizedDefectBox).
     bool bMinimumMark = false;
+    // The pixel of the view's layer that the buffer's first pixel is: the buffer holds
+    // columns [nOriginX, nOriginX + nWidth) and rows [nOriginY, nOriginY + nHeight) of the
+    // layer the view gives, every pixel as that layer has it. A layer moved by whole pixels
+    // is then drawn again only where it was not before. (The marks alone: the density views
+    // are drawn whole, from 0; at most 2^20 pixels either way.)
+    int nOriginX = 0;
+    int nOriginY = 0;
 };
 
 // Draws every usable defect of a visible class in array order, later over earlier, into

@@ -119,11 +119,12 @@ void StampClipped(Canvas& canvas, const SpriteSet& set, const uint32_t* pColors,
 // edges cross.
 void FillBoxRows(Canvas& canvas, const uint32_t* pColors, const BoxPixels& px, int y0, int y1) {
     const int ix0 = px.ix0, ix1 = px.ix1;
-    const float fFirst = Overlap(px.x0, px.x1, ix0), fLast = Overlap(px.x0, px.x1, ix1 - 1);
+    const float fFirst = Overlap(px.x0, px.x1, ix0 + px.nOriginX),
+                fLast = Overlap(px.x0, px.x1, ix1 - 1 + px.nOriginX);
     // The pixels still to draw come from the masks, kChunk at a time, so that a box under
     // opaque marks or boxes costs a few mask reads per kChunk pixels of it.
     for (int y = y0; y < y1; ++y) {
-        const float fRow = Overlap(px.y0, px.y1, y);
+        const float fRow = Overlap(px.y0, px.y1, y + px.nOriginY);
         const unsigned nInner = static_cast<unsigned>(fRow * 255.0f + 0.5f);
         const unsigned nFirst = static_cast<unsigned>(fFirst * fRow * 255.0f + 0.5f);
         const unsigned nLast = static_cast<unsigned>(fLast * fRow * 255.0f + 0.5f);

@@ -33,23 +33,29 @@ inline float Overlap(float a, float b, int p) {
     return (std::min)(b, static_cast<float>(p + 1)) - (std::max)(a, static_cast<float>(p));
 }
 
-// The pixels a sized defect's box reaches within the client: columns [ix0, ix1) and rows
-// [iy0, iy1), with the box clipped to the client; false when it reaches none.
+// The pixels a sized defect's box reaches within the canvas: columns [ix0, ix1) and rows
+// [iy0, iy1) of the canvas, with the box clipped to it; false when it reaches none. The box
+// stays in the layer's pixels (those of the view, nOriginX and nOriginY being the canvas's
+// first), so that its edge pixels' coverage is the same wherever the canvas lies.
 struct BoxPixels {
     float x0, y0, x1, y1;
     int ix0, iy0, ix1, iy1;
+    int nOriginX, nOriginY;
 };
-inline bool ClipBox(const ClientBox& box, int nWidth, int nHeight, BoxPixels& px) {
-    px.x0 = (std::max)(box.x0, 0.0f);
-    px.x1 = (std::min)(box.x1, static_cast<float>(nWidth));
-    px.y0 = (std::max)(box.y0, 0.0f);
-    px.y1 = (std::min)(box.y1, static_cast<float>(nHeight));
+inline bool ClipBox(const ClientBox& box, int nOriginX, int nOriginY, int nWidth, int nHeight,
+                    BoxPixels& px) {
+    px.x0 = (std::max)(box.x0, static_cast<float>(nOriginX));
+    px.x1 = (std::min)(box.x1, static_cast<float>(nOriginX + nWidth));
+    px.y0 = (std::max)(box.y0, static_cast<float>(nOriginY));
+    px.y1 = (std::min)(box.y1, static_cast<float>(nOriginY + nHeight));
     if (!(px.x0 < px.x1 && px.y0 < px.y1))
         return false;
-    px.ix0 = static_cast<int>(std::floor(px.x0));
-    px.ix1 = static_cast<int>(std::ceil(px.x1));
-    px.iy0 = static_cast<int>(std::floor(px.y0));
-    px.iy1 = static_cast<int>(std::ceil(px.y1));
+    px.ix0 = static_cast<int>(std::floor(px.x0)) - nOriginX;
+    px.ix1 = static_cast<int>(std::ceil(px.x1)) - nOriginX;
+    px.iy0 = static_cast<int>(std::floor(px.y0)) - nOriginY;
+    px.iy1 = static_cast<int>(std::ceil(px.y1)) - nOriginY;
+    px.nOriginX = nOriginX;
+    px.nOriginY = nOriginY;
     return true;
 }
 

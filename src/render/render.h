@@ -84,14 +84,23 @@ struct DefectLayerInputs {
     int nThreads;                 // threads that share the marks' rows (1: the calling one)
     FLOAT fDensityCell;
     bool bMinimumMark;
+    // The marks' layer pixel that is the client's first (DefectRasterScene's origin).
+    int nOriginX = 0;
+    int nOriginY = 0;
+    // vecPixels holds the marks under the same view from the pixel (nKeptX, nKeptY): the
+    // part still on the client is moved, and only the rest drawn.
+    bool bKept = false;
+    int nKeptX = 0;
+    int nKeptY = 0;
 };
 
 // Builds the defect layer at the client's pixels into vecPixels (kept from one build to the
 // next) and uploads it as one bitmap, which replaces *ppLayer; a density build also gives
 // its largest count in nDensityPeak and the glass side it counted per in fDensityShown (0 for
 // per GDM_DENSITY_CELL pixels). Without defects, pixels or memory, or when the upload
-// fails, *ppLayer stays as it was.
-void BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs& in,
+// fails, *ppLayer stays as it was. Returns whether vecPixels holds the marks from the
+// pixel (in.nOriginX, in.nOriginY) (not after a density build, or one memory cut short).
+bool BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs& in,
                       std::vector<UINT32>& vecPixels, UINT& nDensityPeak, FLOAT& fDensityShown,
                       ID2D1Bitmap** ppLayer);
 

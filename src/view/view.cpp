@@ -155,3 +155,21 @@ D2D1_MATRIX_3X2_F ComputeCornerTransform(const D2D1_SIZE_F& szScale,
         CentringOffset(ax, ay, szClient, glass.m_fGlassWidth, glass.m_fGlassHeight);
     return ScaleThenTranslate(ax, ay, ptScaleCenter, szCentre.width, szCentre.height);
 }
+
+bool WholePixelPan(const D2D1_MATRIX_3X2_F& matFrom, const D2D1_MATRIX_3X2_F& matTo, int& nDx,
+                   int& nDy) {
+    if (!(matFrom._11 == matTo._11 && matFrom._12 == matTo._12 && matFrom._21 == matTo._21 &&
+          matFrom._22 == matTo._22))
+        return false;
+    const double dx = static_cast<double>(matTo._31) - matFrom._31;
+    const double dy = static_cast<double>(matTo._32) - matFrom._32;
+    const double kMost = 1048576.0;
+    if (!(std::fabs(dx) <= kMost && std::fabs(dy) <= kMost))
+        return false; // far, or not a number
+    const double rx = std::floor(dx + 0.5), ry = std::floor(dy + 0.5);
+    if (!(std::fabs(dx - rx) <= kPanPixelSlack && std::fabs(dy - ry) <= kPanPixelSlack))
+        return false;
+    nDx = static_cast<int>(rx);
+    nDy = static_cast<int>(ry);
+    return true;
+}

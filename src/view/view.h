@@ -48,3 +48,19 @@ D2D1_SIZE_F ComputePanOffset(const D2D1_SIZE_F& szScale, const CDrawData_Glass& 
 D2D1_MATRIX_3X2_F ComputeCornerTransform(const D2D1_SIZE_F& szScale,
                                          const D2D1_POINT_2F& ptScaleCenter,
                                          const D2D1_SIZE_F& szClient, const CDrawData_Glass& glass);
+
+// Whether two transforms are the same numbers.
+inline bool SameMatrix(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
+    return a._11 == b._11 && a._12 == b._12 && a._21 == b._21 && a._22 == b._22 &&
+           a._31 == b._31 && a._32 == b._32;
+}
+
+// How far from whole pixels a pan may lie and still move a layer by whole pixels: a pan
+// by whole pixels of the view centre comes out within float rounding of them, a small part
+// of what a pixel's marks are placed to (a quarter).
+const double kPanPixelSlack = 1.0 / 64.0;
+
+// Whether matTo is matFrom moved by whole pixels (to within kPanPixelSlack, at most 2^20),
+// and by how many: the pixel that was at (0, 0) is then at (nDx, nDy).
+bool WholePixelPan(const D2D1_MATRIX_3X2_F& matFrom, const D2D1_MATRIX_3X2_F& matTo, int& nDx,
+                   int& nDy);

@@ -37,6 +37,24 @@ protected:
     }
 };
 
+// Pans by whole pixels on any view: the centre moved by whole pixels over the scale, as the
+// drag and the arrow keys move it, so that the translation comes out of float rounding.
+void PanByPixels(CTestMap& map, int dx, int dy) {
+    const D2D1_POINT_2F c = map.GetMapViewCenter();
+    const D2D1_SIZE_F s = map.m_szScale;
+    map.SetMapViewCenter(D2D1::Point2F(static_cast<FLOAT>(c.x + dx / static_cast<double>(s.width)),
+                                       static_cast<FLOAT>(c.y + dy / static_cast<double>(s.height))));
+}
+
+struct PanStep {
+    int dx, dy;
+};
+// Small and large steps each way, one of a single pixel, steps as wide and as high as the
+// client less one, and steps beyond it (a full build).
+const PanStep kPanSteps[] = {{1, 0},    {0, 1},     {-3, 5},   {17, -9}, {-64, 0},
+                             {0, 48},   {120, -80}, {-250, 33}, {599, 0}, {0, -399},
+                             {600, 0},  {-700, 450}, {5, 0},    {-1, -1}, {33, 77}};
+
 TEST_F(DefectLayerTest, MarksLieWhereTheViewPutsThemForEveryOriginAndZoom) {
     static const struct {
         int origin;
@@ -300,6 +318,104 @@ TEST_F(DefectLayerTest, ARingRepaintFromTheComposedLayersIsTheFrameOfEveryLayerD
         if (std::string(c.name) != "density") {
             EXPECT_GT(CompareFrames(composed[1], composed[2], 0).count, 0);
         }
+    }
+}
+
+// Frames after pans by whole pixels, with every layer the control draws over and under the
+// defects, must be the frames of a control that builds every layer whole after each pan:
+// readable and classic rulers with their labels, cells, sized stains, the legend, every
+// origin corner, zooms whose translations are no whole numbers, density views (drawn whole)
+// and steps as large as the client and larger.
+TEST_F(DefectLayerTest, FramesAfterPansByWholePixelsAreTheFramesOfFullBuilds) {
+    std::vector<CDrawData_Defect> defects;
+    for (int i = 0; i < 3000; ++i)
+        defects.push_back(MakeDefect(i, static_cast<UINT>(i % 6), 10.0f + (i % 60) * 16.9f,
+                                     12.0f + (i / 60) * 15.3f, i % 13 == 0 ? 24.0f + i % 7 : 0.0f,
+                                     i % 13 == 0 ? 9.5f + i % 5 : 0.0f));
+    CDrawData cell;
+    cell.m_nFillColor = 0x40A060;
+    cell.m_fFillOpacity = 0.45f;
+    cell.m_nLineColor = 0x203040;
+    cell.m_fLineWidth = 2.0f;
+    cell.m_rcDraw = D2D1::RectF(200, 150, 700, 600);
+    const auto origin = [](CTestMap& m, int nCorner) {
+        CDrawData_Glass glass;
+        glass.m_nOriginCorner = nCorner;
+        m.SetDrawData_Glass(glass);
+    };
+    const struct {
+        const char* name;
+        std::function<void(CTestMap&)> scene;
+        bool bMoves; // whether the marks are moved rather than drawn whole
+    } scenes[] = {
+        {"classic rulers, cells", [&](CTestMap& m) { m.SetCells({cell}); }, true},
+        {"readable rulers, zoomed",
+         [&](CTestMap& m) {
+             m.SetRulerStyle(GDM_RULERS_READABLE);
+             m.SetMapZoomLevel(1.83f);
+         },
+         true},
+        {"readable, automatic pitch, top right",
+         [&](CTestMap& m) {
+             origin(m, 1);
+             m.SetRulerStyle(GDM_RULERS_READABLE);
+             m.SetRulerPitchMode(GDM_PITCH_AUTO);
+             m.SetMapZoomLevel(2.9f);
+         },
+         true},
+        {"bottom left, legend and scale bar",
+         [&](CTestMap& m) {
+             origin(m, 2);
+             m.SetLegendVisible(TRUE);
+             m.SetScaleBarVisible(TRUE);
+             m.SetMapZoomLevel(0.77f);
+         },
+         true},
+        {"bottom right, minimum mark, cells",
+         [&](CTestMap& m) {
+             origin(m, 3);
+             m.SetCells({cell});
+             m.SetDefectMinimumMark(TRUE);
+             m.SetMapZoomLevel(1.41f);
+         },
+         true},
+        {"density", [](CTestMap& m) { m.SetDefectViewMode(GDM_DEFECTS_DENSITY); }, false},
+        {"density per glass square",
+         [](CTestMap& m) {
+             m.SetDefectViewMode(GDM_DEFECTS_DENSITY);
+             m.SetDensityCellSize(37.0f);
+             m.SetMapZoomLevel(1.2f);
+         },
+         false},
+    };
+    for (const auto& c : scenes) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CTestMap> maps[2];
+        for (int k = 0; k < 2; ++k) {
+            maps[k].reset(new CTestMap());
+            ASSERT_TRUE(CreateControl(*maps[k], *m_host, 600, 400));
+            maps[k]->SetDefects(defects.data(), defects.size());
+            c.scene(*maps[k]);
+            Paint(*maps[k]);
+        }
+        maps[1]->m_pState->m_bStripPanAllowed = FALSE;
+        int nMoved = 0;
+        for (size_t i = 0; i < sizeof(kPanSteps) / sizeof(kPanSteps[0]); ++i) {
+            const PanStep& step = kPanSteps[i];
+            SCOPED_TRACE(::testing::Message() << "pan " << i << " by " << step.dx << ", " << step.dy);
+            for (auto& map : maps)
+                PanByPixels(*map, step.dx, step.dy);
+            nMoved += maps[0]->m_pState->m_bDefectPixelsKept;
+            Paint(*maps[0]);
+            Paint(*maps[1]);
+            EXPECT_TRUE(FramesMatch(pt::CaptureWindow(maps[1]->GetSafeHwnd()),
+                                    pt::CaptureWindow(maps[0]->GetSafeHwnd()), 0,
+                                    "pan_" + FileSafe(c.name) + "_" + std::to_string(i)));
+        }
+        if (c.bMoves)
+            EXPECT_GE(nMoved, 12) << "the pans did not keep the layer";
+        else
+            EXPECT_EQ(0, nMoved) << "a density layer was kept";
     }
 }
 
@@ -573,6 +689,85 @@ TEST_F(DefectRasterTest, AViewMovedByWholePixelsMovesTheLayerExactly) {
                 }
             }
         EXPECT_EQ(0, nDiffering) << "first at (" << nFirstX << ", " << nFirstY << ")";
+    }
+}
+
+// A pan by whole pixels moves the marks the layer holds and draws only the strips that come
+// into view: each layer after each pan must be the layer a full build draws for the same
+// view, pixel for pixel, on every path of the rasteriser (the every-path scene, and a dense
+// plate whose later marks hide most defects and whole groups of cells), upright and
+// mirrored, zoomed so that the translation is no whole number, on one thread and on many,
+// and with the minimum mark.
+TEST_F(DefectRasterTest, APanByWholePixelsDrawsOnlyTheStripsAndGivesTheFullLayer) {
+    RasterScene paths;
+    RasterScene dense;
+    dense.defects.clear();
+    uint32_t nState = 5u;
+    const auto next = [&nState](int n) {
+        nState = nState * 1664525u + 1013904223u;
+        return static_cast<float>((nState >> 8) % static_cast<uint32_t>(n * 64)) / 64;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        CDrawData_Defect d = MakeDefect(i, i % 7 == 0 ? 2 : i % 5 == 0 ? 12 : 0,
+                                        next(640) - 20, next(440) - 20);
+        if (i % 41 == 0)
+            d.m_szSize = D2D1::SizeF(next(40), next(25));
+        dense.defects.push_back(d);
+    }
+    static const struct {
+        const char* name;
+        const RasterScene* scene;
+        int origin;
+        float zoom;
+        int threads;
+        BOOL minimum;
+    } cases[] = {
+        {"every path", &paths, 0, 1.0f, 1, FALSE},
+        {"every path, zoomed in", &paths, 0, 2.37f, 1, FALSE},
+        {"every path, mirrored, zoomed out", &paths, 3, 0.61f, 1, FALSE},
+        {"every path, top right, four threads", &paths, 1, 1.3f, 4, FALSE},
+        {"every path, bottom left, minimum mark", &paths, 2, 1.13f, 1, TRUE},
+        {"dense", &dense, 0, 1.0f, 0, FALSE},
+        {"dense, mirrored and zoomed in", &dense, 3, 1.71f, 3, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseScene(*c.scene);
+        CDrawData_Glass glass = m_map->m_drawGlass;
+        glass.m_nOriginCorner = c.origin;
+        m_map->SetDrawData_Glass(glass);
+        m_map->SetDefectMinimumMark(c.minimum);
+        m_map->SetWorkerThreads(c.threads);
+        // The same pans twice from the same view: once moving the layer, once building it
+        // whole at every step.
+        std::vector<pt::Image> vecLayers[2];
+        int nMoved = 0;
+        for (int nWhole = 0; nWhole < 2; ++nWhole) {
+            m_map->m_pState->m_bStripPanAllowed = nWhole ? FALSE : TRUE;
+            m_map->SetMapDefaultValue();
+            m_map->SetMapZoomLevel(c.zoom);
+            Layer();
+            for (const PanStep& step : kPanSteps) {
+                PanByPixels(*m_map, step.dx, step.dy);
+                nMoved += m_map->m_pState->m_bDefectPixelsKept && !nWhole &&
+                          std::abs(step.dx) < 600 && std::abs(step.dy) < 400;
+                vecLayers[nWhole].push_back(Layer());
+            }
+        }
+        EXPECT_GE(nMoved, 12) << "the pans did not keep the layer";
+        for (size_t i = 0; i < vecLayers[0].size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "after pan " << i << " by " << kPanSteps[i].dx
+                                              << ", " << kPanSteps[i].dy);
+            const pt::Image& moved = vecLayers[0][i];
+            const pt::Image& whole = vecLayers[1][i];
+            long nDiffering = 0;
+            size_t nFirst = 0;
+            for (size_t k = 0; k < moved.pixels.size(); ++k)
+                if (moved.pixels[k] != whole.pixels[k] && nDiffering++ == 0)
+                    nFirst = k;
+            EXPECT_EQ(0, nDiffering) << "first at (" << nFirst % 600 << ", " << nFirst / 600 << ")";
+        }
+        m_map->m_pState->m_bStripPanAllowed = TRUE;
     }
 }
 
