@@ -46,6 +46,9 @@ bool MoveMarks(const DefectRasterScene& scene, int nKeptX, int nKeptY, std::vect
         part.nHeight = static_cast<UINT>(h);
         part.nOriginX = scene.nOriginX + x0;
         part.nOriginY = scene.nOriginY + y0;
+        // On the calling thread: the workers' share-out goes through every defect for rows
+        // that a strip a few pixels wide crosses, more than the strip's own drawing costs.
+        part.nThreads = 1;
         RasteriseDefectMarks(part, vecStrip.data());
         for (int y = 0; y < h; ++y)
             std::memcpy(pPixels + static_cast<size_t>(y0 + y) * nWidth + x0,
