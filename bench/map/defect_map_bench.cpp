@@ -45,6 +45,8 @@ public:
     bool HasTarget() const { return m_pRenderTarget != NULL; }
     // FALSE: every repaint draws each cached layer again, as before the composed copy.
     void AllowComposedLayers(BOOL bAllow) { m_pState->m_bFlatLayerAllowed = bAllow; }
+    // FALSE: a pan by whole pixels draws the whole defect layer again, as before the strips.
+    void AllowStripPans(BOOL bAllow) { m_pState->m_bStripPanAllowed = bAllow; }
 
     double TimeDefectLayer() {
         if (m_pDefectLayer) {
@@ -384,12 +386,14 @@ void PlateZoomStep(benchmark::State& state, const PlateFigure& f) {
 }
 
 // A drag's step: the view moved by kPanStepX x kPanStepY client pixels and back, each with
-// its paint.
-void PlatePanStep(benchmark::State& state, const PlateFigure& f) {
+// its paint. With bWhole, the defect layer is drawn whole at every step (the figure before
+// the strips).
+void PlatePanStep(benchmark::State& state, const PlateFigure& f, bool bWhole) {
     const CorePin pin(f.cores);
     DefectScene* scene = PlateSceneFor(state, f, pin);
     if (!scene)
         return;
+    scene->map->AllowStripPans(bWhole ? FALSE : TRUE);
     D2D1_POINT_2F a, b;
     if (!scene->map->GlassToClient(D2D1::Point2F(0.0f, 0.0f), a) ||
         !scene->map->GlassToClient(D2D1::Point2F(100.0f, 100.0f), b) || a.x == b.x || a.y == b.y) {
@@ -410,6 +414,7 @@ void PlatePanStep(benchmark::State& state, const PlateFigure& f) {
     }
     scene->map->SetMapViewCenter(centre);
     scene->map->UpdateWindow();
+    scene->map->AllowStripPans(TRUE);
 }
 
 // What a pointer move over the map costs the live view: the hit-test, the ring moved to the
@@ -586,6 +591,37 @@ void PlateFloor(benchmark::State& state, const PlateFigure& f, bool pixels) {
     }
 }
 
+// The floor of a pan by whole pixels that keeps what it can: the frame moved by kPanStepX x
+// kPanStepY pixels (one pass reading and writing it) and the strips that come into view
+// cleared, with no defect drawn in them.
+void PanFloor(benchmark::State& state, const PlateFigure& f) {
+    EnterSize(f.size);
+    const int width = f.size.width, height = f.size.height;
+    const int dx = static_cast<int>(kPanStepX), dy = static_cast<int>(kPanStepY);
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 1u);
+    uint32_t* const data = frame.data();
+    bool bBack = false;
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        bBack = !bBack;
+        const int sx = bBack ? -dx : dx, sy = bBack ? -dy : dy;
+        const size_t nRow = static_cast<size_t>(width - std::abs(sx)) * sizeof(uint32_t);
+        for (int k = 0; k < height - std::abs(sy); ++k) {
+            const int y = sy >= 0 ? k : height - 1 - k;
+            std::memmove(data + static_cast<size_t>(y) * width + (std::max)(0, -sx),
+                         data + static_cast<size_t>(y + sy) * width + (std::max)(0, sx), nRow);
+            std::memset(data + static_cast<size_t>(y) * width + (sx >= 0 ? width - sx : 0), 0,
+                        static_cast<size_t>(std::abs(sx)) * sizeof(uint32_t));
+        }
+        const int y0 = sy >= 0 ? height - sy : 0;
+        std::memset(data + static_cast<size_t>(y0) * width, 0,
+                    static_cast<size_t>(std::abs(sy)) * width * sizeof(uint32_t));
+        benchmark::DoNotOptimize(data);
+        state.SetIterationTime(clock.Seconds());
+    }
+}
+
 void RegisterPlate(const PlateFigure& f, bool all) {
     const Weight weight = f.n > kDefectsMillion ? Weight::DenseBuild : Weight::Build;
     auto name = [&](const char* figure) { return PlateFigureName("map", figure, f); };
@@ -593,7 +629,10 @@ void RegisterPlate(const PlateFigure& f, bool all) {
     Register(name("zoom_step"), f.size, weight, [f](benchmark::State& s) { PlateZoomStep(s, f); });
     if (!all)
         return;
-    Register(name("pan_step"), f.size, weight, [f](benchmark::State& s) { PlatePanStep(s, f); });
+    Register(name("pan_step"), f.size, weight,
+             [f](benchmark::State& s) { PlatePanStep(s, f, false); });
+    Register(name("pan_step_whole"), f.size, weight,
+             [f](benchmark::State& s) { PlatePanStep(s, f, true); });
     Register(name("hover_step"), f.size, Weight::Frame,
              [f](benchmark::State& s) { PlateHoverStep(s, f, false); });
     Register(name("hover_step_every_layer"), f.size, Weight::Frame,
@@ -705,6 +744,9 @@ void RegisterPlateFigures(bool quick) {
                          [floor](benchmark::State& s) { PlateFloor(s, floor, false); });
                 Register(PlateFigureName("floor", "frame_and_pixels", floor), size, weight,
                          [floor](benchmark::State& s) { PlateFloor(s, floor, true); });
+                if (plate == Plate::Generated)
+                    Register(PlateFigureName("floor", "frame_moved", floor), size, weight,
+                             [floor](benchmark::State& s) { PanFloor(s, floor); });
                 for (int cores : PlateCoreCounts())
                     RegisterPlate(PlateFigure{plate, size, n, cores}, plate == Plate::Generated);
             }

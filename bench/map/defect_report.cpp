@@ -131,7 +131,8 @@ std::string BuildPlateReport(const Results& results) {
     } figures[] = {
         {"layer", "defect layer build", "frame_and_pixels", true},
         {"zoom_step", "zoom step, all layers", "frame_and_pixels", true},
-        {"pan_step", "pan step by whole pixels, all layers", "frame_and_pixels", false},
+        {"pan_step", "pan step by whole pixels, all layers", "frame_moved", false},
+        {"pan_step_whole", "the same, the defect layer drawn whole", "frame_and_pixels", false},
         {"hover_step", "hover step (hit-test, ring, paint)", "frame", false},
         {"hit_test_miss_median", "hit-test missing, median call", nullptr, false},
         {"hit_test_miss_p99", "hit-test missing, 99th percentile", nullptr, false},
@@ -166,8 +167,10 @@ std::string BuildPlateReport(const Results& results) {
                     if (fig.floor) {
                         const Figure& f =
                             Get(results, PlateFigureName("floor", fig.floor, plate, size, n, 1));
-                        floorText = std::string(std::string(fig.floor) == "frame"
-                                                    ? "one pass over the frame"
+                        const std::string floorKey = fig.floor;
+                        floorText = std::string(floorKey == "frame" ? "one pass over the frame"
+                                                : floorKey == "frame_moved"
+                                                    ? "the frame moved, strips cleared"
                                                     : "frame and one pixel per defect") +
                                     ": " + Median(f);
                         if (f.ok && four.ok)
