@@ -644,6 +644,40 @@ protected:
     }
 };
 
+// A plate covered many times over (60,000 marks of three classes on 600 x 400 pixels, a
+// sized stain now and then): later marks hide most defects, and whole groups of grid cells
+// are left out.
+RasterScene DenseScene() {
+    RasterScene dense;
+    dense.defects.clear();
+    uint32_t nState = 99u;
+    const auto next = [&nState](int n) {
+        nState = nState * 1664525u + 1013904223u;
+        return static_cast<float>((nState >> 8) % static_cast<uint32_t>(n * 64)) / 64;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        CDrawData_Defect d = MakeDefect(i,
+                                        i % 7 == 0   ? 2
+                                        : i % 5 == 0 ? 12
+                                                     : 0,
+                                        next(640) - 20, next(440) - 20);
+        if (i % 41 == 0)
+            d.m_szSize = D2D1::SizeF(next(40), next(25));
+        dense.defects.push_back(d);
+    }
+    return dense;
+}
+
+// Two 600 x 400 layers, every pixel the same.
+void ExpectSameLayer(const pt::Image& expected, const pt::Image& actual) {
+    long nDiffering = 0;
+    size_t nFirst = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i)
+        if (actual.pixels[i] != expected.pixels[i] && nDiffering++ == 0)
+            nFirst = i;
+    EXPECT_EQ(0, nDiffering) << "first at (" << nFirst % 600 << ", " << nFirst / 600 << ")";
+}
+
 // The layer is the control's own integer arithmetic, the same on every machine: its
 // pixels must not change by a single step, however the drawing is organised.
 const int kExactTolerance = 0;
@@ -700,20 +734,7 @@ TEST_F(DefectRasterTest, AViewMovedByWholePixelsMovesTheLayerExactly) {
 // and with the minimum mark.
 TEST_F(DefectRasterTest, APanByWholePixelsDrawsOnlyTheStripsAndGivesTheFullLayer) {
     RasterScene paths;
-    RasterScene dense;
-    dense.defects.clear();
-    uint32_t nState = 5u;
-    const auto next = [&nState](int n) {
-        nState = nState * 1664525u + 1013904223u;
-        return static_cast<float>((nState >> 8) % static_cast<uint32_t>(n * 64)) / 64;
-    };
-    for (int i = 0; i < 60000; ++i) {
-        CDrawData_Defect d = MakeDefect(i, i % 7 == 0 ? 2 : i % 5 == 0 ? 12 : 0,
-                                        next(640) - 20, next(440) - 20);
-        if (i % 41 == 0)
-            d.m_szSize = D2D1::SizeF(next(40), next(25));
-        dense.defects.push_back(d);
-    }
+    const RasterScene dense = DenseScene();
     static const struct {
         const char* name;
         const RasterScene* scene;
@@ -758,14 +779,7 @@ TEST_F(DefectRasterTest, APanByWholePixelsDrawsOnlyTheStripsAndGivesTheFullLayer
         for (size_t i = 0; i < vecLayers[0].size(); ++i) {
             SCOPED_TRACE(::testing::Message() << "after pan " << i << " by " << kPanSteps[i].dx
                                               << ", " << kPanSteps[i].dy);
-            const pt::Image& moved = vecLayers[0][i];
-            const pt::Image& whole = vecLayers[1][i];
-            long nDiffering = 0;
-            size_t nFirst = 0;
-            for (size_t k = 0; k < moved.pixels.size(); ++k)
-                if (moved.pixels[k] != whole.pixels[k] && nDiffering++ == 0)
-                    nFirst = k;
-            EXPECT_EQ(0, nDiffering) << "first at (" << nFirst % 600 << ", " << nFirst / 600 << ")";
+            ExpectSameLayer(vecLayers[1][i], vecLayers[0][i]);
         }
         m_map->m_pState->m_bStripPanAllowed = TRUE;
     }
@@ -814,23 +828,7 @@ TEST_F(DefectRasterTest, SpritesKeptFromBuildToBuildDrawWhatFreshOnesDraw) {
 // and whole groups of cells are left out), upright, mirrored, zoomed in and out.
 TEST_F(DefectRasterTest, EveryThreadCountDrawsTheSameLayer) {
     RasterScene paths;
-    RasterScene dense;
-    dense.defects.clear();
-    uint32_t nState = 99u;
-    const auto next = [&nState](int n) {
-        nState = nState * 1664525u + 1013904223u;
-        return static_cast<float>((nState >> 8) % static_cast<uint32_t>(n * 64)) / 64;
-    };
-    for (int i = 0; i < 60000; ++i) {
-        CDrawData_Defect d = MakeDefect(i,
-                                        i % 7 == 0   ? 2
-                                        : i % 5 == 0 ? 12
-                                                     : 0,
-                                        next(640) - 20, next(440) - 20);
-        if (i % 41 == 0)
-            d.m_szSize = D2D1::SizeF(next(40), next(25));
-        dense.defects.push_back(d);
-    }
+    const RasterScene dense = DenseScene();
     static const struct {
         const char* name;
         const RasterScene* scene;
@@ -858,13 +856,7 @@ TEST_F(DefectRasterTest, EveryThreadCountDrawsTheSameLayer) {
             SCOPED_TRACE(::testing::Message() << nThreads << " threads");
             m_map->SetWorkerThreads(nThreads);
             m_map->ReleaseAllLayers();
-            const pt::Image layer = Layer();
-            long nDiffering = 0;
-            size_t nFirst = 0;
-            for (size_t i = 0; i < one.pixels.size(); ++i)
-                if (layer.pixels[i] != one.pixels[i] && nDiffering++ == 0)
-                    nFirst = i;
-            EXPECT_EQ(0, nDiffering) << "first at (" << nFirst % 600 << ", " << nFirst / 600 << ")";
+            ExpectSameLayer(one, Layer());
         }
     }
 }
