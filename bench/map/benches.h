@@ -47,6 +47,13 @@ int RunMapMemoryScene(const ClientSize& size, int cells);
 // The same in a floor's design: the 1x picture (`picture`) or the fair 4x layers.
 int RunFloorMemoryScene(const ClientSize& size, int cells, bool picture);
 
+// The largest client's first paint (huge_client.cpp): a scene of glassmap's painted once in
+// this process (its options after the size), the floor of one fresh frame written once, and
+// the report that runs both in child processes, alternated.
+int RunHugeSceneChild(int width, int height, const std::vector<std::string>& options);
+int RunFreshFrameChild(int width, int height);
+int RunHugeReport(int width, int height, int runs, const std::string& glassmap);
+
 // The peak resident set of the calling process's current address space, in kilobytes.
 long PeakResidentKb();
 

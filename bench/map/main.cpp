@@ -2,6 +2,7 @@
 //
 //   gdm_bench [--quick] [--report FILE] [--glassmap PATH] [--commit ID] [--no-processes]
 //             [--iterations-scale N] [benchmark options]
+//   gdm_bench --huge [--glassmap PATH] [--runs N] [WxH]   (huge_client.cpp)
 //
 // Whole-process figures (peak memory per scene, the host application's run) are measured
 // first, while this process is still small, by starting this same program in one of its
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +174,13 @@ int ChildMode(int argc, char** argv) {
             return RunMapMemoryScene(size, cells);
         return RunFloorMemoryScene(size, cells, std::strcmp(argv[2], "pic1x") == 0);
     }
+    int width = 0, height = 0;
+    if (argc >= 3 && std::sscanf(argv[2], "%dx%d", &width, &height) == 2) {
+        if (std::strcmp(argv[1], "--huge-scene") == 0)
+            return RunHugeSceneChild(width, height, std::vector<std::string>(argv + 3, argv + argc));
+        if (std::strcmp(argv[1], "--fresh-frame") == 0)
+            return RunFreshFrameChild(width, height);
+    }
     return -1;
 }
 
@@ -211,6 +220,9 @@ int main(int argc, char** argv) {
         return child;
 
     Options options;
+    bool huge = false;
+    int hugeRuns = 5;
+    ClientSize hugeSize{16384, 16384};
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -226,9 +238,21 @@ int main(int argc, char** argv) {
             SetIterationScale(std::atoi(argv[++i]));
         else if (a == "--commit" && i + 1 < argc)
             options.commit = argv[++i];
+        else if (a == "--huge")
+            huge = true;
+        else if (a == "--runs" && i + 1 < argc)
+            hugeRuns = std::max(1, std::atoi(argv[++i]));
+        else if (huge && std::sscanf(argv[i], "%dx%d", &hugeSize.width, &hugeSize.height) == 2)
+            continue;
         else
             rest.push_back(argv[i]);
     }
+
+    // The largest client alone: its own report, nothing else measured.
+    if (huge)
+        return HaveControl() ? RunHugeReport(hugeSize.width, hugeSize.height, hugeRuns,
+                                             options.glassmap)
+                             : 1;
 
     ReportInput input;
     input.sizes = SceneSizes();

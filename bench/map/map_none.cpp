@@ -31,4 +31,16 @@ int RunMapMemoryScene(const ClientSize&, int) {
     return 1;
 }
 
+int RunHugeSceneChild(int, int, const std::vector<std::string>&) {
+    return RunMapMemoryScene(ClientSize{0, 0}, 0);
+}
+
+int RunFreshFrameChild(int, int) {
+    return RunMapMemoryScene(ClientSize{0, 0}, 0);
+}
+
+int RunHugeReport(int, int, int, const std::string&) {
+    return RunMapMemoryScene(ClientSize{0, 0}, 0);
+}
+
 } // namespace gdm_bench

@@ -1,0 +1,250 @@
+// The largest client the host allows (16384 x 16384 pixels, a gigabyte a frame): the first
+// paint's time and the memory it takes, in frames of that size, beside the floor of writing
+// one fresh frame of that size once.
+//
+//   gdm_bench --huge [--glassmap PATH] [--runs N] [WxH]
+//
+// Each scene runs in a child process of its own (glassmap's own host code: its options, its
+// generated plate, its host window and control, its capture), alternated with the floor's
+// child, so that every figure starts from a fresh address space; the glassmap program itself
+// is run too, for its whole-process peak (the PNG encoder included).
+#include <afxwin.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "benches.h"
+#include "defect_files.h"
+#include "map_host.h"
+#include "options.h"
+#include "process.h"
+
+namespace gdm_bench {
+namespace {
+
+// The resident set now, in kilobytes.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The scenes: glassmap's default map, and its generated plate of 100,000 defects with the
+// legend (readable rulers, as glassmap draws by default).
+struct HugeScene {
+    const char* name;
+    std::vector<std::string> options;
+};
+const std::vector<HugeScene>& HugeScenes() {
+    static const std::vector<HugeScene> scenes = {
+        {"default map", {}},
+        {"100,000 generated defects, legend", {"--random-defects", "100000", "--legend"}},
+    };
+    return scenes;
+}
+
+struct ChildFigures {
+    bool ok = false;
+    double paintMs = 0, captureMs = 0;
+    long baselineKb = 0, afterPaintKb = 0, peakKb = 0;
+};
+
+ChildFigures RunChild(const std::vector<std::string>& argv) {
+    ChildFigures f;
+    const ProcessRun run = RunProcess(argv, "");
+    if (!run.started || run.status != 0)
+        return f;
+    f.paintMs = OutputValue(run.output, "paint_us") / 1000.0;
+    f.captureMs = OutputValue(run.output, "capture_us") / 1000.0;
+    f.baselineKb = OutputValue(run.output, "baseline_kb");
+    f.afterPaintKb = OutputValue(run.output, "after_paint_kb");
+    f.peakKb = OutputValue(run.output, "peak_kb");
+    f.ok = f.peakKb > 0;
+    return f;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string Range(std::vector<double> v, const char* format) {
+    if (v.empty())
+        return "-";
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, format, v[v.size() / 2], v.front(), v.back());
+    return text;
+}
+
+} // namespace
+
+int RunHugeSceneChild(int width, int height, const std::vector<std::string>& extra) {
+    static char commandLine[] = "";
+    AfxWinInit(GetModuleHandleA(NULL), NULL, commandLine, SW_SHOW);
+    std::vector<std::string> args = {"--size", std::to_string(width) + "x" + std::to_string(height)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    glassmap::ParseResult parsed = glassmap::ParseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\n", parsed.error.c_str());
+        return 1;
+    }
+    glassmap::MapData data;
+    std::string error;
+    if (glassmap::LoadMapData(parsed.options, data, error) != glassmap::LoadStatus::Loaded) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    long baseline = 0, afterPaint = 0;
+    double paint = 0, capture = 0;
+    {
+        glassmap::MapHost host;
+        if (!host.Create(parsed.options, error) ||
+            !glassmap::ApplyMapData(data, host.Control(), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        baseline = ResidentKb();
+        Stopwatch clock;
+        clock.Start();
+        host.Paint(true);
+        paint = clock.Seconds();
+        afterPaint = PeakResidentKb();
+        clock.Start();
+        const glassmap::Frame frame = host.Capture();
+        capture = clock.Seconds();
+        if (!frame.presented || frame.width != width || frame.height != height) {
+            std::fprintf(stderr, "no %dx%d frame\n", width, height);
+            return 1;
+        }
+    }
+    std::printf("paint_us=%ld\ncapture_us=%ld\nbaseline_kb=%ld\nafter_paint_kb=%ld\npeak_kb=%ld\n",
+                static_cast<long>(paint * 1e6), static_cast<long>(capture * 1e6), baseline,
+                afterPaint, PeakResidentKb());
+    return 0;
+}
+
+int RunFreshFrameChild(int width, int height) {
+    // One frame's memory, new from the system, written once: what any first paint of that
+    // size must at least do.
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    const long baseline = ResidentKb();
+    Stopwatch clock;
+    clock.Start();
+    void* frame = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (frame == MAP_FAILED)
+        return 1;
+    std::memset(frame, 0xC0, bytes);
+    const double seconds = clock.Seconds();
+    // Read back, so that the write cannot be left out.
+    long sum = 0;
+    for (size_t i = 0; i < bytes; i += 4096)
+        sum += static_cast<const unsigned char*>(frame)[i];
+    munmap(frame, bytes);
+    std::printf("paint_us=%ld\ncapture_us=0\nbaseline_kb=%ld\nafter_paint_kb=%ld\npeak_kb=%ld\n"
+                "check=%ld\n",
+                static_cast<long>(seconds * 1e6), baseline, PeakResidentKb(), PeakResidentKb(),
+                sum);
+    return 0;
+}
+
+int RunHugeReport(int width, int height, int runs, const std::string& glassmap) {
+    const double frameMb = static_cast<double>(width) * height * 4 / (1 << 20);
+    std::FILE* loadFile = std::fopen("/proc/loadavg", "r");
+    double load = -1;
+    if (loadFile) {
+        if (std::fscanf(loadFile, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(loadFile);
+    }
+    std::printf("## A %dx%d client (%.0f MB a frame)\n\n", width, height, frameMb);
+    std::printf("Medians (min-max) of %d alternated runs, each in a fresh process; load average "
+                "%.1f at the start. Memory is the peak resident set above the process's own "
+                "before the paint (records, fonts, the window), in frames of this size.\n\n",
+                runs, load);
+    std::printf("| Scene | First paint | / floor | Capture | Peak above baseline, frames |\n");
+    std::printf("|---|---|---|---|---|\n");
+    const std::string self = SelfPath();
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::vector<double> floorMs, floorFrames;
+    std::vector<std::vector<double>> paintMs(HugeScenes().size()),
+        captureMs(HugeScenes().size()), frames(HugeScenes().size());
+    for (int r = 0; r < runs; ++r) {
+        const ChildFigures fl = RunChild({self, "--fresh-frame", size});
+        if (fl.ok) {
+            floorMs.push_back(fl.paintMs);
+            floorFrames.push_back((fl.peakKb - fl.baselineKb) / 1024.0 / frameMb);
+        }
+        for (size_t s = 0; s < HugeScenes().size(); ++s) {
+            std::vector<std::string> argv = {self, "--huge-scene", size};
+            argv.insert(argv.end(), HugeScenes()[s].options.begin(), HugeScenes()[s].options.end());
+            const ChildFigures f = RunChild(argv);
+            if (!f.ok)
+                continue;
+            paintMs[s].push_back(f.paintMs);
+            captureMs[s].push_back(f.captureMs);
+            frames[s].push_back((f.peakKb - f.baselineKb) / 1024.0 / frameMb);
+        }
+    }
+    const double floorMedian = Median(floorMs);
+    std::printf("| floor: one fresh frame written once | %s | 1 | - | %s |\n",
+                Range(floorMs, "%.0f ms (%.0f-%.0f)").c_str(),
+                Range(floorFrames, "%.2f (%.2f-%.2f)").c_str());
+    for (size_t s = 0; s < HugeScenes().size(); ++s) {
+        std::vector<double> ratio;
+        for (double ms : paintMs[s])
+            ratio.push_back(floorMedian > 0 ? ms / floorMedian : 0);
+        std::printf("| %s | %s | %s | %s | %s |\n", HugeScenes()[s].name,
+                    Range(paintMs[s], "%.0f ms (%.0f-%.0f)").c_str(),
+                    Range(ratio, "%.2f (%.2f-%.2f)").c_str(),
+                    Range(captureMs[s], "%.0f ms (%.0f-%.0f)").c_str(),
+                    Range(frames[s], "%.2f (%.2f-%.2f)").c_str());
+    }
+    if (!glassmap.empty()) {
+        char folder[] = "/tmp/gdm_bench_huge_XXXXXX";
+        if (!mkdtemp(folder))
+            return 1;
+        const std::string out = std::string(folder) + "/huge.png";
+        std::printf("\nThe glassmap program, its PNG written to a file:\n\n");
+        std::printf("| Scene | Wall time | Peak resident set | Frames |\n|---|---|---|---|\n");
+        for (const HugeScene& scene : HugeScenes()) {
+            std::vector<std::string> argv = {glassmap, "--size", size, "--out", out};
+            argv.insert(argv.end(), scene.options.begin(), scene.options.end());
+            std::vector<double> wall, peak;
+            for (int r = 0; r < runs; ++r) {
+                const ProcessRun run = RunProcess(argv, "");
+                if (!run.started || run.status != 0)
+                    continue;
+                wall.push_back(run.seconds * 1000.0);
+                peak.push_back(run.maxrssKb / 1024.0);
+            }
+            std::vector<double> inFrames;
+            for (double mb : peak)
+                inFrames.push_back(mb / frameMb);
+            std::printf("| %s | %s | %s | %s |\n", scene.name,
+                        Range(wall, "%.0f ms (%.0f-%.0f)").c_str(),
+                        Range(peak, "%.0f MB (%.0f-%.0f)").c_str(),
+                        Range(inFrames, "%.2f (%.2f-%.2f)").c_str());
+            std::remove(out.c_str());
+        }
+        rmdir(folder);
+    }
+    return 0;
+}
+
+} // namespace gdm_bench
