@@ -685,34 +685,46 @@ TEST_F(TilesTest, EveryDensityAveragesAsOneSurface) {
     // surface (a layer of three pixels per DIP has tiles that three divides). Each must give
     // the frames one surface gives: in place, and moved by whole pixels partly off the
     // window. The lines and the ellipse cross the tiles' edges at every density.
-    const Draw scene = [](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
-        l->FillRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, kGrey));
-        l->DrawRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, kRed), 0.7f);
-        for (float x = 30.5f; x < kDipW; x += 41.3f)
-            l->DrawLine({x, 9.8f}, {x, 188.9f}, BrushOf(l, kHalfBlue), 0.6f);
-        for (float y = 15.1f; y < kDipH; y += 16.7f)
-            l->DrawLine({3.0f, y}, {kDipW - 3.0f, y + 2.5f}, BrushOf(l, kRed), 0.45f);
-        l->FillEllipse(D2D1::Ellipse({150, 100}, 30, 20), BrushOf(l, kFaintGreen));
-    };
+    // The plate opaque or translucent, its lines close or far apart: at one pixel per DIP the
+    // tiles are composed as they are, and a tile with pixels is its colour beside, above and
+    // below the part that lines far apart reached, which must compose as those pixels would.
+    const struct {
+        const char* name;
+        D2D1_COLOR_F plate;
+        float pitchX, pitchY;
+    } plates[] = {{"opaque plate", kGrey, 41.3f, 16.7f},
+                  {"opaque plate, lines far apart", kGrey, 97.1f, 71.3f},
+                  {"translucent plate, lines far apart", kHalfBlue, 97.1f, 71.3f}};
     const D2D1_RECT_F frames[] = {D2D1::RectF(0, 0, kDipW, kDipH),
                                   D2D1::RectF(-37, 23, kDipW - 37, kDipH + 23)};
-    for (UINT32 density : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(testing::Message() << density << " pixels per DIP");
-        ID2D1Bitmap* tiled = Build(scene, false, density);
-        ID2D1Bitmap* flat = Build(scene, true, density);
-        ASSERT_NE(tiled, nullptr);
-        ASSERT_NE(flat, nullptr);
-        for (const D2D1_RECT_F& dest : frames) {
-            SCOPED_TRACE(testing::Message() << "at " << dest.left << ", " << dest.top);
-            const pt::Image a = Show(tiled, dest);
-            const pt::Image b = Show(flat, dest);
-            EXPECT_EQ(FirstDifference(a.pixels, b.pixels, a.width), "");
+    for (const auto& p : plates) {
+        const Draw scene = [&p](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+            l->FillRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, p.plate));
+            l->DrawRectangle({12.4f, 9.8f, 287.3f, 188.9f}, BrushOf(l, kRed), 0.7f);
+            for (float x = 30.5f; x < kDipW; x += p.pitchX)
+                l->DrawLine({x, 9.8f}, {x, 188.9f}, BrushOf(l, kHalfBlue), 0.6f);
+            for (float y = 15.1f; y < kDipH; y += p.pitchY)
+                l->DrawLine({3.0f, y}, {kDipW - 3.0f, y + 2.5f}, BrushOf(l, kRed), 0.45f);
+            l->FillEllipse(D2D1::Ellipse({150, 100}, 30, 20), BrushOf(l, kFaintGreen));
+        };
+        for (UINT32 density : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(testing::Message() << p.name << ", " << density << " pixels per DIP");
+            ID2D1Bitmap* tiled = Build(scene, false, density);
+            ID2D1Bitmap* flat = Build(scene, true, density);
+            ASSERT_NE(tiled, nullptr);
+            ASSERT_NE(flat, nullptr);
+            for (const D2D1_RECT_F& dest : frames) {
+                SCOPED_TRACE(testing::Message() << "at " << dest.left << ", " << dest.top);
+                const pt::Image a = Show(tiled, dest);
+                const pt::Image b = Show(flat, dest);
+                EXPECT_EQ(FirstDifference(a.pixels, b.pixels, a.width), "");
+            }
+            const pt::BitmapStorage storage = pt::DescribeBitmap(tiled);
+            EXPECT_TRUE(storage.tiled);
+            EXPECT_FALSE(storage.readWhole) << "averaged from one surface of the whole layer";
+            SafeRelease(&tiled);
+            SafeRelease(&flat);
         }
-        const pt::BitmapStorage storage = pt::DescribeBitmap(tiled);
-        EXPECT_TRUE(storage.tiled);
-        EXPECT_FALSE(storage.readWhole) << "averaged from one surface of the whole layer";
-        SafeRelease(&tiled);
-        SafeRelease(&flat);
     }
 }
 

@@ -179,33 +179,62 @@ void FillRun(uint32_t* row, int count, uint32_t colour) {
 
 } // namespace
 
-void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
-                                const uint32_t* background) const {
+namespace {
+
+// One row of one tile as composition reads it: the tile's kind and colour, and for a tile
+// with pixels the row's pixels [x0, x1) (relative to the tile's corner) at `pixels`, each
+// pixel of the row outside them being the colour; a row that holds no pixels of its own
+// reads as a one-colour tile.
+struct TileRow {
+    TileStore::Kind kind = TileStore::Kind::Empty;
+    uint32_t colour = 0;
+    const uint32_t* pixels = nullptr; // the row's pixel x0
+    int x0 = 0, x1 = 0;
+};
+
+// pixman's "over" of one colour onto a run, as OverPixels composes it pixel by pixel.
+void ColourOver(uint32_t* dst, int count, uint32_t colour) {
+    if (count <= 0 || colour == 0)
+        return;
+    if (colour >> 24 == 255)
+        FillRun(dst, count, colour);
+    else
+        ApplyBlend(dst, count, Blend{colour, 255 - (colour >> 24), 0x80});
+}
+
+// Composes tiles of `tileWidth` x `tileHeight` pixels making an image of `width` x `height`
+// over `target`, the image's pixel (0, 0) on the target's pixel (x, y): pixman's "over" of
+// every pixel that lands within `target.box`, as cairo composes a bitmap drawn one to one.
+// `rowOf(column, row, y)` gives row y of the tile (column, row). With a `background` (a
+// Clear not painted yet), every pixel of the target becomes that colour first, row by row
+// just before the image is composed over the row, so that the target's memory is gone
+// through once.
+template <class RowOf>
+void ComposeTileRows(const PixelRows& target, int x, int y, int width, int height, int tileWidth,
+                     int tileHeight, const uint32_t* background, const RowOf& rowOf) {
     const PixelBox& all = target.box;
-    const PixelBox on = PixelBox{x, y, x + m_width, y + m_height}.Intersect(all);
+    const PixelBox on = PixelBox{x, y, x + width, y + height}.Intersect(all);
     auto rowAt = [&](int row) {
         return reinterpret_cast<uint32_t*>(target.data +
                                            static_cast<size_t>(row - all.y0) * target.stride);
     };
-    // The background goes into each row just before the copy is composed over it, the row
-    // still in the cache: the target's memory is gone through once. The rows the copy does not
-    // reach are the background alone.
-    const int width = all.x1 - all.x0;
+    // The rows the image does not reach are the background alone.
+    const int targetWidth = all.x1 - all.x0;
     if (background) {
         const int top = on.Empty() ? all.y1 : on.y0, bottom = on.Empty() ? all.y1 : on.y1;
         for (int row = all.y0; row < top; ++row)
-            FillRun(rowAt(row), width, *background);
+            FillRun(rowAt(row), targetWidth, *background);
         for (int row = bottom; row < all.y1; ++row)
-            FillRun(rowAt(row), width, *background);
+            FillRun(rowAt(row), targetWidth, *background);
     }
     if (on.Empty())
         return;
-    const int c0 = (on.x0 - x) / m_tileWidth, c1 = (on.x1 - x - 1) / m_tileWidth + 1;
+    const int c0 = (on.x0 - x) / tileWidth, c1 = (on.x1 - x - 1) / tileWidth + 1;
     for (int row = on.y0; row < on.y1; ++row) {
         uint32_t* dst = rowAt(row);
         if (background)
-            FillRun(dst, width, *background);
-        const int r = (row - y) / m_tileHeight, ry = (row - y) % m_tileHeight;
+            FillRun(dst, targetWidth, *background);
+        const int r = (row - y) / tileHeight, ry = (row - y) % tileHeight;
         // Pixels from the target's first column; opaque one-colour tiles side by side are
         // filled as one run.
         auto at = [&](int column) { return dst + (column - all.x0); };
@@ -216,11 +245,11 @@ void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
                 FillRun(at(fillFrom), fillTo - fillFrom, fillColour);
             fillFrom = fillTo = 0;
         };
-        const Tile* tiles = m_tiles.data() + static_cast<size_t>(r) * m_columns;
         for (int c = c0; c < c1; ++c) {
-            const Tile& t = tiles[c];
-            const int from = std::max(on.x0, x + c * m_tileWidth);
-            const int to = std::min(on.x1, x + std::min((c + 1) * m_tileWidth, m_width));
+            const TileRow t = rowOf(c, r, ry);
+            const int left = x + c * tileWidth;
+            const int from = std::max(on.x0, left);
+            const int to = std::min(on.x1, x + std::min((c + 1) * tileWidth, width));
             if (t.kind == TileStore::Kind::Empty)
                 continue;
             if (t.kind == TileStore::Kind::Uniform && t.colour >> 24 == 255) {
@@ -236,16 +265,78 @@ void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
             }
             flush();
             if (t.kind == TileStore::Kind::Uniform) {
-                ApplyBlend(at(from), to - from, Blend{t.colour, 255 - (t.colour >> 24), 0x80});
-            } else {
-                const uint32_t* src = m_pixels.data() + t.block +
-                                      static_cast<size_t>(ry) * m_tileWidth +
-                                      (from - x - c * m_tileWidth);
-                OverPixels(at(from), src, to - from);
+                ColourOver(at(from), to - from, t.colour);
+                continue;
             }
+            // The row's pixels where it has them, its colour either side.
+            const int p0 = std::clamp(left + t.x0, from, to), p1 = std::clamp(left + t.x1, p0, to);
+            ColourOver(at(from), p0 - from, t.colour);
+            if (p1 > p0)
+                OverPixels(at(p0), t.pixels + (p0 - left - t.x0), p1 - p0);
+            ColourOver(at(p1), to - p1, t.colour);
         }
         flush();
     }
+}
+
+} // namespace
+
+void AveragedTiles::ComposeOver(const PixelRows& target, int x, int y,
+                                const uint32_t* background) const {
+    ComposeTileRows(target, x, y, m_width, m_height, m_tileWidth, m_tileHeight, background,
+                    [this](int c, int r, int ry) {
+                        const Tile& t = m_tiles[static_cast<size_t>(r) * m_columns + c];
+                        TileRow row;
+                        row.kind = t.kind;
+                        row.colour = t.colour;
+                        if (t.kind == TileStore::Kind::Pixels) {
+                            row.pixels = m_pixels.data() + t.block +
+                                         static_cast<size_t>(ry) * m_tileWidth;
+                            row.x1 = m_tileWidth;
+                        }
+                        return row;
+                    });
+}
+
+bool ComposeTilesOver(const TileStore& store, const PixelRows& target, int x, int y,
+                      const uint32_t* background) {
+    // Where each pixel tile's rows are, found (and the tiles flushed) once, not per row.
+    struct Pixels {
+        const uint8_t* data = nullptr;
+        size_t stride = 0;
+        PixelBox valid;
+    };
+    std::vector<Pixels> tiles;
+    try {
+        tiles.resize(static_cast<size_t>(store.columns()) * store.rows());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int r = 0; r < store.rows(); ++r) {
+        for (int c = 0; c < store.columns(); ++c) {
+            Pixels& p = tiles[static_cast<size_t>(r) * store.columns() + c];
+            if (cairo_surface_t* s = store.pixels(c, r, &p.valid)) {
+                p.data = cairo_image_surface_get_data(s);
+                p.stride = static_cast<size_t>(cairo_image_surface_get_stride(s));
+            }
+        }
+    }
+    ComposeTileRows(target, x, y, store.width(), store.height(), store.side(), store.side(),
+                    background, [&](int c, int r, int ry) {
+                        TileRow row;
+                        row.kind = store.kind(c, r);
+                        row.colour = store.colour(c, r);
+                        const Pixels& p = tiles[static_cast<size_t>(r) * store.columns() + c];
+                        // A row outside the valid box is the tile's colour.
+                        if (!p.data || ry < p.valid.y0 || ry >= p.valid.y1)
+                            return row;
+                        row.pixels = reinterpret_cast<const uint32_t*>(
+                            p.data + static_cast<size_t>(ry - p.valid.y0) * p.stride);
+                        row.x0 = p.valid.x0;
+                        row.x1 = p.valid.x1;
+                        return row;
+                    });
+    return true;
 }
 
 } // namespace platform::d2d

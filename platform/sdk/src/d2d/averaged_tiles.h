@@ -105,4 +105,11 @@ private:
     std::vector<uint32_t> m_pixels;
 };
 
+// Composes `store` itself over `target` as AveragedTiles::ComposeOver composes an averaged
+// copy: a tiled bitmap drawn one to one reads its own tiles, with no copy of them made (at
+// the largest clients its layers' copies would hold as much as the tiles). False, nothing
+// done, without the memory for the tiles' index.
+bool ComposeTilesOver(const TileStore& store, const PixelRows& target, int x, int y,
+                      const uint32_t* background = nullptr);
+
 } // namespace platform::d2d

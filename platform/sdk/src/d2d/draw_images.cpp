@@ -66,8 +66,8 @@ void Canvas::DrawBitmap(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
     } else if (mode == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && !source && bitmap->tiles() &&
                deviceW == srcW && deviceH == srcH && m.yx == 0 && m.xy == 0) {
         // A tiled bitmap drawn one to one (the layers of a client too wide for a denser one)
-        // is composed from its tiles' copy as a shrunk one is, instead of being copied whole
-        // into one surface first.
+        // is composed from its own tiles, instead of being copied whole into one surface
+        // first.
         if (ComposeAveraged(bitmap, dest, opacity, bitmap->width(), bitmap->height()))
             return;
     }
@@ -135,8 +135,10 @@ bool Canvas::ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opac
           d.y0 == std::floor(d.y0) && std::fabs(d.x0) <= kMaxBitmapSize &&
           std::fabs(d.y0) <= kMaxBitmapSize))
         return false;
-    const AveragedTiles* copy = bitmap->AveragedCopy(width, height);
-    if (!copy)
+    // One to one, the tiles are composed as they are; any other size from the averaged copy.
+    const bool whole = bitmap->tiles() && width == bitmap->width() && height == bitmap->height();
+    const AveragedTiles* copy = whole ? nullptr : bitmap->AveragedCopy(width, height);
+    if (!whole && !copy)
         return false;
     // A Clear still waiting is painted with the copy, row by row, in the colour cairo would
     // have painted.
@@ -144,11 +146,15 @@ bool Canvas::ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opac
                                          Unit(m_clearColor.b), Unit(m_clearColor.a))
                                     .pixel;
     cairo_surface_flush(m_surface);
-    copy->ComposeOver(PixelRows{cairo_image_surface_get_data(m_surface),
-                                static_cast<size_t>(cairo_image_surface_get_stride(m_surface)),
-                                PixelBox::Whole(m_pixelWidth, m_pixelHeight)},
-                      static_cast<int>(-d.x0), static_cast<int>(-d.y0),
-                      m_clearPending ? &background : nullptr);
+    const PixelRows target{cairo_image_surface_get_data(m_surface),
+                           static_cast<size_t>(cairo_image_surface_get_stride(m_surface)),
+                           PixelBox::Whole(m_pixelWidth, m_pixelHeight)};
+    const int x = static_cast<int>(-d.x0), y = static_cast<int>(-d.y0);
+    const uint32_t* clear = m_clearPending ? &background : nullptr;
+    if (!whole)
+        copy->ComposeOver(target, x, y, clear);
+    else if (!ComposeTilesOver(*bitmap->tiles(), target, x, y, clear))
+        return false;
     cairo_surface_mark_dirty(m_surface);
     m_clearPending = false;
     return true;
