@@ -1,6 +1,7 @@
-// Allocation failure during a paint, under a real limit of the address space: a frame that
-// does not fit fails its EndDraw with E_OUTOFMEMORY, capture returns an empty image, and
-// the process goes on (no exception escapes, no copy goes into a surface that was not made).
+// Allocation failure during a paint, under a real limit of the address space: a window's copy
+// of its frame that does not fit leaves it without a frame, capture returns an empty image,
+// and the process goes on (no exception escapes, no copy goes into a surface that was not
+// made).
 #include "d2d_test_support.h"
 
 #include <sys/resource.h>
@@ -62,12 +63,14 @@ HRESULT PaintOnce(ID2D1HwndRenderTarget* target) {
 const char* const kChecks[] = {
     "",
     "",
-    "a first large frame that cannot be copied fails EndDraw with E_OUTOFMEMORY",
-    "its capture says NoMemory",
+    "a first large frame presents under the limit: the window shows the target's own pixels",
+    "its capture, whose image does not fit, says NoMemory",
     "its capture is empty",
     "a small frame still presents under the limit",
     "the small frame is still captured under the limit",
-    "the large frame presents again once the limit is gone",
+    "a large frame begun under the limit, where the window's copy of its last frame does not "
+    "fit, leaves the window without a frame: capture says NoMemory",
+    "that frame still presents, and is captured once there is room for the image",
     "with the frame presented, a capture whose copies do not fit says NoMemory and is empty",
     "with one copy's room, the large frame is captured",
 };
@@ -75,10 +78,10 @@ const char* const kChecks[] = {
 int RunChecks(ID2D1HwndRenderTarget* large, HWND largeWindow, ID2D1HwndRenderTarget* small,
               HWND smallWindow) {
     pc::Image image;
-    // The window keeps its frame's storage from one present to the next, so it is the
-    // first large frame that needs the memory.
+    // A window shows its target's own pixels until the target draws again, so the first
+    // large frame needs no memory of its own; its capture needs one image.
     LimitAddressSpace(kFrameBytes / 4);
-    if (PaintOnce(large) != E_OUTOFMEMORY)
+    if (PaintOnce(large) != S_OK)
         return 2;
     if (pc::CaptureWindow(largeWindow, image) != pc::CaptureResult::NoMemory)
         return 3;
@@ -89,21 +92,34 @@ int RunChecks(ID2D1HwndRenderTarget* large, HWND largeWindow, ID2D1HwndRenderTar
     if (pc::CaptureWindow(smallWindow, image) != pc::CaptureResult::Captured ||
         image.width != kSmall)
         return 6;
-    LimitAddressSpace(0);
-    if (PaintOnce(large) != S_OK)
-        return 7;
-    // Capture reads the frame where the window keeps it and composes it straight into the
-    // image: one copy. A headroom under one copy fails it; one copy's headroom is enough.
-    LimitAddressSpace(kFrameBytes / 4);
+    // Drawing again, the target takes its pixels back and the window needs a copy of its
+    // frame: without the memory it shows none (rather than pixels that change as the target
+    // draws) until the frame presents.
+    large->BeginDraw();
+    LimitAddressSpace(kFrameBytes + kFrameBytes / 4);
     pc::CaptureResult result = pc::CaptureWindow(largeWindow, image);
     LimitAddressSpace(0);
     if (result != pc::CaptureResult::NoMemory || !image.pixels.empty())
+        return 7;
+    large->Clear(D2D1::ColorF(0.2f, 0.4f, 0.6f, 1.0f));
+    if (large->EndDraw() != S_OK || pc::CaptureWindow(largeWindow, image) !=
+                                        pc::CaptureResult::Captured ||
+        image.width != kLarge)
         return 8;
+    // Capture reads the frame where the window keeps it and composes it straight into the
+    // image: one copy. A headroom under one copy fails it; one copy's headroom is enough.
+    // (The last image goes first, so that its memory is not counted as room.)
+    image = pc::Image{};
+    LimitAddressSpace(kFrameBytes / 4);
+    result = pc::CaptureWindow(largeWindow, image);
+    LimitAddressSpace(0);
+    if (result != pc::CaptureResult::NoMemory || !image.pixels.empty())
+        return 9;
     LimitAddressSpace(kFrameBytes + kFrameBytes / 4);
     result = pc::CaptureWindow(largeWindow, image);
     LimitAddressSpace(0);
     if (result != pc::CaptureResult::Captured || image.width != kLarge)
-        return 9;
+        return 10;
     return 0;
 }
 

@@ -29,7 +29,7 @@ bool Compose(cairo_t* cr, const win32::WindowPicture& p, double x, double y) {
         // The frame's rows are packed, which is cairo's own stride for 32-bit pixels: it is
         // painted from where the window keeps it (only read), not from a copy.
         cairo_surface_t* frame = cairo_image_surface_create_for_data(
-            const_cast<unsigned char*>(p.frame->data.get()), CAIRO_FORMAT_ARGB32, p.frameWidth,
+            const_cast<unsigned char*>(p.frame->pixels()), CAIRO_FORMAT_ARGB32, p.frameWidth,
             p.frameHeight, p.frameWidth * 4);
         if (cairo_surface_status(frame) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(frame);

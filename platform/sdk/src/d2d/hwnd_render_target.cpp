@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "win32/present.h"
@@ -39,8 +41,11 @@ public:
             hr = D2DERR_WRONG_STATE;
         else if (long injected = entry.Fault())
             hr = static_cast<HRESULT>(injected);
-        else if (SUCCEEDED(hr = MakeSurface(pixelSize->width, pixelSize->height, &surface)))
+        else if (SUCCEEDED(hr = MakeSurface(pixelSize->width, pixelSize->height, &surface))) {
+            // A window still showing the old pixels keeps them alive itself.
             canvas().ReplaceSurface(surface);
+            m_lent = nullptr;
+        }
         else if (hr == E_OUTOFMEMORY)
             platform::win32::FrameOutOfMemory(m_hwnd);
         return entry.Return(hr);
@@ -76,6 +81,12 @@ protected:
             cairo_surface_mark_dirty(c.surface());
             c.MarkOpaque();
         }
+        // The window shows the target's own pixels, lent until the next BeginDraw, rather
+        // than a copy: a frame that is presented and then only read (a picture written to a
+        // file) is never copied, and the first frame of a window needs no second frame's
+        // memory. Packed rows only, as windows keep frames; anything else is copied.
+        if (stride == w * 4 && PresentLent(c, w, h, pixels))
+            return hr;
         // A frame that does not fit in the window's memory is not shown, and the frame
         // fails as it would on a device out of memory.
         bool outOfMemory = false;
@@ -83,8 +94,55 @@ protected:
         return outOfMemory && SUCCEEDED(hr) ? E_OUTOFMEMORY : hr;
     }
 
+    HRESULT Reclaim() override {
+        if (!m_lent)
+            return S_OK;
+        const uint8_t* lent = m_lent;
+        m_lent = nullptr;
+        if (platform::win32::EndLentFrame(m_hwnd, lent) != platform::win32::LentFrame::StillRead)
+            return S_OK;
+        // A picture of the window still reads these pixels: they stay with it, and the
+        // target draws on a copy of them from now on.
+        Canvas& c = canvas();
+        cairo_surface_t* copy = nullptr;
+        const HRESULT hr = MakeSurface(static_cast<UINT32>(c.pixelWidth()),
+                                       static_cast<UINT32>(c.pixelHeight()), &copy);
+        if (FAILED(hr))
+            return hr;
+        cairo_surface_flush(c.surface());
+        std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(c.surface()),
+                    static_cast<size_t>(cairo_image_surface_get_stride(copy)) * c.pixelHeight());
+        cairo_surface_mark_dirty(copy);
+        const bool opaque = c.opaque();
+        c.ReplaceSurface(copy);
+        if (opaque)
+            c.MarkOpaque();
+        return S_OK;
+    }
+
 private:
+    // Lends the surface's pixels to the window as its frame; false without the memory for
+    // the lending's record.
+    bool PresentLent(Canvas& c, int w, int h, uint8_t* pixels) {
+        std::shared_ptr<void> lender;
+        try {
+            cairo_surface_t* surface = cairo_surface_reference(c.surface());
+            lender = std::shared_ptr<void>(surface, [](void* s) {
+                cairo_surface_destroy(static_cast<cairo_surface_t*>(s));
+            });
+        } catch (const std::bad_alloc&) {
+            // (shared_ptr destroys the surface's reference itself when it throws)
+            return false;
+        }
+        if (!platform::win32::PresentLent(m_hwnd, w, h, pixels, std::move(lender)))
+            return false;
+        m_lent = pixels;
+        return true;
+    }
+
     HWND m_hwnd;
+    // The pixels the window shows as its frame without a copy, until the next BeginDraw.
+    const uint8_t* m_lent = nullptr;
 };
 
 } // namespace

@@ -611,10 +611,14 @@ template <class I> void RenderTarget<I>::Clear(const D2D1_COLOR_F* clearColor) {
 // is drawn, and EndDraw reports D2DERR_WRONG_STATE.
 template <class I> void RenderTarget<I>::BeginDraw() {
     seam::Entry("BeginDraw", this);
-    if (m_canvas.drawing())
+    if (m_canvas.drawing()) {
         m_canvas.Fail(D2DERR_WRONG_STATE);
-    else
-        m_canvas.BeginFrame();
+        return;
+    }
+    const HRESULT hr = Reclaim();
+    m_canvas.BeginFrame();
+    if (FAILED(hr))
+        m_canvas.Fail(hr);
 }
 
 // Journal: "EndDraw", result the HRESULT returned; text "tag1=null tag2=null" for missing

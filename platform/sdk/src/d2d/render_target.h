@@ -437,6 +437,9 @@ protected:
     // The window target presents here; `hr` is the frame's result so far. Returns the
     // result EndDraw reports.
     virtual HRESULT Present(HRESULT hr) { return hr; }
+    // Called by BeginDraw before a frame begins: the window target takes its pixels back from
+    // its window here. A failure fails the frame.
+    virtual HRESULT Reclaim() { return S_OK; }
 
     Canvas& canvas() { return m_canvas; }
     const Canvas& canvas() const { return m_canvas; }

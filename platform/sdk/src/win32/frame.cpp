@@ -7,6 +7,34 @@
 
 namespace platform::win32 {
 
+namespace {
+
+// Frame memory of the window's own for `bytes`, to be written whole: its current frame or its
+// spare one when no picture reads it and it is large enough, else new memory (not zeroed);
+// null without the memory. Called with the lock held.
+std::shared_ptr<FramePixels> OwnFrame(Window& w, size_t bytes) {
+    for (std::shared_ptr<FramePixels>* f : {&w.frame, &w.spareFrame}) {
+        if (*f && !(*f)->lent && f->use_count() == 1 && (*f)->size >= bytes) {
+            std::shared_ptr<FramePixels> own = std::move(*f);
+            w.spareFrame.reset();
+            return own;
+        }
+    }
+    // Memory nobody can use any more goes before new memory is asked for.
+    w.spareFrame.reset();
+    std::shared_ptr<FramePixels> made;
+    try {
+        made = std::make_shared<FramePixels>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    made->data.reset(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
+    made->size = bytes;
+    return made->data ? made : nullptr;
+}
+
+} // namespace
+
 bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int stride,
                   bool* outOfMemory) {
     if (outOfMemory)
@@ -22,26 +50,15 @@ bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int s
         return false;
     const size_t row = static_cast<size_t>(width) * 4;
     const size_t bytes = row * static_cast<size_t>(height);
-    if (!w->frame || w->frame.use_count() > 1 || w->frame->size < bytes) {
-        std::shared_ptr<FramePixels> made;
-        try {
-            made = std::make_shared<FramePixels>();
-        } catch (const std::bad_alloc&) {
-        }
-        if (made) {
-            // Not zeroed: every byte is written below.
-            made->data.reset(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
-            made->size = bytes;
-        }
-        if (!made || !made->data) {
-            // The old frame stays as it was and is still shown.
-            w->frameOutOfMemory = true;
-            if (outOfMemory)
-                *outOfMemory = true;
-            return false;
-        }
-        w->frame = std::move(made);
+    std::shared_ptr<FramePixels> own = OwnFrame(*w, bytes);
+    if (!own) {
+        // The old frame stays as it was and is still shown.
+        w->frameOutOfMemory = true;
+        if (outOfMemory)
+            *outOfMemory = true;
+        return false;
     }
+    w->frame = std::move(own);
     w->frameOutOfMemory = false;
     for (int y = 0; y < height; ++y)
         std::memcpy(w->frame->data.get() + y * row, pixels + static_cast<ptrdiff_t>(y) * stride,
@@ -49,6 +66,54 @@ bool PresentFrame(HWND hwnd, int width, int height, const uint8_t* pixels, int s
     w->frameWidth = width;
     w->frameHeight = height;
     return true;
+}
+
+bool PresentLent(HWND hwnd, int width, int height, const uint8_t* pixels,
+                 std::shared_ptr<void> lender) {
+    if (width <= 0 || height <= 0 || !pixels)
+        return false;
+    std::shared_ptr<FramePixels> made;
+    try {
+        made = std::make_shared<FramePixels>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    made->lent = pixels;
+    made->lender = std::move(lender);
+    std::lock_guard<std::mutex> lock(Lock());
+    Window* w = Find(hwnd);
+    if (!w)
+        return false;
+    // The window's own memory waits for the copy that ends the lending, unless a picture
+    // still reads it.
+    if (w->frame && !w->frame->lent && w->frame.use_count() == 1)
+        w->spareFrame = std::move(w->frame);
+    w->frame = std::move(made);
+    w->frameOutOfMemory = false;
+    w->frameWidth = width;
+    w->frameHeight = height;
+    return true;
+}
+
+LentFrame EndLentFrame(HWND hwnd, const uint8_t* pixels) {
+    std::lock_guard<std::mutex> lock(Lock());
+    Window* w = Find(hwnd);
+    if (!w || !w->frame || w->frame->lent != pixels)
+        return LentFrame::Returned;
+    // A picture made before shares the lent record and reads the pixels after the lock is
+    // let go: they must not change under it.
+    if (w->frame.use_count() > 1)
+        return LentFrame::StillRead;
+    const size_t bytes = static_cast<size_t>(w->frameWidth) * 4 * w->frameHeight;
+    std::shared_ptr<FramePixels> own = OwnFrame(*w, bytes);
+    if (!own) {
+        w->frame.reset();
+        w->frameOutOfMemory = true;
+        return LentFrame::Lost;
+    }
+    std::memcpy(own->data.get(), pixels, bytes);
+    w->frame = std::move(own);
+    return LentFrame::Returned;
 }
 
 void FrameOutOfMemory(HWND hwnd) {

@@ -27,10 +27,14 @@ namespace platform::win32 {
 std::mutex& Lock();
 
 // A presented frame's pixels: written once by a present, read by every picture that shares
-// them (a capture reads a frame without copying it first).
+// them (a capture reads a frame without copying it first). They are the frame's own copy, or
+// the pixels of the render target that presented them, lent until it draws again (frame.cpp).
 struct FramePixels {
     std::unique_ptr<uint8_t[]> data;
-    size_t size = 0; // bytes
+    size_t size = 0; // bytes of `data`
+    const uint8_t* lent = nullptr;
+    std::shared_ptr<void> lender; // keeps the lent pixels alive while anything reads them
+    const uint8_t* pixels() const { return lent ? lent : data.get(); }
 };
 
 struct WindowClass {
@@ -67,6 +71,9 @@ struct Window {
     int frameWidth = 0;
     int frameHeight = 0;
     std::shared_ptr<FramePixels> frame;
+    // The window's own frame memory while its frame is lent, kept for the copy that ends the
+    // lending, so that a window drawn again and again copies into the same memory.
+    std::shared_ptr<FramePixels> spareFrame;
     // The last frame made for the window did not fit in memory (frame.cpp).
     bool frameOutOfMemory = false;
 
@@ -84,6 +91,10 @@ void Free(HWND hwnd);
 std::vector<HWND>& TopLevels();
 // Every live window, parents before their children, top-levels in creation order.
 std::vector<HWND> AllWindowsLocked();
+// Calls `visit(window)` for each live window in the same order, without making a list of
+// them (nothing is allocated: a window can be destroyed with no memory left). `visit` must
+// not make or destroy windows.
+template <class Visit> void ForEachWindowLocked(const Visit& visit);
 
 // Looks the window up and fails the way Win32 does when it names no window.
 Window* FindOrFail(HWND hwnd);
@@ -199,6 +210,22 @@ bool PictureOf(HWND hwnd, WindowPicture& picture);
 // Called by the entry glue of a module (glass_dllcrt) with the result of its entry point.
 // Inside LoadLibraryA a failure fails the load; at process start it ends the process.
 extern "C" void GdmReportDllAttach(HINSTANCE module, BOOL result, const char* stage);
+
+namespace detail {
+template <class Visit> void VisitWindowLocked(HWND hwnd, const Visit& visit) {
+    Window* w = Find(hwnd);
+    if (!w)
+        return;
+    visit(*w);
+    for (HWND c : w->children)
+        VisitWindowLocked(c, visit);
+}
+} // namespace detail
+
+template <class Visit> void ForEachWindowLocked(const Visit& visit) {
+    for (HWND h : TopLevels())
+        detail::VisitWindowLocked(h, visit);
+}
 
 } // namespace platform::win32
 

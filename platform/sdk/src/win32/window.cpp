@@ -209,11 +209,10 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
         parent = w->parent;
         id = w->id;
         notify = parent && !(w->exStyle & WS_EX_NOPARENTNOTIFY);
-        for (HWND h : AllWindowsLocked()) {
-            Window* o = Find(h);
-            if (o->owner == hWnd)
-                owned.push_back(h);
-        }
+        ForEachWindowLocked([&](const Window& o) {
+            if (o.owner == hWnd)
+                owned.push_back(o.self);
+        });
     }
     if (CallCbtHooks(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hWnd), 0) != 0)
         return FALSE;
