@@ -48,10 +48,10 @@ int RunMapMemoryScene(const ClientSize& size, int cells);
 int RunFloorMemoryScene(const ClientSize& size, int cells, bool picture);
 
 // The largest client's first paint (huge_client.cpp): a scene of glassmap's painted once in
-// this process (its options after the size), the floor of one fresh frame written once, and
+// this process (its options after the size), the floor of its records and one fresh frame written once, and
 // the report that runs both in child processes, alternated.
 int RunHugeSceneChild(int width, int height, const std::vector<std::string>& options);
-int RunFreshFrameChild(int width, int height);
+int RunFreshFrameChild(int width, int height, int defects);
 int RunHugeReport(int width, int height, int runs, const std::string& glassmap);
 
 // The peak resident set of the calling process's current address space, in kilobytes.

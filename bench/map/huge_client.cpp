@@ -1,6 +1,6 @@
-// The largest client the host allows (16384 x 16384 pixels, a gigabyte a frame): the first
-// paint's time and the memory it takes, in frames of that size, beside the floor of writing
-// one fresh frame of that size once.
+// The largest client the host allows (16384 x 16384 pixels, a gigabyte a frame), or any
+// other size: the first paint's time and the memory it takes, in frames of that size, beside
+// the floor of the scene's records and one fresh frame of that size written once.
 //
 //   gdm_bench --huge [--glassmap PATH] [--runs N] [WxH]
 //
@@ -27,6 +27,7 @@
 #include "map_host.h"
 #include "options.h"
 #include "process.h"
+#include "random_plate.h"
 
 namespace gdm_bench {
 namespace {
@@ -42,16 +43,19 @@ long ResidentKb() {
     return -1;
 }
 
-// The scenes: glassmap's default map, and its generated plate of 100,000 defects with the
-// legend (readable rulers, as glassmap draws by default).
+// The scenes: glassmap's default map, its generated plate of 100,000 defects with the legend
+// (readable rulers, as glassmap draws by default), and of 1,000,000 defects.
 struct HugeScene {
     const char* name;
+    int defects;
     std::vector<std::string> options;
 };
 const std::vector<HugeScene>& HugeScenes() {
     static const std::vector<HugeScene> scenes = {
-        {"default map", {}},
-        {"100,000 generated defects, legend", {"--random-defects", "100000", "--legend"}},
+        {"default map", 0, {}},
+        {"100,000 generated defects, legend", 100000,
+         {"--random-defects", "100000", "--legend"}},
+        {"1,000,000 generated defects", 1000000, {"--random-defects", "1000000"}},
     };
     return scenes;
 }
@@ -139,11 +143,13 @@ int RunHugeSceneChild(int width, int height, const std::vector<std::string>& ext
     return 0;
 }
 
-int RunFreshFrameChild(int width, int height) {
-    // One frame's memory, new from the system, written once: what any first paint of that
-    // size must at least do.
-    const size_t bytes = static_cast<size_t>(width) * height * 4;
+int RunFreshFrameChild(int width, int height, int defects) {
+    // The scene's records as glassmap generates them, then one frame's memory, new from the
+    // system, written once: what any first paint of that size must at least hold and do.
     const long baseline = ResidentKb();
+    const std::vector<CDrawData_Defect> records =
+        glassmap::RandomPlate(static_cast<size_t>(defects), 1, 1500.0f, 1300.0f);
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
     Stopwatch clock;
     clock.Start();
     void* frame = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -152,7 +158,7 @@ int RunFreshFrameChild(int width, int height) {
     std::memset(frame, 0xC0, bytes);
     const double seconds = clock.Seconds();
     // Read back, so that the write cannot be left out.
-    long sum = 0;
+    long sum = static_cast<long>(records.size());
     for (size_t i = 0; i < bytes; i += 4096)
         sum += static_cast<const unsigned char*>(frame)[i];
     munmap(frame, bytes);
@@ -173,47 +179,52 @@ int RunHugeReport(int width, int height, int runs, const std::string& glassmap) 
         std::fclose(loadFile);
     }
     std::printf("## A %dx%d client (%.0f MB a frame)\n\n", width, height, frameMb);
-    std::printf("Medians (min-max) of %d alternated runs, each in a fresh process; load average "
-                "%.1f at the start. Memory is the peak resident set above the process's own "
-                "before the paint (records, fonts, the window), in frames of this size.\n\n",
-                runs, load);
-    std::printf("| Scene | First paint | / floor | Capture | Peak above baseline, frames |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf(
+        "Medians (min-max) of %d alternated runs, each in a fresh process; load average %.1f "
+        "at the start. Each scene beside its floor: its records as glassmap generates them and "
+        "one fresh frame written once. The first paint is timed from the paint's request to "
+        "the frame presented; peak is the resident set's, and above the baseline (the process "
+        "before the paint: records, fonts, windows) in frames of this size.\n\n",
+        runs, load);
+    std::printf("| Scene | First paint | / floor | Capture | Peak | Above baseline, frames |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     const std::string self = SelfPath();
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<double> floorMs, floorFrames;
-    std::vector<std::vector<double>> paintMs(HugeScenes().size()),
-        captureMs(HugeScenes().size()), frames(HugeScenes().size());
-    for (int r = 0; r < runs; ++r) {
-        const ChildFigures fl = RunChild({self, "--fresh-frame", size});
-        if (fl.ok) {
-            floorMs.push_back(fl.paintMs);
-            floorFrames.push_back((fl.peakKb - fl.baselineKb) / 1024.0 / frameMb);
-        }
-        for (size_t s = 0; s < HugeScenes().size(); ++s) {
+    auto mb = [](long kb) { return kb / 1024.0; };
+    for (const HugeScene& scene : HugeScenes()) {
+        std::vector<double> paint, floorPaint, capture, peak, floorPeak, frames, floorFrames;
+        for (int r = 0; r < runs; ++r) {
+            const ChildFigures fl =
+                RunChild({self, "--fresh-frame", size, std::to_string(scene.defects)});
+            if (fl.ok) {
+                floorPaint.push_back(fl.paintMs);
+                floorPeak.push_back(mb(fl.peakKb));
+                floorFrames.push_back(mb(fl.peakKb - fl.baselineKb) / frameMb);
+            }
             std::vector<std::string> argv = {self, "--huge-scene", size};
-            argv.insert(argv.end(), HugeScenes()[s].options.begin(), HugeScenes()[s].options.end());
+            argv.insert(argv.end(), scene.options.begin(), scene.options.end());
             const ChildFigures f = RunChild(argv);
             if (!f.ok)
                 continue;
-            paintMs[s].push_back(f.paintMs);
-            captureMs[s].push_back(f.captureMs);
-            frames[s].push_back((f.peakKb - f.baselineKb) / 1024.0 / frameMb);
+            paint.push_back(f.paintMs);
+            capture.push_back(f.captureMs);
+            peak.push_back(mb(f.peakKb));
+            frames.push_back(mb(f.peakKb - f.baselineKb) / frameMb);
         }
-    }
-    const double floorMedian = Median(floorMs);
-    std::printf("| floor: one fresh frame written once | %s | 1 | - | %s |\n",
-                Range(floorMs, "%.0f ms (%.0f-%.0f)").c_str(),
-                Range(floorFrames, "%.2f (%.2f-%.2f)").c_str());
-    for (size_t s = 0; s < HugeScenes().size(); ++s) {
+        const double floorMedian = Median(floorPaint);
         std::vector<double> ratio;
-        for (double ms : paintMs[s])
+        for (double ms : paint)
             ratio.push_back(floorMedian > 0 ? ms / floorMedian : 0);
-        std::printf("| %s | %s | %s | %s | %s |\n", HugeScenes()[s].name,
-                    Range(paintMs[s], "%.0f ms (%.0f-%.0f)").c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", scene.name,
+                    Range(paint, "%.0f ms (%.0f-%.0f)").c_str(),
                     Range(ratio, "%.2f (%.2f-%.2f)").c_str(),
-                    Range(captureMs[s], "%.0f ms (%.0f-%.0f)").c_str(),
-                    Range(frames[s], "%.2f (%.2f-%.2f)").c_str());
+                    Range(capture, "%.0f ms (%.0f-%.0f)").c_str(),
+                    Range(peak, "%.0f MB (%.0f-%.0f)").c_str(),
+                    Range(frames, "%.2f (%.2f-%.2f)").c_str());
+        std::printf("| floor: its records and one fresh frame | %s | 1 | - | %s | %s |\n",
+                    Range(floorPaint, "%.0f ms (%.0f-%.0f)").c_str(),
+                    Range(floorPeak, "%.0f MB (%.0f-%.0f)").c_str(),
+                    Range(floorFrames, "%.2f (%.2f-%.2f)").c_str());
     }
     if (!glassmap.empty()) {
         char folder[] = "/tmp/gdm_bench_huge_XXXXXX";
@@ -225,17 +236,15 @@ int RunHugeReport(int width, int height, int runs, const std::string& glassmap) 
         for (const HugeScene& scene : HugeScenes()) {
             std::vector<std::string> argv = {glassmap, "--size", size, "--out", out};
             argv.insert(argv.end(), scene.options.begin(), scene.options.end());
-            std::vector<double> wall, peak;
+            std::vector<double> wall, peak, inFrames;
             for (int r = 0; r < runs; ++r) {
                 const ProcessRun run = RunProcess(argv, "");
                 if (!run.started || run.status != 0)
                     continue;
                 wall.push_back(run.seconds * 1000.0);
-                peak.push_back(run.maxrssKb / 1024.0);
+                peak.push_back(mb(run.maxrssKb));
+                inFrames.push_back(mb(run.maxrssKb) / frameMb);
             }
-            std::vector<double> inFrames;
-            for (double mb : peak)
-                inFrames.push_back(mb / frameMb);
             std::printf("| %s | %s | %s | %s |\n", scene.name,
                         Range(wall, "%.0f ms (%.0f-%.0f)").c_str(),
                         Range(peak, "%.0f MB (%.0f-%.0f)").c_str(),

@@ -179,7 +179,7 @@ int ChildMode(int argc, char** argv) {
         if (std::strcmp(argv[1], "--huge-scene") == 0)
             return RunHugeSceneChild(width, height, std::vector<std::string>(argv + 3, argv + argc));
         if (std::strcmp(argv[1], "--fresh-frame") == 0)
-            return RunFreshFrameChild(width, height);
+            return RunFreshFrameChild(width, height, argc >= 4 ? std::atoi(argv[3]) : 0);
     }
     return -1;
 }

@@ -35,7 +35,7 @@ int RunHugeSceneChild(int, int, const std::vector<std::string>&) {
     return RunMapMemoryScene(ClientSize{0, 0}, 0);
 }
 
-int RunFreshFrameChild(int, int) {
+int RunFreshFrameChild(int, int, int) {
     return RunMapMemoryScene(ClientSize{0, 0}, 0);
 }
 
