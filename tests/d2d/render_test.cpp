@@ -361,6 +361,60 @@ TEST_F(RenderTest, FrameIsTheWholeClientAndOpaque) {
     EXPECT_EQ(frame.at(10, 5), 0xFF000000u);
 }
 
+// A window shows the pixels its target presented, without a copy of them, until the target
+// draws again; from then on it shows its own copy of them. Every capture between one present
+// and the next must show the frame presented, however the target goes on: drawing (flushed,
+// so that the drawing has reached its pixels), resized, or released.
+TEST_F(RenderTest, TheWindowShowsEachFrameAsPresentedUntilTheNext) {
+    // A target of the test's own, which it releases.
+    HWND hwnd = MakeWindow(20, 10);
+    ID2D1HwndRenderTarget* t = nullptr;
+    ASSERT_EQ(m_factory->CreateHwndRenderTarget(
+                  D2D1::RenderTargetProperties(),
+                  D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(20, 10)), &t),
+              S_OK);
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    static const struct {
+        const char* name;
+        bool resize;  // between the present and the next frame
+        bool release; // the target goes once the frame is presented
+    } steps[] = {
+        {"the next frame drawn", false, false},
+        {"again, into the window's copy of the frame before", false, false},
+        {"the target resized before the next frame", true, false},
+        {"the target released", false, true},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        const uint32_t rgb = colours[i], next = colours[(i + 1) % std::size(colours)];
+        ID2D1SolidColorBrush* brush = Brush(t, D2D1::ColorF(rgb));
+        t->BeginDraw();
+        t->FillRectangle(D2D1::RectF(0, 0, 20, 10), brush);
+        ASSERT_EQ(t->EndDraw(), S_OK);
+        SafeRelease(&brush);
+        EXPECT_EQ(pt::CaptureWindow(hwnd).at(3, 3) & 0xFFFFFF, rgb) << "as presented";
+        if (steps[i].release) {
+            SafeRelease(&t);
+            EXPECT_EQ(pt::CaptureWindow(hwnd).at(3, 3) & 0xFFFFFF, rgb) << "the target gone";
+            break;
+        }
+        if (steps[i].resize) {
+            ASSERT_EQ(t->Resize(D2D1::SizeU(20, 10)), S_OK);
+            EXPECT_EQ(pt::CaptureWindow(hwnd).at(3, 3) & 0xFFFFFF, rgb) << "resized";
+        }
+        // The next frame, drawn and flushed but not presented.
+        brush = Brush(t, D2D1::ColorF(next));
+        t->BeginDraw();
+        t->FillRectangle(D2D1::RectF(0, 0, 20, 10), brush);
+        EXPECT_EQ(t->Flush(), S_OK);
+        EXPECT_EQ(pt::CaptureWindow(hwnd).at(3, 3) & 0xFFFFFF, rgb) << "while the next is drawn";
+        ASSERT_EQ(t->EndDraw(), S_OK);
+        SafeRelease(&brush);
+        EXPECT_EQ(pt::CaptureWindow(hwnd).at(3, 3) & 0xFFFFFF, next) << "the next presented";
+    }
+    SafeRelease(&t);
+}
+
 // Resize as a window follows its size: a success gives the target the new pixels (and at
 // a DPI of its own, the DIP size that goes with them) and presents frames of that size; a
 // failure of any kind leaves the size, the content and the drawing state as they were.
