@@ -571,6 +571,49 @@ TEST_F(TilesTest, ALineWiderThanTheTargetIsTheFillBetweenItsCaps) {
     }
 }
 
+// Lines whose ends or pens reach millions of pixels beyond the target (the ticks and grid
+// lines of a plate billions of units wide, drawn without a fitted view): the ends that lie
+// far out move to a few pixels beyond the target, and the edges of a pen that reaches past
+// it from far away are drawn straight into the tiles while cairo's fixed point still holds
+// them. Each gives exactly the pixels of one surface, where cairo draws the same calls.
+TEST_F(TilesTest, LinesReachingFarBeyondTheTargetMatchOneSurface) {
+    const struct {
+        const char* name;
+        D2D1_POINT_2F p0, p1;
+        float pen; // DIPs
+        D2D1_MATRIX_3X2_F transform;
+    } cases[] = {
+        // The near edge 40.3 DIPs into the layer, the centre 2.8 million pixels out.
+        {"a vertical line centred far to the right", {700000, 10.2f}, {700000, 190.6f},
+         2 * (700000 - kDipW + 40.3f), D2D1::Matrix3x2F::Identity()},
+        {"a horizontal line centred far above, mirrored", {15.1f, -500000}, {260.3f, -500000},
+         2 * (500000 + 30.7f), D2D1::Matrix3x2F(-1.1f, 0, 0, 1.0f, kDipW - 4.6f, 0)},
+        // Ends beyond the range of the fixed point, the line across the layer.
+        {"a horizontal line from far to the left", {-3e7f, 77.3f}, {120.6f, 77.3f}, 13.3f,
+         D2D1::Matrix3x2F::Identity()},
+        {"a vertical line far along both ways, scaled", {133.7f, -4e9f}, {133.7f, 5e9f}, 0.7f,
+         D2D1::Matrix3x2F(1.37f, 0, 0, 0.83f, 3.3f, 7.45f)},
+        // Wholly beyond the layer along or across: nothing to draw.
+        {"a tick above the layer with a pen wider than it", {100, 0}, {100, -2.7e7f}, 5.5e6f,
+         D2D1::Matrix3x2F::Identity()},
+        {"a line right of the layer with a pen reaching near it", {900000, 5}, {900000, 150},
+         2 * (900000 - kDipW - 0.5f), D2D1::Matrix3x2F::Identity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneSurface(
+            [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat*) {
+                BrushOf grey(l, kGrey), red(l, kRed), half(l, kHalfBlue);
+                l->FillRectangle({8.3f, 6.1f, 281.7f, 187.4f}, grey);
+                l->DrawRectangle({20.2f, 30.1f, 200.7f, 120.4f}, red, 0.7f);
+                l->SetTransform(c.transform);
+                l->DrawLine(c.p0, c.p1, red, c.pen);
+                l->DrawLine(c.p1, c.p0, half, c.pen);
+            },
+            true);
+    }
+}
+
 TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
     const int columns = (int(kDipW) * int(kDensity) + kTile - 1) / kTile;
     const int rows = (int(kDipH) * int(kDensity) + kTile - 1) / kTile;
@@ -655,6 +698,15 @@ TEST_F(TilesTest, TilesHoldOnlyWhatDrawingReached) {
                          BrushOf(l, D2D1_COLOR_F{0, 0, 0, 1}), 50.0f);
          },
          2, false},
+        // Ticks of a plate billions of units wide with pens wider than the layer, lying
+        // wholly above it or right of it: no tile gets pixels.
+        {"wide ticks beyond the layer",
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+             l->DrawLine({100, 0}, {100, -2.7e7f}, BrushOf(l, kRed), 5.5e6f);
+             l->DrawLine({1e6f, 5}, {1e6f, 150}, BrushOf(l, kRed), 1.9e6f);
+         },
+         0, true},
         {"a transparent clear after a drawing",
          [](auto* l, auto*, auto*) {
              l->DrawEllipse(D2D1::Ellipse({150, 100}, 100, 60), BrushOf(l, kRed), 3.0f);

@@ -31,6 +31,25 @@ inline bool Safe(double v) {
     return std::fabs(v) <= kSafeCoordinate;
 }
 
+// The edge of cairo's fixed point (2^23 pixels), with a pixel to spare.
+constexpr double kFixedRange = 8388607.0;
+// How far beyond the target a shape's clamped edges lie, in pixels: more than the reach of
+// any edge's coverage.
+constexpr int64_t kBeyond = 8;
+
+// ToFixed in 64 bits, for sums that may leave the fixed point's range before they are
+// clamped to the target (the same value wherever ToFixed holds it): v * 256 is exact, and
+// rounding to the nearest integer in the default mode takes ties to even.
+inline int64_t Fixed64(double v) {
+    return static_cast<int64_t>(std::nearbyint(v * 256.0));
+}
+inline int64_t PixelOf64(int64_t f) {
+    return f >= 0 ? f / 256 : -((-f + 255) / 256);
+}
+inline int64_t PixelPast64(int64_t f) {
+    return f >= 0 ? (f + 255) / 256 : -((-f) / 256);
+}
+
 // The pixel holding the fixed-point coordinate `f`, and the first pixel past a box ending
 // at `f`.
 inline int PixelOf(int32_t f) {
@@ -147,28 +166,33 @@ void AddBox(Runs& runs, const BoxShape::Box& b, int32_t h, int lo, int hi) {
 // test for a transform that keeps lengths takes any matrix whose determinant is within a
 // 256th of +-1 for one, and so under-estimates the extents of a pen that such a matrix
 // stretches along one axis.
-void StrokeExtents(const cairo_matrix_t& m, double width, int32_t x0, int32_t y0, int32_t x1,
-                   int32_t y1, int32_t extents[4]) {
+void StrokeExpansion(const cairo_matrix_t& m, double width, double* dx, double* dy) {
     const double expansion = 0.5 * width;
     const double det = m.xx * m.yy - m.yx * m.xy;
-    double dx = expansion, dy = expansion;
+    *dx = *dy = expansion;
     if (!(std::fabs(det * det - 1.0) < 1.0 / 256)) {
-        dx = expansion * std::hypot(m.xx, m.xy);
-        dy = expansion * std::hypot(m.yy, m.yx);
+        *dx = expansion * std::hypot(m.xx, m.xy);
+        *dy = expansion * std::hypot(m.yy, m.yx);
     }
-    extents[0] = PixelOf(x0 - ToFixed(dx)) * 256;
-    extents[1] = PixelOf(y0 - ToFixed(dy)) * 256;
-    extents[2] = PixelPast(x1 + ToFixed(dx)) * 256;
-    extents[3] = PixelPast(y1 + ToFixed(dy)) * 256;
 }
 
-void ClipBoxes(BoxShape* shape, const int32_t e[4]) {
+void StrokeExtents(const cairo_matrix_t& m, double width, int64_t x0, int64_t y0, int64_t x1,
+                   int64_t y1, int64_t extents[4]) {
+    double dx, dy;
+    StrokeExpansion(m, width, &dx, &dy);
+    extents[0] = PixelOf64(x0 - Fixed64(dx)) * 256;
+    extents[1] = PixelOf64(y0 - Fixed64(dy)) * 256;
+    extents[2] = PixelPast64(x1 + Fixed64(dx)) * 256;
+    extents[3] = PixelPast64(y1 + Fixed64(dy)) * 256;
+}
+
+void ClipBoxes(BoxShape* shape, const int64_t e[4]) {
     for (int i = 0; i < shape->count; ++i) {
         BoxShape::Box& b = shape->boxes[i];
-        b.x0 = std::max(b.x0, e[0]);
-        b.y0 = std::max(b.y0, e[1]);
-        b.x1 = std::max(b.x0, std::min(b.x1, e[2]));
-        b.y1 = std::max(b.y0, std::min(b.y1, e[3]));
+        b.x0 = static_cast<int32_t>(std::max<int64_t>(b.x0, e[0]));
+        b.y0 = static_cast<int32_t>(std::max<int64_t>(b.y0, e[1]));
+        b.x1 = static_cast<int32_t>(std::max<int64_t>(b.x0, std::min<int64_t>(b.x1, e[2])));
+        b.y1 = static_cast<int32_t>(std::max<int64_t>(b.y0, std::min<int64_t>(b.y1, e[3])));
     }
 }
 
@@ -248,32 +272,67 @@ bool StrokedRectangle(const cairo_matrix_t& m, const D2D1_RECT_F& rect, float wi
         shape->boxes[0] = BoxShape::Box{outer[0], outer[1], outer[2], outer[3]};
         shape->count = 1;
     }
-    int32_t e[4];
+    int64_t e[4];
     StrokeExtents(m, width, c[0], c[1], c[2], c[3], e);
     ClipBoxes(shape, e);
     return true;
 }
 
 bool StrokedLine(const cairo_matrix_t& m, D2D1_POINT_2F p0, D2D1_POINT_2F p1, float width,
-                 BoxShape* shape) {
+                 const PixelBox& target, BoxShape* shape) {
     const bool horizontal = p0.y == p1.y, vertical = p0.x == p1.x;
-    int32_t hx, hy;
-    if (m.xy != 0 || m.yx != 0 || horizontal == vertical || !PenWidths(m, width, &hx, &hy))
+    if (m.xy != 0 || m.yx != 0 || horizontal == vertical)
+        return false;
+    const double w = width;
+    const double hx = std::fabs(m.xx) * w / 2.0, hy = std::fabs(m.yy) * w / 2.0;
+    // At least a fifth of a pixel wide along both axes: far thinner pens cairo may leave
+    // out, by its tolerance.
+    if (!(w >= 0) || !(2.0 * hx >= 0.2) || !(2.0 * hy >= 0.2))
         return false;
     const double ax = (m.xx * p0.x + m.xy * p0.y) + m.x0, ay = (m.yx * p0.x + m.yy * p0.y) + m.y0;
     const double bx = (m.xx * p1.x + m.xy * p1.y) + m.x0, by = (m.yx * p1.x + m.yy * p1.y) + m.y0;
     if (!Safe(ax) || !Safe(ay) || !Safe(bx) || !Safe(by))
         return false;
-    const int32_t x0 = std::min(ToFixed(ax), ToFixed(bx)), x1 = std::max(ToFixed(ax), ToFixed(bx));
-    const int32_t y0 = std::min(ToFixed(ay), ToFixed(by)), y1 = std::max(ToFixed(ay), ToFixed(by));
+    // cairo adds the pen's half width to the segment's ends in its fixed point: both must
+    // lie within its range, and so must their sum, where cairo's edges are still right.
+    const double half = horizontal ? hy : hx, across = horizontal ? ay : ax;
+    if (!Safe(half) || !(std::fabs(across) + half < kFixedRange))
+        return false;
+    const int64_t x0 = std::min(Fixed64(ax), Fixed64(bx)), x1 = std::max(Fixed64(ax), Fixed64(bx));
+    const int64_t y0 = std::min(Fixed64(ay), Fixed64(by)), y1 = std::max(Fixed64(ay), Fixed64(by));
     if (horizontal ? x1 == x0 : y1 == y0)
         return false;
-    shape->boxes[0] = horizontal ? BoxShape::Box{x0, y0 - hy, x1, y0 + hy}
-                                 : BoxShape::Box{x0 - hx, y0, x0 + hx, y1};
+    int64_t box[4];
+    if (horizontal) {
+        const int64_t h = Fixed64(hy);
+        box[0] = x0, box[1] = y0 - h, box[2] = x1, box[3] = y0 + h;
+    } else {
+        const int64_t h = Fixed64(hx);
+        box[0] = x0 - h, box[1] = y0, box[2] = x0 + h, box[3] = y1;
+    }
+    // cairo's extents of the stroke clip the box; it finds them in its fixed point too.
+    double dx, dy;
+    StrokeExpansion(m, w, &dx, &dy);
+    if (!((std::max)(std::fabs(ax), std::fabs(bx)) + dx < kFixedRange) ||
+        !((std::max)(std::fabs(ay), std::fabs(by)) + dy < kFixedRange))
+        return false;
+    int64_t e[4];
+    StrokeExtents(m, w, x0, y0, x1, y1, e);
+    box[0] = std::max(box[0], e[0]);
+    box[1] = std::max(box[1], e[1]);
+    box[2] = std::max(box[0], std::min(box[2], e[2]));
+    box[3] = std::max(box[1], std::min(box[3], e[3]));
+    // An edge far beyond the target moves to a few pixels beyond it: the pixels of the
+    // target keep their coverage, and the box fits the 24.8 fixed point of the shape.
+    const int64_t lo[2] = {(int64_t(target.x0) - kBeyond) * 256,
+                           (int64_t(target.y0) - kBeyond) * 256};
+    const int64_t hi[2] = {(int64_t(target.x1) + kBeyond) * 256,
+                           (int64_t(target.y1) + kBeyond) * 256};
+    int32_t clamped[4];
+    for (int i = 0; i < 4; ++i)
+        clamped[i] = static_cast<int32_t>(std::clamp(box[i], lo[i % 2], hi[i % 2]));
+    shape->boxes[0] = BoxShape::Box{clamped[0], clamped[1], clamped[2], clamped[3]};
     shape->count = 1;
-    int32_t e[4];
-    StrokeExtents(m, width, x0, y0, x1, y1, e);
-    ClipBoxes(shape, e);
     return true;
 }
 

@@ -46,9 +46,12 @@ bool FilledRectangle(const cairo_matrix_t& m, const D2D1_RECT_F& rect, BoxShape*
 // other way: a pen as wide as the rectangle, or so thin that cairo may leave it out.
 bool StrokedRectangle(const cairo_matrix_t& m, const D2D1_RECT_F& rect, float width,
                       BoxShape* shape);
-// The same for a horizontal or vertical segment (flat caps); false for any other.
+// The same for a horizontal or vertical segment (flat caps); false for any other. Edges
+// far beyond `target` (device pixels) are moved to a few pixels beyond it, which leaves the
+// coverage of its pixels as it was: a pen may reach millions of pixels past the target as
+// long as cairo's own fixed point holds its edges.
 bool StrokedLine(const cairo_matrix_t& m, D2D1_POINT_2F p0, D2D1_POINT_2F p1, float width,
-                 BoxShape* shape);
+                 const PixelBox& target, BoxShape* shape);
 
 // The colour a brush paints with, as cairo makes it (premultiplied B8G8R8A8), and whether
 // cairo takes it as opaque.

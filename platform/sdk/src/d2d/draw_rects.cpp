@@ -17,7 +17,6 @@ D2D1_RECT_F Normalised(const D2D1_RECT_F& r) {
 
 void Canvas::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, SolidColorBrush* brush,
                       FLOAT strokeWidth) {
-    const D2D1_RECT_F bounds = Normalised(D2D1::RectF(point0.x, point0.y, point1.x, point1.y));
     // One segment with flat caps: the pen reaches half its width beyond the segment, and a
     // horizontal or vertical one under a transform that keeps them so is a rectangle.
     const cairo_matrix_t& m = m_deviceMatrix;
@@ -27,11 +26,16 @@ void Canvas::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, SolidColorBrus
         cairo_move_to(cr, point0.x, point0.y);
         cairo_line_to(cr, point1.x, point1.y);
     };
-    if (rectilinear)
+    if (rectilinear) {
         strokeWidth = WidthOnTarget(point0, point1, strokeWidth);
+        if (!LengthOnTarget(point0, point1, strokeWidth))
+            return;
+    }
+    const D2D1_RECT_F bounds = Normalised(D2D1::RectF(point0.x, point0.y, point1.x, point1.y));
     BoxShape shape;
     if (rectilinear && m_tiles) {
-        if (StrokedLine(m, point0, point1, strokeWidth, &shape)) {
+        if (StrokedLine(m, point0, point1, strokeWidth,
+                        PixelBox::Whole(m_pixelWidth, m_pixelHeight), &shape)) {
             const PixelBox box = PathBox(segment, 0.5 * strokeWidth, &bounds);
             if (PaintWideLine(shape, brush, box) || PaintBoxes(shape, brush, &box, 1))
                 return;
@@ -95,6 +99,52 @@ FLOAT Canvas::WidthOnTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidt
         return strokeWidth;
     const double width = 2.0 * needed / scale;
     return width < strokeWidth ? static_cast<FLOAT>(width) : strokeWidth;
+}
+
+bool Canvas::LengthOnTarget(D2D1_POINT_2F& p0, D2D1_POINT_2F& p1, FLOAT strokeWidth) const {
+    const cairo_matrix_t& m = m_deviceMatrix;
+    const bool horizontal = p0.y == p1.y, vertical = p0.x == p1.x;
+    if (horizontal == vertical)
+        return true;
+    // Across the line: a pen that ends before the target or begins after it, with a pixel
+    // to spare for cairo's rounding, covers none of its pixels either.
+    const double centre = horizontal ? m.yy * p0.y + m.y0 : m.xx * p0.x + m.x0;
+    const double half = 0.5 * strokeWidth * std::fabs(horizontal ? m.yy : m.xx);
+    const double across = horizontal ? m_pixelHeight : m_pixelWidth;
+    if (std::isfinite(centre) && std::isfinite(half) &&
+        (centre + half <= -1.0 || centre - half >= across + 1.0))
+        return false;
+    // Along the line: device position = scale * coordinate + shift.
+    const double scale = horizontal ? m.xx : m.yy, shift = horizontal ? m.x0 : m.y0;
+    const double extent = horizontal ? m_pixelWidth : m_pixelHeight;
+    float& a = horizontal ? p0.x : p0.y;
+    float& b = horizontal ? p1.x : p1.y;
+    const double da = scale * a + shift, db = scale * b + shift;
+    if (!std::isfinite(da) || !std::isfinite(db) || !(scale != 0))
+        return true;
+    const double lo = (std::min)(da, db), hi = (std::max)(da, db);
+    // Flat caps end the pen where the segment ends: a segment that ends before the target
+    // or begins after it covers none of its pixels.
+    if (hi <= 0.0 || lo >= extent)
+        return false;
+    // An end this far beyond the target moves to this distance from it, as long as the
+    // coordinate that comes back in single precision still lies beyond it (by a margin
+    // larger than cairo's rounding of the end and than the reach of its antialiasing).
+    constexpr double kOut = 8.0, kKept = 2.0;
+    auto cut = [&](float& v, double device) {
+        const double to = device < 0.0 ? -kOut : extent + kOut;
+        if (!(device < -kOut || device > extent + kOut))
+            return;
+        const float moved = static_cast<float>((to - shift) / scale);
+        const double back = scale * moved + shift;
+        const bool beyond = device < 0.0 ? back <= -kKept && back >= device
+                                         : back >= extent + kKept && back <= device;
+        if (std::isfinite(moved) && beyond)
+            v = moved;
+    };
+    cut(a, da);
+    cut(b, db);
+    return true;
 }
 
 bool Canvas::LineCoversTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidth) const {

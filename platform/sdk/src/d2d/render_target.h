@@ -254,6 +254,12 @@ private:
     // beyond what its edges could be drawn at) is narrowed to that; the caps, where the
     // segment ends, stay where they are.
     FLOAT WidthOnTarget(D2D1_POINT_2F p0, D2D1_POINT_2F p1, FLOAT strokeWidth) const;
+    // The same along a horizontal or vertical segment: an end far beyond the target (a
+    // tick of 1e8 pixels, where cairo's fixed point no longer holds the end) is moved to a
+    // few pixels beyond it, which covers the same pixels of the target. False when the
+    // segment, stroked `strokeWidth` wide, lies wholly beyond one side of the target,
+    // along its length or across (it covers none of its pixels).
+    bool LengthOnTarget(D2D1_POINT_2F& p0, D2D1_POINT_2F& p1, FLOAT strokeWidth) const;
     // Whether a horizontal or vertical segment from `p0` to `p1` stroked `strokeWidth` wide
     // covers every pixel of the target with a pixel to spare on each side, so that it is a
     // fill of the whole target (a pen beyond the range in which its edges could be drawn).
