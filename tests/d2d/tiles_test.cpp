@@ -571,6 +571,92 @@ TEST_F(TilesTest, ALineWiderThanTheTargetIsTheFillBetweenItsCaps) {
     }
 }
 
+// Wide lines of one colour, a little apart, leave parts of their edge tiles known to be of
+// that colour, over which the next such line writes nothing; any other drawing there (cairo's
+// curves and glyphs, translucent colours, other opaque colours, a clipped clear, colours that
+// composed over themselves at a partial coverage do not give themselves back) changes them,
+// and the next line must draw over what that left. Each sequence gives exactly the pixels of
+// one surface.
+TEST_F(TilesTest, LinesOverPartsOfOneColourMatchOneSurface) {
+    static const D2D1_COLOR_F kGrid = {150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1};
+    static const D2D1_COLOR_F kLight = {191 / 255.0f, 191 / 255.0f, 191 / 255.0f, 1};
+    static const D2D1_COLOR_F kBlack = {0, 0, 0, 1};
+    // Lines 0.3 DIPs apart (1.2 pixels), 30 DIPs wide, before and after the drawing between.
+    auto lines = [](ID2D1BitmapRenderTarget* l, const D2D1_COLOR_F& c, float from) {
+        BrushOf b(l, c);
+        for (int i = 0; i < 6; ++i) {
+            const float x = from + 0.3f * i;
+            l->DrawLine({x, 0}, {x, kDipH}, b, 30.0f);
+            l->DrawLine({0, x - 20}, {kDipW, x - 20}, b, 30.0f);
+        }
+    };
+    const struct {
+        const char* name;
+        D2D1_COLOR_F colour;
+        std::function<void(ID2D1BitmapRenderTarget*, IDWriteFactory*, IDWriteTextFormat*)> between;
+    } cases[] = {
+        {"nothing between", kGrid, [](auto*, auto*, auto*) {}},
+        {"an ellipse across the edges", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->DrawEllipse(D2D1::Ellipse({64, 80}, 10, 60), BrushOf(l, kRed), 5.0f);
+         }},
+        {"text across the edges", kGrid,
+         [](auto* l, IDWriteFactory* dwrite, IDWriteTextFormat* format) {
+             IDWriteTextLayout* text = nullptr;
+             ASSERT_EQ(dwrite->CreateTextLayout(u"1500 300", 8, format, 200, 60, &text), S_OK);
+             l->DrawTextLayout({40.3f, 40.2f}, text, BrushOf(l, kRed));
+             SafeRelease(&text);
+         }},
+        {"a translucent line over the edges", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->DrawLine({50.3f, 0}, {50.3f, kDipH}, BrushOf(l, kHalfBlue), 40.0f);
+         }},
+        {"a translucent fill over the edges", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({20.1f, 10.6f, 140.2f, 170.3f}, BrushOf(l, kHalfBlue));
+         }},
+        {"an opaque line of another colour", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->DrawLine({60.1f, 0}, {60.1f, kDipH}, BrushOf(l, kBlack), 20.0f);
+         }},
+        {"a clipped clear", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->PushAxisAlignedClip({45.2f, 20.3f, 90.7f, 150.1f}, D2D1_ANTIALIAS_MODE_ALIASED);
+             l->Clear(D2D1_COLOR_F{0.1f, 0.9f, 0.2f, 1});
+             l->PopAxisAlignedClip();
+         }},
+        {"a small aliased outline across the edges (cairo in each tile)", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+             l->DrawRectangle({50.3f, 30.2f, 60.1f, 60.7f}, BrushOf(l, kRed), 6.0f);
+             l->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+         }},
+        {"an outline across the edges", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->DrawRectangle({47.6f, 12.2f, 95.3f, 130.8f}, BrushOf(l, kRed), 1.3f);
+         }},
+        {"grey 191 (not itself over itself), with a line of 150 between", kLight,
+         [](auto* l, auto*, auto*) {
+             l->DrawLine({50.3f, 0}, {50.3f, kDipH}, BrushOf(l, kGrid), 25.0f);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneSurface(
+            [&](ID2D1BitmapRenderTarget* l, ID2D1Factory*, IDWriteTextFormat* format) {
+                l->FillRectangle({0, 0, kDipW, kDipH}, BrushOf(l, kGrey));
+                // The ends of black ticks share the tiles of the lines' first rows.
+                BrushOf tick(l, kBlack);
+                for (int i = 0; i < 6; ++i)
+                    l->DrawLine({40.2f + 0.3f * i, 20}, {40.2f + 0.3f * i, 0}, tick, 30.0f);
+                lines(l, c.colour, 40.2f);
+                c.between(l, m_dwrite, format);
+                lines(l, c.colour, 41.1f);
+            },
+            true);
+    }
+}
+
 // Lines whose ends or pens reach millions of pixels beyond the target (the ticks and grid
 // lines of a plate billions of units wide, drawn without a fitted view): the ends that lie
 // far out move to a few pixels beyond the target, and the edges of a pen that reaches past

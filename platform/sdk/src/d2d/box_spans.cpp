@@ -59,6 +59,10 @@ inline int PixelPast(int32_t f) {
     return static_cast<int>(std::ceil(f / 256.0));
 }
 
+inline long Area(const PixelBox& b) {
+    return b.Empty() ? 0 : long(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
 inline int32_t Overlap(int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
     const int32_t lo = std::max(a0, b0), hi = std::min(a1, b1);
     return hi > lo ? hi - lo : 0;
@@ -79,10 +83,13 @@ struct Run {
     int x0, x1;
     bool fill;
     Blend blend;
+    // A one-pixel run down a band (a vertical edge) meets the same pixel value row after
+    // row: the last one met and what it became.
+    uint32_t lastIn, lastOut;
 };
 
 Run MakeRun(int x0, int x1, uint32_t c, const BoxColour& colour) {
-    Run r{x0, x1, colour.opaque && c == 255, {colour.pixel, 0, 0}};
+    Run r{x0, x1, colour.opaque && c == 255, {colour.pixel, 0, 0}, 0, 0};
     if (colour.opaque) {
         r.blend.share = Mul2(colour.pixel, c, 0x007F007Fu) | Mul2(colour.pixel >> 8, c, 0x007F007Fu)
                                                                  << 8;
@@ -93,21 +100,56 @@ Run MakeRun(int x0, int x1, uint32_t c, const BoxColour& colour) {
         r.blend.keep = 255 - (r.blend.share >> 24);
         r.blend.half = 0x80;
     }
+    r.lastIn = 0;
+    r.lastOut = BlendPixel(0, r.blend);
     return r;
 }
 
-void Compose(uint32_t* row, const Run& r) {
-    if (r.fill)
+void Compose(uint32_t* row, Run& r) {
+    if (r.fill) {
         std::fill(row + r.x0, row + r.x1, r.blend.share);
-    else
+    } else if (r.x1 - r.x0 == 1) {
+        uint32_t& p = row[r.x0];
+        if (p != r.lastIn) {
+            r.lastIn = p;
+            r.lastOut = BlendPixel(p, r.blend);
+        }
+        p = r.lastOut;
+    } else {
         ApplyBlend(row + r.x0, r.x1 - r.x0, r.blend);
+    }
 }
+
+// Composes `r` into `row` except over pixels [s0, s1) (relative to the row's first pixel).
+void ComposeOutside(uint32_t* row, Run& r, int s0, int s1) {
+    if (s1 <= r.x0 || s0 >= r.x1 || s1 <= s0) {
+        Compose(row, r);
+        return;
+    }
+    Run part = r;
+    if (r.x0 < s0) {
+        part.x1 = s0;
+        Compose(row, part);
+    }
+    if (s1 < r.x1) {
+        part.x0 = s1;
+        part.x1 = r.x1;
+        Compose(row, part);
+    }
+}
+
+// What composing leaves unchanged: the pixels of `box` (the store's coordinates; empty for
+// none), where runs of full coverage (`blends`: and of any coverage) give them back.
+struct Unchanged {
+    PixelBox box;
+    bool blends = false;
+};
 
 // The runs of one band of rows, composed into each of its rows once the band is known.
 class Runs {
 public:
-    Runs(const PixelRows& rows, const BoxColour& colour, int y0, int y1)
-        : m_rows(rows), m_colour(colour), m_y0(y0), m_y1(y1) {}
+    Runs(const PixelRows& rows, const BoxColour& colour, int y0, int y1, const Unchanged& same)
+        : m_rows(rows), m_colour(colour), m_y0(y0), m_y1(y1), m_same(same) {}
     ~Runs() { Flush(); }
 
     // Device pixels [x0, x1) at coverage `c`.
@@ -126,12 +168,39 @@ public:
 
 private:
     // Runs never overlap, so a band may be composed in parts.
+    // Run by run, each down the band's rows: a vertical edge's column of one pixel is a
+    // tight loop.
     void Flush() {
-        for (int y = m_y0; y < m_y1; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(
-                m_rows.data + static_cast<size_t>(y - m_rows.box.y0) * m_rows.stride);
-            for (int i = 0; i < m_count; ++i)
-                Compose(row, m_runs[i]);
+        const int s0 = m_same.box.x0 - m_rows.box.x0, s1 = m_same.box.x1 - m_rows.box.x0;
+        const int same0 = std::max(m_y0, m_same.box.y0), same1 = std::min(m_y1, m_same.box.y1);
+        uint8_t* const first =
+            m_rows.data + static_cast<size_t>(m_y0 - m_rows.box.y0) * m_rows.stride;
+        for (int i = 0; i < m_count; ++i) {
+            Run& r = m_runs[i];
+            const bool passes = same0 < same1 && (r.fill || m_same.blends);
+            uint8_t* row = first;
+            if (!r.fill && r.x1 - r.x0 == 1) {
+                // Passed over where it lies in the part of this colour.
+                const bool column = passes && r.x0 >= s0 && r.x0 < s1;
+                for (int y = m_y0; y < m_y1; ++y, row += m_rows.stride) {
+                    if (column && y >= same0 && y < same1)
+                        continue;
+                    uint32_t& p = reinterpret_cast<uint32_t*>(row)[r.x0];
+                    if (p != r.lastIn) {
+                        r.lastIn = p;
+                        r.lastOut = BlendPixel(p, r.blend);
+                    }
+                    p = r.lastOut;
+                }
+                continue;
+            }
+            for (int y = m_y0; y < m_y1; ++y, row += m_rows.stride) {
+                uint32_t* pixels = reinterpret_cast<uint32_t*>(row);
+                if (passes && y >= same0 && y < same1)
+                    ComposeOutside(pixels, r, s0, s1);
+                else
+                    Compose(pixels, r);
+            }
         }
         m_count = 0;
     }
@@ -140,6 +209,7 @@ private:
     const PixelRows& m_rows;
     const BoxColour& m_colour;
     int m_y0, m_y1;
+    const Unchanged& m_same;
     Run m_runs[kRuns];
     int m_count = 0;
     uint32_t m_last = 0;
@@ -353,10 +423,83 @@ BoxColour ColourOf(double r, double g, double b, double a) {
     return c;
 }
 
-void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows& rows) {
+namespace {
+
+// The pixels that the shape's largest box covers whole.
+PixelBox WholePixels(const BoxShape& shape) {
+    PixelBox best;
+    for (int i = 0; i < shape.count; ++i) {
+        const BoxShape::Box& b = shape.boxes[i];
+        const PixelBox whole{PixelPast(b.x0), PixelPast(b.y0), PixelOf(b.x1), PixelOf(b.y1)};
+        if (!whole.Empty() && (best.Empty() || Area(whole) > Area(best)))
+            best = whole;
+    }
+    return best;
+}
+
+// Whether `a` and `b` (neither empty) together are one box, and that box.
+bool OneBox(const PixelBox& a, const PixelBox& b, PixelBox* both) {
+    PixelBox all = a;
+    all.Add(b);
+    const bool columns = a.y0 == b.y0 && a.y1 == b.y1 && a.x0 <= b.x1 && b.x0 <= a.x1;
+    const bool rows = a.x0 == b.x0 && a.x1 == b.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+    const bool inside = Area(all) == Area(a) || Area(all) == Area(b);
+    *both = all;
+    return columns || rows || inside;
+}
+
+// What is known to be one colour once `shape` is composed in `colour` over `area` (its
+// pixels in the rows), given what was before.
+void SolidAfter(const BoxShape& shape, const BoxColour& colour, const PixelBox& area,
+                const PixelRows& rows, SolidParts* solid) {
+    // A part known before stays so where the drawing gives it back, or misses it.
+    for (SolidPart& p : solid->part) {
+        const bool kept = !p.box.Empty() && ((colour.keepsItself && p.colour == colour.pixel) ||
+                                             p.box.Intersect(area).Empty());
+        if (!kept)
+            p = SolidPart();
+    }
+    if (!colour.opaque)
+        return;
+    // An opaque colour at whole coverage is the colour itself.
+    const PixelBox whole = WholePixels(shape).Intersect(rows.box);
+    if (whole.Empty())
+        return;
+    for (SolidPart& p : solid->part) {
+        PixelBox both;
+        if (!p.box.Empty() && p.colour == colour.pixel && OneBox(p.box, whole, &both)) {
+            p.box = both;
+            return;
+        }
+    }
+    SolidPart& smaller =
+        Area(solid->part[0].box) <= Area(solid->part[1].box) ? solid->part[0] : solid->part[1];
+    if (Area(smaller.box) < Area(whole))
+        smaller = SolidPart{whole, colour.pixel};
+}
+
+} // namespace
+
+void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows& rows,
+                SolidParts* solid) {
     const PixelBox area = shape.Pixels().Intersect(rows.box);
     if (area.Empty())
         return;
+    // Over pixels already of this opaque colour, whole coverage changes nothing, and nor
+    // does any coverage of a colour that keeps itself: the larger such part is passed over.
+    Unchanged same;
+    if (solid && colour.opaque) {
+        for (const SolidPart& p : solid->part) {
+            const PixelBox box = p.box.Intersect(rows.box);
+            if (p.colour == colour.pixel && Area(box) > Area(same.box))
+                same.box = box;
+        }
+        same.blends = colour.keepsItself;
+        if (same.blends && Area(same.box.Intersect(area)) == Area(area))
+            return; // every pixel the shape reaches stays as it is
+    }
+    if (solid)
+        SolidAfter(shape, colour, area, rows, solid);
     // Bands of rows in which every box covers the same height: a box's first and last rows
     // are bands of their own (partly covered), the rows between are whole.
     int cuts[4 * 4 + 2];
@@ -392,7 +535,7 @@ void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows&
             active[k] = &b;
             heights[k] = h;
         }
-        Runs runs(rows, colour, y0, y1);
+        Runs runs(rows, colour, y0, y1, same);
         // Boxes whose pixels do not meet give runs one by one; where several reach the
         // same pixels, their areas add up before the coverage is taken.
         for (int i = 0; i < count;) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "d2d/surface.h"
+#include "d2d/tiles.h"
 
 namespace platform::d2d {
 
@@ -66,7 +67,13 @@ struct BoxColour {
 // From the components cairo is given (each in [0, 1]).
 BoxColour ColourOf(double r, double g, double b, double a);
 
-// Composes `colour` over `rows` by the shape's coverage of each of its pixels.
-void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows& rows);
+// Composes `colour` over `rows` by the shape's coverage of each of its pixels. With
+// `solid` (parts of `rows` known to be one colour each), the pixels there that composing
+// would give back unchanged are passed over, and `solid` is left describing parts of one
+// colour after the drawing: those the drawing left as they were, and the pixels the shape
+// covers whole (joined to a part of its colour where together they make one box, else in
+// place of the smaller part).
+void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows& rows,
+                SolidParts* solid = nullptr);
 
 } // namespace platform::d2d

@@ -38,10 +38,8 @@ void ApplyBlend(uint32_t* row, int count, const Blend& b) {
         }
     }
 #endif
-    const uint32_t halves = b.half << 16 | b.half;
     for (; x < count; ++x)
-        row[x] = Add2(Mul2(row[x], b.keep, halves), b.share & 0x00FF00FFu) |
-                 Add2(Mul2(row[x] >> 8, b.keep, halves), (b.share >> 8) & 0x00FF00FFu) << 8;
+        row[x] = BlendPixel(row[x], b);
 }
 
 void OverPixels(uint32_t* dst, const uint32_t* src, int count) {

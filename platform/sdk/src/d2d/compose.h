@@ -33,6 +33,12 @@ struct Blend {
 };
 // The run [0, count) of `row`.
 void ApplyBlend(uint32_t* row, int count, const Blend& blend);
+// One pixel of it.
+inline uint32_t BlendPixel(uint32_t pixel, const Blend& b) {
+    const uint32_t halves = b.half << 16 | b.half;
+    return Add2(Mul2(pixel, b.keep, halves), b.share & 0x00FF00FFu) |
+           Add2(Mul2(pixel >> 8, b.keep, halves), (b.share >> 8) & 0x00FF00FFu) << 8;
+}
 
 // pixman's "over" of `count` pixels of `src` onto those of `dst`: each becomes its source
 // plus itself times (255 - the source's alpha) / 255, rounded with 0x80, saturating.

@@ -185,7 +185,8 @@ bool Canvas::PaintBoxes(const BoxShape& shape, SolidColorBrush* brush, const Pix
     // thousands of overlapping wide lines from giving each tile pixels at every edge.
     const uint32_t unchanged = colour.keepsItself ? colour.pixel : 0;
     const HRESULT hr = m_tiles->Paint(
-        clipped, count, [&](const PixelRows& rows) { PaintShape(shape, colour, rows); },
+        clipped, count,
+        [&](const PixelRows& rows, SolidParts& solid) { PaintShape(shape, colour, rows, &solid); },
         unchanged);
     if (FAILED(hr))
         Fail(hr);

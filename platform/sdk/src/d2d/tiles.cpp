@@ -98,6 +98,7 @@ void TileStore::Release(Tile& tile) {
     tile.kind = Kind::Empty;
     tile.colour = 0;
     tile.valid = PixelBox();
+    tile.solid = SolidParts();
 }
 
 bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& part) {
@@ -159,6 +160,13 @@ bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& par
     // The surface's first pixel is the store's pixel at the valid box's corner: drawing maps
     // user space to the store's pixels, and the offset moves them onto the surface.
     cairo_surface_set_device_offset(s, -(box.x0 + grown.x0), -(box.y0 + grown.y0));
+    // New pixels are the tile's colour: all of them at first, and a part of the old ones
+    // known to be one colour stays so.
+    if (!has)
+        tile.solid = SolidParts{{SolidPart{PixelBox{box.x0 + grown.x0, box.y0 + grown.y0,
+                                                    box.x0 + grown.x1, box.y0 + grown.y1},
+                                           tile.colour},
+                                 SolidPart()}};
     tile.kind = Kind::Pixels;
     tile.pixels = pixels;
     tile.pixels.state = 0;
@@ -185,6 +193,9 @@ void TileStore::SetUniform(int c0, int r0, int c1, int r1, uint32_t colour) {
     for (int r = r0; r < r1; ++r) {
         for (int c = c0; c < c1; ++c) {
             Tile& t = At(c, r);
+            // Thousands of wide lines of one colour over each other cover the same tiles.
+            if (t.kind == Kind::Uniform && t.colour == colour)
+                continue;
             Release(t);
             if (colour != 0) {
                 t.kind = Kind::Uniform;
@@ -280,6 +291,7 @@ HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stri
             }
             if (!Materialise(t, c, r, part))
                 return E_OUTOFMEMORY;
+            t.solid = SolidParts();
             m_content.Add(TileBox(c, r));
             cairo_surface_flush(t.pixels.surface);
             uint8_t* data = cairo_image_surface_get_data(t.pixels.surface);

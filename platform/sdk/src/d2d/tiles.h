@@ -39,12 +39,24 @@ constexpr int kValidStepThirds = 12;
 inline int TileSideFor(double density) {
     const long whole = static_cast<long>(density + 0.5);
     return whole >= 3 && whole % 3 == 0 && density == static_cast<double>(whole) ? kTileSizeThirds
-                                                                                : kTileSize;
+                                                                                 : kTileSize;
 }
 
 // Writes `colour` (premultiplied B8G8R8A8) into `rows` rows of `count` pixels starting at
 // `dst`, `stride` bytes apart.
 void FillPixels(uint8_t* dst, size_t stride, int count, int rows, uint32_t colour);
+
+// Boxes of a pixel tile's valid pixels (in the store's coordinates) each known to be all of
+// one colour, as the drawing that last wrote them left them: drawing that writes pixels
+// itself (TileStore::Paint) passes over what would not change there, and says what it
+// leaves. Two, for a tile that the ends of ticks and the grid lines beyond them share.
+struct SolidPart {
+    PixelBox box;
+    uint32_t colour = 0;
+};
+struct SolidParts {
+    SolidPart part[2];
+};
 
 class TileStore {
 public:
@@ -94,9 +106,11 @@ public:
     // tiles before, when a tile's pixels could not be made. `draw` may replace the tile's
     // context (after cairo failed on it).
     template <class Fn> HRESULT Draw(const PixelBox* boxes, int count, const Fn& draw);
-    // The same for drawing that writes the pixels itself: `paint(rows)` is called once for
-    // each tile met, with all the pixels its surface holds (PixelRows, in the store's
-    // coordinates), and the surface is marked changed after. A one-colour tile of the colour
+    // The same for drawing that writes the pixels itself: `paint(rows, solid)` is called once
+    // for each tile met, with all the pixels its surface holds (PixelRows, in the store's
+    // coordinates) and the parts of them known to be one colour each (SolidParts, within
+    // rows.box; empty boxes where none is known), which `paint` leaves true of the pixels
+    // it leaves; the surface is marked changed after. A one-colour tile of the colour
     // `unchanged` (not 0) is left as it is, without pixels: the caller knows its drawing gives
     // such a tile's pixels back as they were (an opaque colour over itself).
     template <class Fn>
@@ -126,7 +140,8 @@ private:
         uint32_t colour = 0; // of the whole tile; of its pixels outside `valid` for Pixels
         uint32_t visit = 0;  // the Draw call that last reached it
         TilePixels pixels;
-        PixelBox valid; // Pixels: what holds pixels, relative to the tile's corner
+        PixelBox valid;   // Pixels: what holds pixels, relative to the tile's corner
+        SolidParts solid; // Pixels: parts of `valid` of one colour, in the store's coordinates
     };
 
     TileStore(int width, int height, SurfacePool* pool, int side);
@@ -194,20 +209,28 @@ HRESULT TileStore::Reach(const PixelBox* boxes, int count, const Fn& reach, uint
 }
 
 template <class Fn> HRESULT TileStore::Draw(const PixelBox* boxes, int count, const Fn& draw) {
-    return Reach(boxes, count, [&](Tile& t, int, int) { draw(t.pixels); });
+    return Reach(boxes, count, [&](Tile& t, int, int) {
+        t.solid = SolidParts();
+        draw(t.pixels);
+    });
 }
 
 template <class Fn>
 HRESULT TileStore::Paint(const PixelBox* boxes, int count, const Fn& paint, uint32_t unchanged) {
-    return Reach(boxes, count, [&](Tile& t, int c, int r) {
-        cairo_surface_t* s = t.pixels.surface;
-        cairo_surface_flush(s);
-        const int x0 = c * m_side + t.valid.x0, y0 = r * m_side + t.valid.y0;
-        paint(PixelRows{
-            cairo_image_surface_get_data(s), static_cast<size_t>(cairo_image_surface_get_stride(s)),
-            PixelBox{x0, y0, x0 + (t.valid.x1 - t.valid.x0), y0 + (t.valid.y1 - t.valid.y0)}});
-        cairo_surface_mark_dirty(s);
-    }, unchanged);
+    return Reach(
+        boxes, count,
+        [&](Tile& t, int c, int r) {
+            cairo_surface_t* s = t.pixels.surface;
+            cairo_surface_flush(s);
+            const int x0 = c * m_side + t.valid.x0, y0 = r * m_side + t.valid.y0;
+            paint(PixelRows{cairo_image_surface_get_data(s),
+                            static_cast<size_t>(cairo_image_surface_get_stride(s)),
+                            PixelBox{x0, y0, x0 + (t.valid.x1 - t.valid.x0),
+                                     y0 + (t.valid.y1 - t.valid.y0)}},
+                  t.solid);
+            cairo_surface_mark_dirty(s);
+        },
+        unchanged);
 }
 
 } // namespace platform::d2d
