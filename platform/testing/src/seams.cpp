@@ -21,6 +21,8 @@ std::atomic<int> g_faultsArmed{0};
 std::atomic<bool> g_targetsStartAliased{false};
 std::atomic<bool> g_targetsFlat{false};
 std::atomic<bool> g_clearsAtOnce{false};
+std::atomic<bool> g_opaqueComposed{false};
+std::atomic<long> g_opaqueCopies{0};
 
 namespace {
 
@@ -290,6 +292,14 @@ void StoreTargetsFlat(bool flat) {
 
 void PaintClearsAtOnce(bool atOnce) {
     seam::g_clearsAtOnce = atOnce;
+}
+
+void ComposeOpaqueBitmaps(bool compose) {
+    seam::g_opaqueComposed = compose;
+}
+
+long OpaqueBitmapCopies() {
+    return seam::g_opaqueCopies.load(std::memory_order_relaxed);
 }
 
 BitmapStorage DescribeBitmap(ID2D1Bitmap* bitmap) {

@@ -161,6 +161,10 @@ extern std::atomic<bool> g_targetsFlat;
 // Whether new window targets paint a Clear at once instead of when the frame next draws
 // (PaintClearsAtOnce).
 extern std::atomic<bool> g_clearsAtOnce;
+// Whether opaque bitmaps drawn one to one are composed by cairo instead of copied
+// (ComposeOpaqueBitmaps), and how many draws were copied (OpaqueBitmapCopies).
+extern std::atomic<bool> g_opaqueComposed;
+extern std::atomic<long> g_opaqueCopies;
 
 // Holds one live-object count for as long as it exists; a member of every platform object.
 class LiveObject {

@@ -205,6 +205,7 @@ HRESULT Bitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, 
 
     const PixelBox box{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
                        static_cast<int>(r.bottom)};
+    m_opaqueContent = false;
     if (m_tiles) {
         // A target's bitmap: the tiles take the rows (pixels only where they are not the
         // colour a tile already is).

@@ -300,6 +300,12 @@ public:
     // Called by the bitmap render target whenever it draws: a copy made before (averaged,
     // or of the tiles) is stale from then on.
     void MarkChanged() { ++m_version; }
+    // Whether drawing takes every pixel as opaque: its alpha is ignored, or its target says
+    // every pixel is (NoteOpaque: it was last cleared whole with an opaque colour, and
+    // drawing over an opaque pixel leaves it opaque). Pixels copied in from memory may be
+    // translucent, so they undo what the target said until it says so again.
+    bool opaque() const { return m_alphaMode == D2D1_ALPHA_MODE_IGNORE || m_opaqueContent; }
+    void NoteOpaque(bool opaque) { m_opaqueContent = opaque; }
     // The box outside of which every pixel of what drawing reads, `pixels` being source()
     // or an averaged copy, is transparent black: with alpha ignored every pixel counts.
     PixelBox Content(cairo_surface_t* pixels) const;
@@ -337,6 +343,7 @@ private:
     FLOAT m_dpiY;
     D2D1_ALPHA_MODE m_alphaMode;
     uint64_t m_version = 0;
+    bool m_opaqueContent = false;
 
     cairo_surface_t* m_cache = nullptr;
     PixelBox m_cacheDrawn;

@@ -156,7 +156,7 @@ void Canvas::ReplaceSurface(cairo_surface_t* surface) {
     m_pixelHeight = cairo_image_surface_get_height(surface);
     m_cr = cairo_create(m_surface);
     m_clipDepth = 0;
-    m_opaque = false;
+    SetOpaque(false);
     m_clearPending = false; // (a window is resized between frames, when no Clear waits)
     SetupContext();
 }
@@ -168,7 +168,7 @@ void Canvas::Check() {
     if (status == CAIRO_STATUS_SUCCESS)
         return;
     Fail(FromCairo(status));
-    m_opaque = false;
+    SetOpaque(false);
     cairo_surface_t* target = cairo_surface_reference(cairo_get_target(m_cr));
     cairo_destroy(m_cr);
     m_cr = cairo_create(target);
@@ -475,9 +475,9 @@ void Canvas::Clear(const D2D1_COLOR_F* clearColor) {
     // only a Clear changes whether the whole surface is.
     const bool opaqueColor = clearColor && Unit(clearColor->a) >= 1.0;
     if (m_clipDepth == 0)
-        m_opaque = opaqueColor;
+        SetOpaque(opaqueColor);
     else if (!opaqueColor)
-        m_opaque = false;
+        SetOpaque(false);
     auto paint = [&](cairo_t* cr) { PaintClear(cr, clearColor); };
     if (m_tiles && m_clipDepth == 0) {
         // Without a clip every tile becomes the colour, as cairo paints it: a new layer's
@@ -520,7 +520,7 @@ void Canvas::SettleClear() {
     cairo_destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS) {
         Fail(FromCairo(status));
-        m_opaque = false;
+        SetOpaque(false);
     }
 }
 

@@ -1,13 +1,43 @@
 // Bitmaps and text drawn into a target: the averaged copies that shrink a bitmap smoothly,
-// and text layouts as glyph masks or outlines.
+// opaque bitmaps drawn one to one as copies of their rows, and text layouts as glyph masks
+// or outlines.
 #include "d2d/averaged_tiles.h"
 #include "d2d/canvas_render.h"
 
 #include <dwrite.h>
 
+#include <cstring>
+
 #include "dwrite/dwrite_draw.h"
 
 namespace platform::d2d {
+
+namespace {
+
+// Whether the source rectangle [x0, x1) x [y0, y1) of a bitmap's pixels drawn onto `dest`
+// under `toDevice` lands on the target's pixels one to one: the matrix from the target's
+// pixels to the bitmap's a shift by whole pixels, (*dx, *dy), within the largest bitmap.
+bool WholePixelShift(const cairo_matrix_t& toDevice, const D2D1_RECT_F& dest, double x0, double y0,
+                     double x1, double y1, int* dx, int* dy) {
+    cairo_matrix_t toUser = toDevice;
+    if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS)
+        return false;
+    const double destW = double(dest.right) - dest.left, destH = double(dest.bottom) - dest.top;
+    cairo_matrix_t toSource, d;
+    cairo_matrix_init_translate(&toSource, x0, y0);
+    cairo_matrix_scale(&toSource, (x1 - x0) / destW, (y1 - y0) / destH);
+    cairo_matrix_translate(&toSource, -dest.left, -dest.top);
+    cairo_matrix_multiply(&d, &toUser, &toSource);
+    if (!(d.xx == 1 && d.yy == 1 && d.xy == 0 && d.yx == 0 && d.x0 == std::floor(d.x0) &&
+          d.y0 == std::floor(d.y0) && std::fabs(d.x0) <= kMaxBitmapSize &&
+          std::fabs(d.y0) <= kMaxBitmapSize))
+        return false;
+    *dx = static_cast<int>(d.x0);
+    *dy = static_cast<int>(d.y0);
+    return true;
+}
+
+} // namespace
 
 void Canvas::DrawBitmap(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
                         D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* source) {
@@ -31,6 +61,8 @@ void Canvas::DrawBitmap(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity,
         if (x1 <= x0 || y1 <= y0)
             return;
     }
+    if (CopyOpaque(bitmap, dest, opacity, x0, y0, x1, y1))
+        return;
     double srcW = x1 - x0, srcH = y1 - y0;
     cairo_surface_t* pixels = nullptr;
     bool averaged = false;
@@ -120,20 +152,10 @@ bool Canvas::ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opac
     if (m_tiles || m_clipDepth > 0 || opacity < 1.0f ||
         bitmap->alphaMode() != D2D1_ALPHA_MODE_PREMULTIPLIED)
         return false;
-    // Only where the copy's pixels land on the target's one to one (the matrix from device
-    // pixels to the copy's a shift by whole pixels): cairo then composes each pixel of the
-    // copy over the pixel under it, and nothing else.
-    cairo_matrix_t toUser = m_deviceMatrix;
-    if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS)
-        return false;
-    const double destW = double(dest.right) - dest.left, destH = double(dest.bottom) - dest.top;
-    cairo_matrix_t toCopy, d;
-    cairo_matrix_init_scale(&toCopy, width / destW, height / destH);
-    cairo_matrix_translate(&toCopy, -dest.left, -dest.top);
-    cairo_matrix_multiply(&d, &toUser, &toCopy);
-    if (!(d.xx == 1 && d.yy == 1 && d.xy == 0 && d.yx == 0 && d.x0 == std::floor(d.x0) &&
-          d.y0 == std::floor(d.y0) && std::fabs(d.x0) <= kMaxBitmapSize &&
-          std::fabs(d.y0) <= kMaxBitmapSize))
+    // Only where the copy's pixels land on the target's one to one: cairo then composes each
+    // pixel of the copy over the pixel under it, and nothing else.
+    int dx = 0, dy = 0;
+    if (!WholePixelShift(m_deviceMatrix, dest, 0, 0, width, height, &dx, &dy))
         return false;
     // One to one, the tiles are composed as they are; any other size from the averaged copy.
     const bool whole = bitmap->tiles() && width == bitmap->width() && height == bitmap->height();
@@ -149,14 +171,73 @@ bool Canvas::ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opac
     const PixelRows target{cairo_image_surface_get_data(m_surface),
                            static_cast<size_t>(cairo_image_surface_get_stride(m_surface)),
                            PixelBox::Whole(m_pixelWidth, m_pixelHeight)};
-    const int x = static_cast<int>(-d.x0), y = static_cast<int>(-d.y0);
     const uint32_t* clear = m_clearPending ? &background : nullptr;
     if (!whole)
-        copy->ComposeOver(target, x, y, clear);
-    else if (!ComposeTilesOver(*bitmap->tiles(), target, x, y, clear))
+        copy->ComposeOver(target, -dx, -dy, clear);
+    else if (!ComposeTilesOver(*bitmap->tiles(), target, -dx, -dy, clear))
         return false;
     cairo_surface_mark_dirty(m_surface);
     m_clearPending = false;
+    return true;
+}
+
+bool Canvas::CopyOpaque(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity, double x0,
+                        double y0, double x1, double y1) {
+    if (m_tiles || m_clipDepth > 0 || opacity < 1.0f || !bitmap->opaque() || !bitmap->surface() ||
+        seam::g_opaqueComposed.load(std::memory_order_relaxed))
+        return false;
+    // Only where the source's pixels land on the target's one to one: cairo then takes each
+    // pixel of the source as it is, at any filter, and an opaque one composed over anything
+    // is itself.
+    const cairo_matrix_t& m = m_deviceMatrix;
+    int dx = 0, dy = 0;
+    if (!WholePixelShift(m, dest, x0, y0, x1, y1, &dx, &dy))
+        return false;
+    // The destination must cover whole pixels: on an edge across a pixel, cairo blends by
+    // the part covered.
+    double device[4];
+    if (!DeviceRect(m, dest, device))
+        return false;
+    for (double edge : device)
+        if (edge != std::floor(edge))
+            return false;
+    const PixelBox whole = PixelBox::Whole(m_pixelWidth, m_pixelHeight);
+    const PixelBox box = PixelBox{static_cast<int>(device[0]), static_cast<int>(device[1]),
+                                  static_cast<int>(device[2]), static_cast<int>(device[3])}
+                             .Intersect(whole);
+    if (box.Empty() || box.x0 + dx < 0 || box.y0 + dy < 0 || box.x1 + dx > bitmap->width() ||
+        box.y1 + dy > bitmap->height())
+        return false;
+    // A Clear still waiting is not painted where the copy replaces every pixel.
+    if (box.x0 == 0 && box.y0 == 0 && box.x1 == whole.x1 && box.y1 == whole.y1)
+        m_clearPending = false;
+    else
+        SettleClear();
+    cairo_surface_t* source = bitmap->surface();
+    cairo_surface_flush(source);
+    cairo_surface_flush(m_surface);
+    const uint8_t* from = cairo_image_surface_get_data(source);
+    const size_t fromStride = static_cast<size_t>(cairo_image_surface_get_stride(source));
+    uint8_t* to = cairo_image_surface_get_data(m_surface);
+    const size_t toStride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
+    const int width = box.x1 - box.x0;
+    // With its alpha ignored, a pixel is taken as opaque whatever its alpha says.
+    const bool ignoreAlpha = bitmap->alphaMode() == D2D1_ALPHA_MODE_IGNORE;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const uint32_t* src =
+            reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(y + dy) * fromStride) +
+            (box.x0 + dx);
+        uint32_t* dst =
+            reinterpret_cast<uint32_t*>(to + static_cast<size_t>(y) * toStride) + box.x0;
+        if (ignoreAlpha) {
+            for (int x = 0; x < width; ++x)
+                dst[x] = src[x] | 0xFF000000u;
+        } else {
+            std::memcpy(dst, src, static_cast<size_t>(width) * 4);
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(m_surface, box.x0, box.y0, width, box.y1 - box.y0);
+    seam::g_opaqueCopies.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

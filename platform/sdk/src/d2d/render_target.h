@@ -127,8 +127,9 @@ public:
     D2D1_ALPHA_MODE alphaMode() const { return m_alphaMode; }
     Bitmap* ownBitmap() const { return m_bitmap; }
     // Whether every pixel is known to be opaque: the last Clear without a clip was opaque.
+    // A bitmap target's bitmap is told, so that drawing it knows as well.
     bool opaque() const { return m_opaque; }
-    void MarkOpaque() { m_opaque = true; }
+    void MarkOpaque() { SetOpaque(true); }
 
     const D2D1_MATRIX_3X2_F& transform() const { return m_transform; }
     void SetTransform(const D2D1_MATRIX_3X2_F& transform);
@@ -276,6 +277,18 @@ private:
     // pixels, a copy that cannot be kept in tiles).
     bool ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity, int width,
                          int height);
+    // One surface only: an opaque bitmap in one surface whose pixels land one to one on
+    // whole pixels of the target (the source rectangle [x0, x1) x [y0, y1) in its pixels),
+    // copied row by row, as composing it would have left them; false, having drawn
+    // nothing, where it must be composed (a clip, an opacity, a bitmap that may hold
+    // translucent pixels, a scale, a rotation, a fractional position).
+    bool CopyOpaque(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity, double x0, double y0,
+                    double x1, double y1);
+    void SetOpaque(bool opaque) {
+        m_opaque = opaque;
+        if (m_bitmap)
+            m_bitmap->NoteOpaque(opaque);
+    }
     // The device box of every clip pushed (the whole target without one).
     PixelBox ClipBox() const;
 

@@ -70,6 +70,12 @@ void StoreTargetsFlat(bool flat);
 // of it writes each pixel once): the reference the waiting Clear must match pixel for pixel.
 void PaintClearsAtOnce(bool atOnce);
 
+// Opaque bitmaps drawn one to one onto whole pixels are composed by cairo from now on, until
+// called with false, instead of copied row by row: the reference the copy must match pixel
+// for pixel. OpaqueBitmapCopies counts the draws copied in this process so far.
+void ComposeOpaqueBitmaps(bool compose);
+long OpaqueBitmapCopies();
+
 // How a bitmap holds its pixels: in tiles (how many of each kind), or in one surface.
 struct BitmapStorage {
     bool tiled = false;
