@@ -2,12 +2,11 @@
 // after it, into the canvas by bands.
 #include "raster/grid_skip.h"
 #include "raster/stamp.h"
+#include "raster/workers.h"
 
-#include <exception>
 #include <functional>
 #include <limits>
-#include <system_error>
-#include <thread>
+#include <memory>
 
 namespace defect_raster {
 namespace {
@@ -256,45 +255,99 @@ void MarkRasteriser::Run(const std::vector<uint32_t>* pList) {
 namespace defect_raster {
 namespace {
 
-// Runs work(k) for k in [0, nCount): k = 0 on the calling thread, the others each on a
-// thread of its own, or on the calling thread when one cannot be started; returns once all
-// are done, and rethrows the first exception any of them threw.
-template <class Work> void RunShared(int nCount, const Work& work) {
-    std::vector<std::exception_ptr> vecError(static_cast<size_t>(nCount));
-    const auto run = [&](int k) {
-        try {
-            work(k);
-        } catch (...) {
-            vecError[static_cast<size_t>(k)] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> vecThread;
-    std::vector<int> vecLeft;
-    vecThread.reserve(static_cast<size_t>(nCount));
-    for (int k = 1; k < nCount; ++k) {
-        try {
-            vecThread.emplace_back(run, k);
-        } catch (const std::system_error&) {
-            vecLeft.push_back(k);
-        }
-    }
-    run(0);
-    for (int k : vecLeft)
-        run(k);
-    for (std::thread& t : vecThread)
-        t.join();
-    for (const std::exception_ptr& pError : vecError)
-        if (pError)
-            std::rethrow_exception(pError);
-}
-
 // Pixels beyond a point mark's sprite, or a sized defect's box, that its rows may still be
 // reckoned to reach: the quarter-pixel placement and rounding, with room to spare. A defect
 // listed for a window it does not reach costs a look at that window's masks and no more.
 const float kWindowMargin = 3.0f;
 
+// Defects sampled to share the rows out (an even sample of at most about this many).
+const size_t kWindowSamples = 65536;
+
+// The first row of each of nWindows windows of whole bands, and the client's height after
+// the last, so that each holds about as much work. A band's work is taken to be its
+// defects and its pixels between the leftmost and the rightmost defect, one for one (the
+// threads' times on glassmap's generated plate fit that): both found from an even sample
+// of the list's centres. On a plate whose defects pile up in clusters, bands of even
+// height would leave the threads of the clusters' rows working long after the others.
+std::vector<int> WindowRows(const DefectRasterScene& scene, int nBands, int nWindows) {
+    const int nHeight = static_cast<int>(scene.nHeight);
+    const D2D1_MATRIX_3X2_F m = scene.matView;
+    const size_t nStep = (std::max)(size_t(1), scene.nCount / kWindowSamples);
+    std::vector<double> vecWork(static_cast<size_t>(nBands), 0.0);
+    std::vector<float> vecLeft(static_cast<size_t>(nBands), HUGE_VALF);
+    std::vector<float> vecRight(static_cast<size_t>(nBands), -HUGE_VALF);
+    const float fWidth = static_cast<float>(scene.nWidth);
+    const float fHeight = static_cast<float>(nHeight);
+    // (The centres in the canvas's pixels: the layer's, less the canvas's first.)
+    const float fLeft = static_cast<float>(scene.nOriginX), fTop = static_cast<float>(scene.nOriginY);
+    for (size_t i = 0; i < scene.nCount; i += nStep) {
+        const CDrawData_Defect& d = scene.pDefects[i];
+        const float cx = d.m_ptPos.x * m._11 + d.m_ptPos.y * m._21 + m._31 - fLeft;
+        const float cy = d.m_ptPos.x * m._12 + d.m_ptPos.y * m._22 + m._32 - fTop;
+        if (!(cy >= 0.0f && cy < fHeight && cx >= 0.0f && cx < fWidth))
+            continue; // beside the canvas, or not a number
+        const size_t b = static_cast<size_t>(static_cast<int>(cy) / Canvas::kBandRows);
+        vecWork[b] += static_cast<double>(nStep);
+        vecLeft[b] = (std::min)(vecLeft[b], cx);
+        vecRight[b] = (std::max)(vecRight[b], cx);
+    }
+    double fTotal = 0.0;
+    for (int b = 0; b < nBands; ++b) {
+        const size_t k = static_cast<size_t>(b);
+        // (A copy: binding the class constant to min's reference would make it a symbol of
+        // the library's own, which would keep it from ever being unloaded.)
+        const int nBandRows = Canvas::kBandRows;
+        const int nRows = (std::min)(nBandRows, nHeight - b * nBandRows);
+        if (vecLeft[k] <= vecRight[k])
+            vecWork[k] += static_cast<double>(nRows) * (vecRight[k] - vecLeft[k] + 1.0f);
+        fTotal += vecWork[k];
+    }
+    // Window k ends at the first band whose work up to it reaches k + 1 shares, leaving a
+    // band at least to each window before and after it.
+    std::vector<int> vecRow(static_cast<size_t>(nWindows) + 1, 0);
+    double fSoFar = 0.0;
+    int nBand = 0;
+    for (int k = 1; k < nWindows; ++k) {
+        const double fShare = fTotal * k / nWindows;
+        while (nBand < nBands - (nWindows - k) && (nBand < k || fSoFar < fShare))
+            fSoFar += vecWork[static_cast<size_t>(nBand++)];
+        vecRow[static_cast<size_t>(k)] = nBand * Canvas::kBandRows;
+    }
+    vecRow[static_cast<size_t>(nWindows)] = nHeight;
+    return vecRow;
+}
+
+// A list of defect indices written through a pointer, grown when full (rarely: it starts
+// with room for its share of the chunk and more). Its room is not cleared beforehand.
+class IndexList {
+public:
+    explicit IndexList(size_t nRoom)
+        : m_nRoom((std::max)(nRoom, size_t(16))), m_pItems(new uint32_t[m_nRoom]), m_nUsed(0) {}
+    void Add(uint32_t n) {
+        if (m_nUsed == m_nRoom)
+            Grow();
+        m_pItems[m_nUsed++] = n;
+    }
+    const uint32_t* Begin() const { return m_pItems.get(); }
+    const uint32_t* End() const { return m_pItems.get() + m_nUsed; }
+
+private:
+    void Grow() {
+        std::unique_ptr<uint32_t[]> pMore(new uint32_t[m_nRoom * 2]);
+        std::memcpy(pMore.get(), m_pItems.get(), m_nUsed * sizeof(uint32_t));
+        m_pItems.swap(pMore);
+        m_nRoom *= 2;
+    }
+    size_t m_nRoom;
+    std::unique_ptr<uint32_t[]> m_pItems;
+    size_t m_nUsed;
+};
+
 // Each window's defects: those whose pixels may lie in its rows, ascending. The list is cut
 // into nChunks chunks, each gone through by a thread of its own with a copy of the table.
+// A defect's windows are found through a table by band (the windows are whole bands), so
+// that where it lies costs no branch: on a plate of clusters and sprinkle the window of
+// the next defect is anybody's guess.
 std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
                                                const ClassTable& table,
                                                const std::vector<int>& vecRow, int nChunks) {
@@ -302,22 +355,28 @@ std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
     // The rows in the layer's pixels (the canvas's first being the layer's nOriginY).
     const float fTop = static_cast<float>(scene.nOriginY);
     const float fBottom = static_cast<float>(scene.nOriginY + static_cast<int>(scene.nHeight));
+    const float fLastRow = fBottom - 1.0f;
     const D2D1_MATRIX_3X2_F m = scene.matView;
+    const int nBands =
+        (static_cast<int>(scene.nHeight) + Canvas::kBandRows - 1) / Canvas::kBandRows;
+    const int nLastBand = nBands - 1;
+    std::vector<int> vecBandWindow(static_cast<size_t>(nBands));
+    for (int w = 0; w < nWindows; ++w)
+        for (int r = vecRow[static_cast<size_t>(w)]; r < vecRow[static_cast<size_t>(w) + 1];
+             r += Canvas::kBandRows)
+            vecBandWindow[static_cast<size_t>(r / Canvas::kBandRows)] = w;
     // lists[chunk][window]
-    std::vector<std::vector<std::vector<uint32_t>>> vecLists(
-        static_cast<size_t>(nChunks), std::vector<std::vector<uint32_t>>(nWindows));
-    const auto windowOf = [&](float y) {
-        int w = 0;
-        while (w + 1 < nWindows &&
-               y >= static_cast<float>(vecRow[static_cast<size_t>(w) + 1] + scene.nOriginY))
-            ++w;
-        return w;
-    };
+    std::vector<std::vector<IndexList>> vecLists(static_cast<size_t>(nChunks));
     RunShared(nChunks, [&](int c) {
         ClassTable own(table);
-        std::vector<std::vector<uint32_t>>& lists = vecLists[static_cast<size_t>(c)];
         const size_t i0 = scene.nCount * static_cast<size_t>(c) / static_cast<size_t>(nChunks);
         const size_t i1 = scene.nCount * static_cast<size_t>(c + 1) / static_cast<size_t>(nChunks);
+        std::vector<IndexList>& lists = vecLists[static_cast<size_t>(c)];
+        lists.reserve(static_cast<size_t>(nWindows));
+        for (int w = 0; w < nWindows; ++w)
+            lists.emplace_back((i1 - i0) / static_cast<size_t>(nWindows) * 2);
+        IndexList* const pLists = lists.data();
+        const int* const pBandWindow = vecBandWindow.data();
         for (size_t i = i0; i < i1; ++i) {
             const CDrawData_Defect& d = scene.pDefects[i];
             if (!IsUsableDefect(d))
@@ -341,22 +400,29 @@ std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
             }
             if (!(y1 >= fTop && y0 < fBottom))
                 continue; // beside the canvas, or not a number
-            const int w1 = windowOf(y1);
-            for (int w = windowOf((std::max)(fTop, y0)); w <= w1; ++w)
-                lists[static_cast<size_t>(w)].push_back(static_cast<uint32_t>(i));
+            // The canvas's bands of the first and the last row it may reach.
+            const int b0 = (std::min)(
+                nLastBand,
+                static_cast<int>((std::max)(fTop, y0) - fTop) / Canvas::kBandRows);
+            const int b1 = (std::min)(
+                nLastBand, static_cast<int>((std::min)(y1, fLastRow) - fTop) / Canvas::kBandRows);
+            const int w0 = pBandWindow[b0], w1 = pBandWindow[b1];
+            for (int w = w0; w <= w1; ++w)
+                pLists[w].Add(static_cast<uint32_t>(i));
         }
     });
     std::vector<std::vector<uint32_t>> vecWindow(static_cast<size_t>(nWindows));
     for (int w = 0; w < nWindows; ++w) {
         size_t nTotal = 0;
-        for (int c = 0; c < nChunks; ++c)
-            nTotal += vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)].size();
+        for (int c = 0; c < nChunks; ++c) {
+            const IndexList& part = vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)];
+            nTotal += static_cast<size_t>(part.End() - part.Begin());
+        }
         std::vector<uint32_t>& list = vecWindow[static_cast<size_t>(w)];
         list.reserve(nTotal);
         for (int c = 0; c < nChunks; ++c) {
-            std::vector<uint32_t>& part = vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)];
-            list.insert(list.end(), part.begin(), part.end());
-            std::vector<uint32_t>().swap(part);
+            const IndexList& part = vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)];
+            list.insert(list.end(), part.Begin(), part.End());
         }
     }
     return vecWindow;
@@ -378,13 +444,10 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
         rasteriser.Run();
         return;
     }
-    // Windows of whole bands, as even as they come; the first is the calling thread's. The
+    // Windows of whole bands, of about even work; the first is the calling thread's. The
     // defects are shared out to them once, by chunks of the list on every thread, so that a
     // window places only those that may reach it.
-    std::vector<int> vecRow(static_cast<size_t>(nThreads) + 1);
-    for (int k = 0; k <= nThreads; ++k)
-        vecRow[static_cast<size_t>(k)] =
-            (std::min)(nHeight, nBands * k / nThreads * Canvas::kBandRows);
+    const std::vector<int> vecRow = WindowRows(scene, nBands, nThreads);
     const std::vector<std::vector<uint32_t>> vecLists = WindowLists(scene, table, vecRow, nThreads);
     RunShared(nThreads, [&](int k) {
         const std::vector<uint32_t>& list = vecLists[static_cast<size_t>(k)];
