@@ -4,6 +4,7 @@
 
 #include "defects/defect_marks.h"
 #include "raster/class_table.h"
+#include "raster/workers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,65 @@ namespace {
 // Opacity of the density ramp, so that the plate still shows through faintly.
 const unsigned kDensityAlpha = 230;
 
-} // namespace
+// Defects a counting thread takes at the least: below that its start costs more than it
+// saves.
+const size_t kDensityChunkLeast = 4096;
+// Counts all threads' own grids may hold together, 32 MB of them: a grid of glass squares
+// may have as many cells as the client has pixels.
+const size_t kDensityCountsTotal = size_t(8) << 20;
 
 using defect_raster::ClassTable;
+using defect_raster::RunShared;
+
+// Counts the usable defects of visible classes into a grid of nCells counts, with
+// cell(defect, n) giving the cell of a defect or false when it is not counted, on up to
+// scene.nThreads threads: each counts a chunk of the list into a grid of its own, and the
+// grids are then added up cell by cell, a range of cells on each thread. Counts are whole
+// numbers, so the sum is the same however the list was cut. Returns the defects counted.
+template <class Cell>
+size_t CountShared(const DefectRasterScene& scene, size_t nCells, std::vector<UINT>& vecCount,
+                   const Cell& cell) {
+    const size_t nByList = (std::max)(size_t(1), scene.nCount / kDensityChunkLeast);
+    const size_t nByMemory = (std::max)(size_t(1), kDensityCountsTotal / (std::max)(nCells, size_t(1)));
+    const int nThreads = static_cast<int>((std::min)(
+        {static_cast<size_t>((std::max)(1, scene.nThreads)), nByList, nByMemory}));
+    vecCount.assign(nCells, 0);
+    std::vector<std::vector<UINT>> vecOwn(static_cast<size_t>(nThreads) - 1);
+    std::vector<size_t> vecCounted(static_cast<size_t>(nThreads), 0);
+    const ClassTable table(scene, false);
+    RunShared(nThreads, [&](int k) {
+        ClassTable own(table);
+        std::vector<UINT>& counts = k == 0 ? vecCount : vecOwn[static_cast<size_t>(k) - 1];
+        if (k != 0)
+            counts.assign(nCells, 0);
+        const size_t i0 = scene.nCount * static_cast<size_t>(k) / static_cast<size_t>(nThreads);
+        const size_t i1 = scene.nCount * static_cast<size_t>(k + 1) / static_cast<size_t>(nThreads);
+        size_t nCounted = 0;
+        for (size_t i = i0; i < i1; ++i) {
+            const CDrawData_Defect& d = scene.pDefects[i];
+            size_t n;
+            if (!IsUsableDefect(d) || !own.Slot(d.m_nClass).bVisible || !cell(d, n))
+                continue;
+            ++counts[n];
+            ++nCounted;
+        }
+        vecCounted[static_cast<size_t>(k)] = nCounted;
+    });
+    if (nThreads > 1)
+        RunShared(nThreads, [&](int k) {
+            const size_t c0 = nCells * static_cast<size_t>(k) / static_cast<size_t>(nThreads);
+            const size_t c1 = nCells * static_cast<size_t>(k + 1) / static_cast<size_t>(nThreads);
+            for (const std::vector<UINT>& own : vecOwn)
+                for (size_t c = c0; c < c1; ++c)
+                    vecCount[c] += own[c];
+        });
+    size_t nCounted = 0;
+    for (size_t n : vecCounted)
+        nCounted += n;
+    return nCounted;
+}
+
+} // namespace
 
 uint32_t PremultipliedPixel(UINT nColor, unsigned nAlpha) {
     const unsigned r = (nColor >> 16) & 0xFF, g = (nColor >> 8) & 0xFF, b = nColor & 0xFF;
@@ -32,24 +89,20 @@ size_t CountDefectDensity(const DefectRasterScene& scene, std::vector<UINT>& vec
                           UINT& nColumns, UINT& nRows) {
     nColumns = (scene.nWidth + GDM_DENSITY_CELL - 1) / GDM_DENSITY_CELL;
     nRows = (scene.nHeight + GDM_DENSITY_CELL - 1) / GDM_DENSITY_CELL;
-    vecCount.assign(static_cast<size_t>(nColumns) * nRows, 0);
-    ClassTable table(scene, false);
     const float fWidth = static_cast<float>(scene.nWidth);
     const float fHeight = static_cast<float>(scene.nHeight);
-    size_t nCounted = 0;
-    for (size_t i = 0; i < scene.nCount; ++i) {
-        const CDrawData_Defect& d = scene.pDefects[i];
-        if (!IsUsableDefect(d) || !table.Slot(d.m_nClass).bVisible)
-            continue;
-        const D2D1_POINT_2F c = ViewPoint(scene.matView, d.m_ptPos.x, d.m_ptPos.y);
-        if (!(c.x >= 0.0f && c.x < fWidth && c.y >= 0.0f && c.y < fHeight))
-            continue;
-        const UINT col = static_cast<UINT>(c.x) / GDM_DENSITY_CELL;
-        const UINT row = static_cast<UINT>(c.y) / GDM_DENSITY_CELL;
-        ++vecCount[static_cast<size_t>(row) * nColumns + col];
-        ++nCounted;
-    }
-    return nCounted;
+    const D2D1_MATRIX_3X2_F m = scene.matView;
+    const size_t nColumnCount = nColumns;
+    return CountShared(scene, static_cast<size_t>(nColumns) * nRows, vecCount,
+                       [&](const CDrawData_Defect& d, size_t& n) {
+                           const D2D1_POINT_2F c = ViewPoint(m, d.m_ptPos.x, d.m_ptPos.y);
+                           if (!(c.x >= 0.0f && c.x < fWidth && c.y >= 0.0f && c.y < fHeight))
+                               return false;
+                           const UINT col = static_cast<UINT>(c.x) / GDM_DENSITY_CELL;
+                           const UINT row = static_cast<UINT>(c.y) / GDM_DENSITY_CELL;
+                           n = static_cast<size_t>(row) * nColumnCount + col;
+                           return true;
+                       });
 }
 
 UINT DensityRampColor(float t) {
@@ -121,20 +174,19 @@ UINT RasteriseGlassDensity(const DefectRasterScene& scene, float fCell, uint32_t
           nRows <= scene.nHeight + 2.0))
         return 0;
     const size_t nColumns = static_cast<size_t>(nCols);
-    std::vector<UINT> vecCount(nColumns * static_cast<size_t>(nRows), 0);
-    ClassTable table(scene, false);
+    std::vector<UINT> vecCount;
+    CountShared(scene, nColumns * static_cast<size_t>(nRows), vecCount,
+                [&](const CDrawData_Defect& d, size_t& n) {
+                    const double c = std::floor(d.m_ptPos.x / side) - c0;
+                    const double r = std::floor(d.m_ptPos.y / side) - r0;
+                    if (!(c >= 0.0 && c < nCols && r >= 0.0 && r < nRows))
+                        return false;
+                    n = static_cast<size_t>(r) * nColumns + static_cast<size_t>(c);
+                    return true;
+                });
     UINT nMax = 0;
-    for (size_t i = 0; i < scene.nCount; ++i) {
-        const CDrawData_Defect& d = scene.pDefects[i];
-        if (!IsUsableDefect(d) || !table.Slot(d.m_nClass).bVisible)
-            continue;
-        const double c = std::floor(d.m_ptPos.x / side) - c0;
-        const double r = std::floor(d.m_ptPos.y / side) - r0;
-        if (!(c >= 0.0 && c < nCols && r >= 0.0 && r < nRows))
-            continue;
-        UINT& n = vecCount[static_cast<size_t>(r) * nColumns + static_cast<size_t>(c)];
-        nMax = (std::max)(nMax, ++n);
-    }
+    for (UINT n : vecCount)
+        nMax = (std::max)(nMax, n);
     fShown = static_cast<float>(side);
     if (nMax == 0)
         return 0;

@@ -6,6 +6,7 @@
 #include "control/map_state.h"
 #include "support/probes.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace gdm_test {
@@ -822,10 +823,12 @@ TEST_F(DefectRasterTest, SpritesKeptFromBuildToBuildDrawWhatFreshOnesDraw) {
                                  kExactTolerance, 0, "defect_layer_kept_sprites"));
 }
 
-// The layer's rows are shared between worker threads in windows of whole bands: whatever
-// the count, every pixel must be the one a single thread draws, for every path of the
-// rasteriser (the every-path scene, and a dense plate where later marks hide most defects
-// and whole groups of cells are left out), upright, mirrored, zoomed in and out.
+// The layer's rows are shared between worker threads in windows of whole bands, and the
+// density view's counts between threads by chunks of the list: whatever the count, every
+// pixel must be the one a single thread draws, for every path of the rasteriser (the
+// every-path scene, and a dense plate where later marks hide most defects and whole groups
+// of cells are left out), upright, mirrored, zoomed in and out, and for the density per
+// client cell and per square of glass (squares narrower than a pixel joined).
 TEST_F(DefectRasterTest, EveryThreadCountDrawsTheSameLayer) {
     RasterScene paths;
     const RasterScene dense = DenseScene();
@@ -834,13 +837,23 @@ TEST_F(DefectRasterTest, EveryThreadCountDrawsTheSameLayer) {
         const RasterScene* scene;
         int origin;
         float zoom;
+        int mode;
+        float densityCell; // glass units, or 0 for the client's cells
     } cases[] = {
-        {"every path", &paths, 0, 1.0f},
-        {"every path, mirrored", &paths, 3, 1.0f},
-        {"every path, zoomed in", &paths, 1, 2.5f},
-        {"every path, zoomed out", &paths, 2, 0.55f},
-        {"dense", &dense, 0, 1.0f},
-        {"dense, mirrored and zoomed in", &dense, 3, 1.7f},
+        {"every path", &paths, 0, 1.0f, GDM_DEFECTS_MARKS, 0.0f},
+        {"every path, mirrored", &paths, 3, 1.0f, GDM_DEFECTS_MARKS, 0.0f},
+        {"every path, zoomed in", &paths, 1, 2.5f, GDM_DEFECTS_MARKS, 0.0f},
+        {"every path, zoomed out", &paths, 2, 0.55f, GDM_DEFECTS_MARKS, 0.0f},
+        {"dense", &dense, 0, 1.0f, GDM_DEFECTS_MARKS, 0.0f},
+        {"dense, mirrored and zoomed in", &dense, 3, 1.7f, GDM_DEFECTS_MARKS, 0.0f},
+        {"dense, density per client cell", &dense, 0, 1.0f, GDM_DEFECTS_DENSITY, 0.0f},
+        {"dense, density per client cell, mirrored and zoomed in", &dense, 3, 1.7f,
+         GDM_DEFECTS_DENSITY, 0.0f},
+        {"dense, density per square of glass", &dense, 0, 1.0f, GDM_DEFECTS_DENSITY, 3.5f},
+        {"dense, density per square of glass, mirrored and zoomed out", &dense, 2, 0.55f,
+         GDM_DEFECTS_DENSITY, 3.5f},
+        {"dense, density per square of glass, joined", &dense, 0, 1.0f, GDM_DEFECTS_DENSITY,
+         0.15f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -849,9 +862,14 @@ TEST_F(DefectRasterTest, EveryThreadCountDrawsTheSameLayer) {
         glass.m_nOriginCorner = c.origin;
         m_map->SetDrawData_Glass(glass);
         m_map->SetMapZoomLevel(c.zoom);
+        m_map->SetDefectViewMode(c.mode);
+        m_map->SetDensityCellSize(c.densityCell);
         m_map->SetWorkerThreads(1);
         m_map->ReleaseAllLayers();
         const pt::Image one = Layer();
+        ASSERT_NE(one.pixels.end(),
+                  std::find_if(one.pixels.begin(), one.pixels.end(), [](uint32_t p) { return p != 0; }))
+            << "the scene draws something";
         for (int nThreads : {2, 3, 8, 0}) {
             SCOPED_TRACE(::testing::Message() << nThreads << " threads");
             m_map->SetWorkerThreads(nThreads);
