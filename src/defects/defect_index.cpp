@@ -1,11 +1,9 @@
 // The defects' grid: built once per SetDefects, read by every hit-test and query.
 #include "defects/defect_index.h"
+#include "defects/workers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -68,6 +66,8 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
 
 namespace {
 
+using defect_threads::RunShared;
+
 // Defects sampled (evenly through the list) to find where nearly all the centres lie, and
 // the share of the sample left out on each side (at least a few, at most a sixteenth): a
 // centre more than that box's own span beyond it is far. Below kFarLeast candidates every
@@ -84,37 +84,6 @@ const int kMaxDepth = 12;
 const size_t kRowSortedLeast = size_t(1) << 21;
 // Threads that share such a sort at the most.
 const int kMostSortThreads = 4;
-
-// Runs work(t) for t in [0, nCount): t = 0 on the calling thread, the others each on a
-// thread of its own, or on the calling thread when one cannot be started; returns once all
-// are done, and rethrows the first exception any of them threw.
-template <class Work> void RunSortThreads(int nCount, const Work& work) {
-    std::vector<std::exception_ptr> vecError(static_cast<size_t>(nCount));
-    const auto run = [&](int t) {
-        try {
-            work(t);
-        } catch (...) {
-            vecError[static_cast<size_t>(t)] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> vecThread;
-    std::vector<int> vecLeft;
-    for (int t = 1; t < nCount; ++t) {
-        try {
-            vecThread.emplace_back(run, t);
-        } catch (const std::system_error&) {
-            vecLeft.push_back(t);
-        }
-    }
-    run(0);
-    for (int t : vecLeft)
-        run(t);
-    for (std::thread& thread : vecThread)
-        thread.join();
-    for (const std::exception_ptr& pError : vecError)
-        if (pError)
-            std::rethrow_exception(pError);
-}
 
 // The box that the centres of nearly all of the candidates lie in, grown by its own span on
 // every side; false when there are too few to tell (the candidates' own box is used then).
@@ -364,7 +333,7 @@ void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, size_t nCou
     };
     std::vector<Chunk> vecChunk(static_cast<size_t>(nChunks));
     // The gridded defects counted by row of cells (a few thousand counts, in the cache).
-    RunSortThreads(nChunks, [&](int t) {
+    RunShared(nChunks, [&](int t) {
         Chunk& c = vecChunk[static_cast<size_t>(t)];
         c.vecRow.assign(m_nRows, 0);
         eachIn(t, [&](uint32_t i) {
@@ -404,7 +373,7 @@ void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, size_t nCou
     const size_t nGridded = nPlace;
     std::vector<uint32_t> vecByRow(nGridded);
     std::vector<uint16_t> vecColumn(nGridded);
-    RunSortThreads(nChunks, [&](int t) {
+    RunShared(nChunks, [&](int t) {
         Chunk& c = vecChunk[static_cast<size_t>(t)];
         eachIn(t, [&](uint32_t i) {
             const CDrawData_Defect& d = pDefects[i];
@@ -439,7 +408,7 @@ void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, size_t nCou
         r1 = static_cast<size_t>(m_nRows) * static_cast<size_t>(t + 1) /
              static_cast<size_t>(nChunks);
     };
-    RunSortThreads(nChunks, [&](int t) {
+    RunShared(nChunks, [&](int t) {
         size_t r0, r1;
         rowsOf(t, r0, r1);
         for (size_t r = r0; r < r1; ++r) {
@@ -453,7 +422,7 @@ void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, size_t nCou
     m_vecOrder.resize(nGridded);
     // Each placement advances its cell's entry, which ends at the cell's end...
     uint32_t* pOrder = m_vecOrder.data();
-    RunSortThreads(nChunks, [&](int t) {
+    RunShared(nChunks, [&](int t) {
         size_t r0, r1;
         rowsOf(t, r0, r1);
         for (size_t r = r0; r < r1; ++r) {

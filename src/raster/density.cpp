@@ -4,7 +4,7 @@
 
 #include "defects/defect_marks.h"
 #include "raster/class_table.h"
-#include "raster/workers.h"
+#include "defects/workers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ const size_t kDensityChunkLeast = 4096;
 const size_t kDensityCountsTotal = size_t(8) << 20;
 
 using defect_raster::ClassTable;
-using defect_raster::RunShared;
+using defect_threads::RunShared;
 
 // Counts the usable defects of visible classes into a grid of nCells counts, with
 // cell(defect, n) giving the cell of a defect or false when it is not counted, on up to

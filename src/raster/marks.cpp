@@ -2,7 +2,7 @@
 // after it, into the canvas by bands.
 #include "raster/grid_skip.h"
 #include "raster/stamp.h"
-#include "raster/workers.h"
+#include "defects/workers.h"
 
 #include <functional>
 #include <limits>
@@ -254,6 +254,8 @@ void MarkRasteriser::Run(const std::vector<uint32_t>* pList) {
 
 namespace defect_raster {
 namespace {
+
+using defect_threads::RunShared;
 
 // Pixels beyond a point mark's sprite, or a sized defect's box, that its rows may still be
 // reckoned to reach: the quarter-pixel placement and rounding, with room to spare. A defect

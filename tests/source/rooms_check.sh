@@ -10,7 +10,7 @@ src=$1
 # The rooms in the order the arrows run, and the headers each shows the rooms before it.
 rooms=(module control render raster defects view)
 faces="render/render.h raster/raster.h view/view.h defects/defect_style.h defects/defect_marks.h
-defects/defect_index.h defects/defect_set.h"
+defects/defect_index.h defects/defect_set.h defects/workers.h"
 max_lines=700
 
 rank() {

@@ -1,5 +1,6 @@
-// Work shared between threads: the calling one takes a part, a thread of its own each of
-// the others, and every call returns with all of it done.
+// Work shared between threads, for the index's build and the defect layer's: the calling
+// thread takes a part, a thread of its own each of the others, and every call returns with
+// all of it done. The workers call nothing of the platform.
 #pragma once
 
 #include <exception>
@@ -7,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace defect_raster {
+namespace defect_threads {
 
 // Runs work(k) for k in [0, nCount): k = 0 on the calling thread, the others each on a
 // thread of its own, or on the calling thread when one cannot be started; returns once all
@@ -41,4 +42,4 @@ template <class Work> void RunShared(int nCount, const Work& work) {
             std::rethrow_exception(pError);
 }
 
-} // namespace defect_raster
+} // namespace defect_threads
