@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include <platform/capture.h>
@@ -323,24 +324,45 @@ bool WriteEncodedFile(const std::string& path, const Encoder& encode, std::strin
     return written || fail(reason);
 }
 
+// The failure of a write that ran out of memory (a name or a path that could not be held;
+// the temporary file, if there was one yet, went as the stack unwound). The reason is made
+// with what memory is left, or is the shortest one, which needs none.
+bool OutOfMemory(const std::string& path, std::string& error) {
+    error.clear();
+    try {
+        error = "cannot write '" + path + "': " + std::strerror(ENOMEM);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    }
+    return false;
+}
+
 } // namespace
 
 bool WritePngFile(const std::string& path, int width, int height, const uint32_t* pixels,
                   std::string& error) {
     static_assert(sizeof(uint32_t) == 4, "pixels are 32-bit words");
-    return WriteEncodedFile(path, PngEncoder(width, height, pixels), error);
+    try {
+        return WriteEncodedFile(path, PngEncoder(width, height, pixels), error);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(path, error);
+    }
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-    return WriteEncodedFile(
-        path,
-        [&](FILE* file, std::string& reason) {
-            if (std::fwrite(text.data(), 1, text.size(), file) == text.size())
-                return true;
-            reason = "write error";
-            return false;
-        },
-        error);
+    try {
+        return WriteEncodedFile(
+            path,
+            [&](FILE* file, std::string& reason) {
+                if (std::fwrite(text.data(), 1, text.size(), file) == text.size())
+                    return true;
+                reason = "write error";
+                return false;
+            },
+            error);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(path, error);
+    }
 }
 
 } // namespace glassmap
