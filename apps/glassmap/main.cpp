@@ -202,7 +202,7 @@ int CGlassMapApp::WriteMap(const Scene& scene) {
                      options.height);
         return kExitFailure;
     }
-    if (!glassmap::WritePngFile(options.out, frame.width, frame.height, frame.pixels.data(),
+    if (!glassmap::WritePngFile(options.out, frame.width, frame.height, frame.data(),
                                 error)) {
         std::fprintf(stderr, "glassmap: %s\n", error.c_str());
         return kExitFailure;

@@ -50,6 +50,11 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    // Where capture could read the window's own frame without a copy, its pixels are there
+    // (and `pixels` is empty), kept alive by `shared`.
+    const uint32_t* view = nullptr;
+    std::shared_ptr<const void> shared;
+    const uint32_t* data() const { return view ? view : pixels.data(); }
     bool presented = false;   // the control presented a frame (else it is transparent)
     bool outOfMemory = false; // the frame, or its copy, did not fit in memory (it is empty)
 };

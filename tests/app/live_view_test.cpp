@@ -113,7 +113,7 @@ protected:
         platform::testing::Image image;
         image.width = f.width;
         image.height = f.height;
-        image.pixels = f.pixels;
+        image.pixels.assign(f.data(), f.data() + static_cast<size_t>(f.width) * f.height);
         return image;
     }
 

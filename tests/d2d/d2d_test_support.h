@@ -19,6 +19,7 @@
 namespace d2dtest {
 
 namespace pt = platform::testing;
+namespace pc = platform::capture;
 
 template <class T> void SafeRelease(T** p) {
     if (*p) {

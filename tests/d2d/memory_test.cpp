@@ -24,7 +24,6 @@
 namespace d2dtest {
 namespace {
 
-namespace pc = platform::capture;
 
 // 4096 x 4096 pixels: each copy of the frame is 64 MiB, far over the headroom left below,
 // and over the size from which the C library always maps new memory for an allocation

@@ -415,6 +415,79 @@ TEST_F(RenderTest, TheWindowShowsEachFrameAsPresentedUntilTheNext) {
     SafeRelease(&t);
 }
 
+// A frame read where the window keeps it: only a window without visible children whose frame
+// has its client's size and is opaque can be read so, and what it reads is what capture
+// composes, unchanged while the target goes on to draw the next frame.
+TEST_F(RenderTest, AFrameIsReadWhereTheWindowKeepsItWhenItCanBe) {
+    static const struct {
+        const char* name;
+        bool present;     // the target presents a frame
+        bool translucent; // a target that keeps alpha, its frame cleared half transparent
+        bool child;       // the window has a visible child
+        bool stretched;   // the window's client grows after the present
+        bool viewed;      // what ViewWindowFrame says
+    } cases[] = {
+        {"an opaque frame", true, false, false, false, true},
+        {"no frame presented", false, false, false, false, false},
+        {"a frame with transparent pixels", true, true, false, false, false},
+        {"a window with a child", true, false, true, false, false},
+        {"a frame stretched over a larger client", true, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd = MakeWindow(20, 10);
+        ID2D1HwndRenderTarget* t = nullptr;
+        ASSERT_EQ(m_factory->CreateHwndRenderTarget(
+                      D2D1::RenderTargetProperties(
+                          D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                          D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
+                                            c.translucent ? D2D1_ALPHA_MODE_PREMULTIPLIED
+                                                          : D2D1_ALPHA_MODE_IGNORE)),
+                      D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(20, 10)), &t),
+                  S_OK);
+        if (c.present) {
+            ID2D1SolidColorBrush* red = Brush(t, D2D1::ColorF(0.8f, 0.1f, 0.1f, 0.5f));
+            t->BeginDraw();
+            t->Clear(c.translucent ? D2D1::ColorF(0, 0, 1, 0.5f) : D2D1::ColorF(0, 0, 1));
+            t->FillRectangle(D2D1::RectF(2.5f, 1.5f, 12.25f, 8), red);
+            ASSERT_EQ(t->EndDraw(), S_OK);
+            SafeRelease(&red);
+        }
+        if (c.child) {
+            ASSERT_NE(CreateWindowExA(0, kWindowClass, "child", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5,
+                                      hwnd, nullptr, nullptr, nullptr),
+                      nullptr);
+        }
+        if (c.stretched)
+            MoveWindow(hwnd, 0, 0, 30, 15, FALSE);
+        pc::FrameView view;
+        EXPECT_EQ(pc::ViewWindowFrame(hwnd, view), c.viewed);
+        if (!c.viewed) {
+            EXPECT_EQ(view.pixels, nullptr);
+            SafeRelease(&t);
+            continue;
+        }
+        const pt::Image captured = pt::CaptureWindow(hwnd);
+        ASSERT_EQ(view.width, captured.width);
+        ASSERT_EQ(view.height, captured.height);
+        const std::vector<uint32_t> viewed(view.pixels, view.pixels + view.width * view.height);
+        EXPECT_EQ(FirstDifference(viewed, captured.pixels, view.width), "");
+        // The next frame does not reach the view's pixels.
+        ID2D1SolidColorBrush* white = Brush(t, D2D1::ColorF(1, 1, 1));
+        t->BeginDraw();
+        t->FillRectangle(D2D1::RectF(0, 0, 20, 10), white);
+        ASSERT_EQ(t->EndDraw(), S_OK);
+        SafeRelease(&white);
+        EXPECT_EQ(FirstDifference(std::vector<uint32_t>(view.pixels,
+                                                        view.pixels + view.width * view.height),
+                                  captured.pixels, view.width),
+                  "")
+            << "after the next frame";
+        EXPECT_EQ(pt::CaptureWindow(hwnd).at(3, 3), 0xFFFFFFFFu);
+        SafeRelease(&t);
+    }
+}
+
 // Resize as a window follows its size: a success gives the target the new pixels (and at
 // a DPI of its own, the DIP size that goes with them) and presents frames of that size; a
 // failure of any kind leaves the size, the content and the drawing state as they were.

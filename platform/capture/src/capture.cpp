@@ -119,6 +119,27 @@ CaptureResult CaptureWindow(HWND hwnd, Image& image) {
                : CaptureResult::NoFrame;
 }
 
+bool ViewWindowFrame(HWND hwnd, FrameView& view) {
+    view = FrameView{};
+    win32::WindowPicture picture;
+    if (!win32::PictureOf(hwnd, picture) || picture.outOfMemory || !picture.frame ||
+        !picture.children.empty() || picture.frameWidth <= 0 || picture.frameHeight <= 0 ||
+        picture.frameWidth != picture.clientWidth || picture.frameHeight != picture.clientHeight)
+        return false;
+    // Premultiplied B8G8R8A8 in memory is the 0xAARRGGBB word, premultiplied; opaque, it is
+    // the colour as it is.
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(picture.frame->pixels());
+    const size_t count = static_cast<size_t>(picture.frameWidth) * picture.frameHeight;
+    for (size_t i = 0; i < count; ++i)
+        if (pixels[i] < 0xFF000000u)
+            return false;
+    view.width = picture.frameWidth;
+    view.height = picture.frameHeight;
+    view.pixels = pixels;
+    view.shared = std::move(picture.frame);
+    return true;
+}
+
 Image CaptureWindow(HWND hwnd) {
     Image image;
     CaptureWindow(hwnd, image);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,23 @@ enum class CaptureResult {
 CaptureResult CaptureWindow(HWND hwnd, Image& image);
 // The same, the image alone: empty (0 x 0) unless a frame could be shown.
 Image CaptureWindow(HWND hwnd);
+
+// A window's presented frame read where the window keeps it, without a copy: row-major
+// 0xAARRGGBB words, opaque (so that premultiplied or not they are the same). `shared` keeps
+// the pixels alive and unchanged for as long as it is held (a render target drawing on
+// them again takes a copy of them first).
+struct FrameView {
+    int width = 0;
+    int height = 0;
+    const uint32_t* pixels = nullptr;
+    std::shared_ptr<const void> shared;
+};
+
+// The window's last frame as a view, when it can be read as it is: a window without visible
+// children, whose frame has its client's size and is opaque in every pixel (as a window
+// render target presents them). False otherwise, `view` empty: CaptureWindow composes the
+// window's picture then.
+bool ViewWindowFrame(HWND hwnd, FrameView& view);
 
 // What a PNG file holds of each pixel.
 enum class PngChannels {
