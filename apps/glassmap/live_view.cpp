@@ -379,9 +379,31 @@ void LiveView::Present() {
     if (!m_window || (!changed && !m_needsBlit))
         return;
     // The host's window with its children: the map, the status line and the help.
-    platform::capture::Image frame = platform::capture::CaptureWindow(m_host.Host().GetSafeHwnd());
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
-    if (!target || frame.width <= 0 || frame.height <= 0)
+    if (!target)
+        return;
+    // A window surface of 32-bit pixels blue byte first (as displays give) takes the
+    // composition as it is: the frames are opaque, and where nothing was presented the
+    // window shows black either way. No image of the window is made in between.
+    if ((target->format->format == SDL_PIXELFORMAT_RGB888 ||
+         target->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+        SDL_LockSurface(target) == 0) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        const platform::capture::CaptureResult result = platform::capture::CaptureWindowInto(
+            m_host.Host().GetSafeHwnd(), static_cast<uint32_t*>(target->pixels), target->w,
+            target->h, static_cast<size_t>(target->pitch),
+            platform::capture::Alpha::Premultiplied);
+        SDL_UnlockSurface(target);
+        if (result != platform::capture::CaptureResult::Captured &&
+            result != platform::capture::CaptureResult::NoFrame)
+            return;
+        SDL_UpdateWindowSurface(m_window);
+        m_needsBlit = false;
+        ++m_presented;
+        return;
+    }
+    platform::capture::Image frame = platform::capture::CaptureWindow(m_host.Host().GetSafeHwnd());
+    if (frame.width <= 0 || frame.height <= 0)
         return;
     SDL_Surface* source =
         SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height, 32,

@@ -488,6 +488,82 @@ TEST_F(RenderTest, AFrameIsReadWhereTheWindowKeepsItWhenItCanBe) {
     }
 }
 
+// Capture into the caller's memory composes what CaptureWindow composes into its image (a
+// window with a translucent child over it), straight or premultiplied, within the caller's
+// rows, and leaves every other byte as it was.
+TEST_F(RenderTest, CaptureIntoMemoryIsTheCaptureWithinTheCallersRows) {
+    HWND parent = MakeWindow(20, 10);
+    ID2D1HwndRenderTarget* p = nullptr;
+    ASSERT_EQ(m_factory->CreateHwndRenderTarget(
+                  D2D1::RenderTargetProperties(),
+                  D2D1::HwndRenderTargetProperties(parent, D2D1::SizeU(20, 10)), &p),
+              S_OK);
+    HWND child = CreateWindowExA(0, kWindowClass, "child", WS_CHILD | WS_VISIBLE, 4, 3, 9, 5,
+                                 parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    ID2D1HwndRenderTarget* c = nullptr;
+    ASSERT_EQ(m_factory->CreateHwndRenderTarget(
+                  D2D1::RenderTargetProperties(
+                      D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                  D2D1::HwndRenderTargetProperties(child, D2D1::SizeU(9, 5)), &c),
+              S_OK);
+    p->BeginDraw();
+    p->Clear(D2D1::ColorF(0.1f, 0.6f, 0.3f));
+    ASSERT_EQ(p->EndDraw(), S_OK);
+    c->BeginDraw();
+    c->Clear(D2D1::ColorF(0.9f, 0.2f, 0.4f, 0.5f));
+    ASSERT_EQ(c->EndDraw(), S_OK);
+    const pt::Image image = pt::CaptureWindow(parent);
+    ASSERT_EQ(image.width, 20);
+    constexpr uint32_t kUntouched = 0x5A5A5A5Au;
+    static const struct {
+        const char* name;
+        int width, height, strideWords; // the caller's rows
+        pc::Alpha alpha;
+    } cases[] = {
+        {"the client's size, straight", 20, 10, 20, pc::Alpha::Straight},
+        {"wider rows with a gap, premultiplied", 25, 12, 27, pc::Alpha::Premultiplied},
+        {"smaller than the client", 7, 4, 7, pc::Alpha::Straight},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint32_t> rows(static_cast<size_t>(k.strideWords) * k.height, kUntouched);
+        ASSERT_EQ(pc::CaptureWindowInto(parent, rows.data(), k.width, k.height,
+                                        static_cast<size_t>(k.strideWords) * 4, k.alpha),
+                  pc::CaptureResult::Captured);
+        for (int y = 0; y < k.height; ++y) {
+            for (int x = 0; x < k.strideWords; ++x) {
+                const uint32_t got = rows[static_cast<size_t>(y) * k.strideWords + x];
+                if (x >= 20 || y >= 10 || x >= k.width) {
+                    ASSERT_EQ(got, kUntouched) << "at (" << x << ", " << y << ")";
+                    continue;
+                }
+                uint32_t want = image.at(x, y);
+                if (k.alpha == pc::Alpha::Premultiplied) {
+                    // The straight colour times its alpha, within rounding.
+                    const uint32_t a = want >> 24;
+                    for (int shift : {0, 8, 16})
+                        ASSERT_NEAR(double((got >> shift) & 255),
+                                    ((want >> shift) & 255) * a / 255.0, 1.0)
+                            << "at (" << x << ", " << y << ")";
+                    ASSERT_EQ(got >> 24, a);
+                    continue;
+                }
+                ASSERT_EQ(got, want) << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    uint32_t word = 0;
+    EXPECT_EQ(pc::CaptureWindowInto(parent, &word, 1, 1, 2, pc::Alpha::Straight),
+              pc::CaptureResult::NoWindow)
+        << "rows shorter than a pixel";
+    EXPECT_EQ(pc::CaptureWindowInto(nullptr, &word, 1, 1, 4, pc::Alpha::Straight),
+              pc::CaptureResult::NoWindow);
+    SafeRelease(&c);
+    SafeRelease(&p);
+}
+
 // Resize as a window follows its size: a success gives the target the new pixels (and at
 // a DPI of its own, the DIP size that goes with them) and presents frames of that size; a
 // failure of any kind leaves the size, the content and the drawing state as they were.

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -75,6 +76,48 @@ uint32_t Unpremultiply(uint32_t px) {
 
 } // namespace
 
+CaptureResult CaptureWindowInto(HWND hwnd, uint32_t* pixels, int width, int height, size_t stride,
+                                Alpha alpha) {
+    win32::WindowPicture picture;
+    if (!win32::PictureOf(hwnd, picture))
+        return CaptureResult::NoWindow;
+    if (picture.outOfMemory)
+        return CaptureResult::NoMemory;
+    if (picture.clientWidth <= 0 || picture.clientHeight <= 0)
+        return CaptureResult::NoWindow;
+    width = std::min(width, picture.clientWidth);
+    height = std::min(height, picture.clientHeight);
+    if (!pixels || width <= 0 || height <= 0 || stride < static_cast<size_t>(width) * 4 ||
+        stride % 4 != 0 || stride > static_cast<size_t>(INT32_MAX))
+        return CaptureResult::NoWindow;
+    // The windows are composed straight into the caller's pixels (premultiplied, as cairo
+    // draws them), which are then made straight in place when asked.
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                            CAIRO_FORMAT_ARGB32, width, height, int(stride));
+    bool composed = false;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_t* cr = cairo_create(surface);
+        composed = Compose(cr, picture, 0, 0) && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    cairo_surface_destroy(surface);
+    if (!composed)
+        return CaptureResult::NoMemory;
+    if (alpha == Alpha::Straight) {
+        for (int y = 0; y < height; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) +
+                                                        static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width; ++x)
+                row[x] = Unpremultiply(row[x]);
+        }
+    }
+    return picture.frame && picture.frameWidth > 0 && picture.frameHeight > 0
+               ? CaptureResult::Captured
+               : CaptureResult::NoFrame;
+}
+
 // Every allocation here is checked: a frame too large for the memory left gives an empty
 // image and NoMemory, never an exception or a copy into a surface that was not made.
 CaptureResult CaptureWindow(HWND hwnd, Image& image) {
@@ -86,37 +129,24 @@ CaptureResult CaptureWindow(HWND hwnd, Image& image) {
         return CaptureResult::NoMemory;
     if (picture.clientWidth <= 0 || picture.clientHeight <= 0)
         return CaptureResult::NoWindow;
-    // The windows are composed straight into the image's pixels (premultiplied, as cairo
-    // draws them), which are then made straight in place: one frame-sized buffer in all.
+    // One frame-sized buffer in all: the image's own pixels.
     const int width = picture.clientWidth, height = picture.clientHeight;
+    picture = win32::WindowPicture{};
     try {
         image.pixels.resize(static_cast<size_t>(width) * height);
     } catch (const std::bad_alloc&) {
         image = Image{};
         return CaptureResult::NoMemory;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, width, height,
-        width * 4);
-    bool composed = false;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_t* cr = cairo_create(surface);
-        composed = Compose(cr, picture, 0, 0) && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-    }
-    cairo_surface_destroy(surface);
-    if (!composed) {
+    const CaptureResult result = CaptureWindowInto(hwnd, image.pixels.data(), width, height,
+                                                   static_cast<size_t>(width) * 4, Alpha::Straight);
+    if (result != CaptureResult::Captured && result != CaptureResult::NoFrame) {
         image = Image{};
-        return CaptureResult::NoMemory;
+        return result;
     }
     image.width = width;
     image.height = height;
-    for (uint32_t& px : image.pixels)
-        px = Unpremultiply(px);
-    return picture.frame && picture.frameWidth > 0 && picture.frameHeight > 0
-               ? CaptureResult::Captured
-               : CaptureResult::NoFrame;
+    return result;
 }
 
 bool ViewWindowFrame(HWND hwnd, FrameView& view) {

@@ -35,6 +35,18 @@ CaptureResult CaptureWindow(HWND hwnd, Image& image);
 // The same, the image alone: empty (0 x 0) unless a frame could be shown.
 Image CaptureWindow(HWND hwnd);
 
+// How captured pixels hold their colour.
+enum class Alpha {
+    Straight,      // 0xAARRGGBB, not premultiplied, as Image holds them
+    Premultiplied, // as windows keep frames: each colour already times its alpha
+};
+// The same composition into the caller's memory instead of an image of its own: `width` x
+// `height` 32-bit pixels at `pixels`, rows `stride` bytes apart (a multiple of 4). The part
+// of them the window's client covers is written (at most its client size, from the top left
+// corner); the rest is left as it is. NoWindow also for memory that cannot be written so.
+CaptureResult CaptureWindowInto(HWND hwnd, uint32_t* pixels, int width, int height,
+                                size_t stride, Alpha alpha);
+
 // A window's presented frame read where the window keeps it, without a copy: row-major
 // 0xAARRGGBB words, opaque (so that premultiplied or not they are the same). `shared` keeps
 // the pixels alive and unchanged for as long as it is held (a render target drawing on
