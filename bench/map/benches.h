@@ -52,6 +52,9 @@ int RunFloorMemoryScene(const ClientSize& size, int cells, bool picture);
 // the report that runs both in child processes, alternated.
 int RunHugeSceneChild(int width, int height, const std::vector<std::string>& options);
 int RunFreshFrameChild(int width, int height, int defects);
+// The live window of glassmap made that large from 600 x 400 and its first frame, then a
+// wheel step (its options after the size).
+int RunLiveResizeChild(int width, int height, const std::vector<std::string>& options);
 int RunHugeReport(int width, int height, int runs, const std::string& glassmap);
 
 // The peak resident set of the calling process's current address space, in kilobytes.

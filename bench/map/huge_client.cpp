@@ -10,6 +10,7 @@
 // is run too, for its whole-process peak (the PNG encoder included).
 #include <afxwin.h>
 
+#include <SDL.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "bench_util.h"
 #include "benches.h"
 #include "defect_files.h"
+#include "live_view.h"
 #include "map_host.h"
 #include "options.h"
 #include "process.h"
@@ -143,6 +145,63 @@ int RunHugeSceneChild(int width, int height, const std::vector<std::string>& ext
     return 0;
 }
 
+int RunLiveResizeChild(int width, int height, const std::vector<std::string>& extra) {
+    // The live window on SDL's window-less driver, whose window surface is memory of the
+    // window's size as a display's would be.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    static char commandLine[] = "";
+    AfxWinInit(GetModuleHandleA(NULL), NULL, commandLine, SW_SHOW);
+    glassmap::ParseResult parsed = glassmap::ParseCommandLine(extra);
+    glassmap::MapData data;
+    std::string error;
+    if (!parsed.error.empty() ||
+        glassmap::LoadMapData(parsed.options, data, error) != glassmap::LoadStatus::Loaded)
+        return 1;
+    long baseline = 0;
+    double resized = 0, next = 0;
+    {
+        glassmap::MapHost host;
+        glassmap::LiveView view(host);
+        if (!host.Create(parsed.options, error) ||
+            !glassmap::ApplyMapData(data, host.Control(), error) || !view.Open(error))
+            return 1;
+        view.Present();
+        baseline = ResidentKb();
+        // The window is made as large as the host allows, as a user would drag it.
+        const int windowHeight = height + glassmap::LiveView::kStatusHeight;
+        SDL_SetWindowSize(view.Window(), width, windowHeight);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.data1 = width;
+        e.window.data2 = windowHeight;
+        Stopwatch clock;
+        clock.Start();
+        if (!view.HandleEvent(e))
+            return 1;
+        view.Present();
+        resized = clock.Seconds();
+        // One zoom step of the wheel at the centre, and its frame.
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = 1;
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        clock.Start();
+        view.HandleEvent(wheel);
+        view.Present();
+        next = clock.Seconds();
+        if (view.PresentedFrames() < 3 || host.Width() != width)
+            return 1;
+    }
+    SDL_Quit();
+    std::printf("paint_us=%ld\ncapture_us=%ld\nbaseline_kb=%ld\nafter_paint_kb=%ld\npeak_kb=%ld\n",
+                static_cast<long>(resized * 1e6), static_cast<long>(next * 1e6), baseline,
+                PeakResidentKb(), PeakResidentKb());
+    return 0;
+}
+
 int RunFreshFrameChild(int width, int height, int defects) {
     // The scene's records as glassmap generates them, then one frame's memory, new from the
     // system, written once: what any first paint of that size must at least hold and do.
@@ -225,6 +284,30 @@ int RunHugeReport(int width, int height, int runs, const std::string& glassmap) 
                     Range(floorPaint, "%.0f ms (%.0f-%.0f)").c_str(),
                     Range(floorPeak, "%.0f MB (%.0f-%.0f)").c_str(),
                     Range(floorFrames, "%.2f (%.2f-%.2f)").c_str());
+    }
+    std::printf("\nThe live window (SDL's window-less driver) made %s from 600x400, then one "
+                "wheel step; its own surface (a frame) is counted in the peak:\n\n",
+                size.c_str());
+    std::printf("| Scene | Resize to its first frame | Wheel step | Peak | Above baseline, frames "
+                "|\n|---|---|---|---|---|\n");
+    for (const HugeScene& scene : HugeScenes()) {
+        std::vector<double> resize, wheel, peak, frames;
+        for (int r = 0; r < runs; ++r) {
+            std::vector<std::string> argv = {self, "--live-resize", size};
+            argv.insert(argv.end(), scene.options.begin(), scene.options.end());
+            const ChildFigures f = RunChild(argv);
+            if (!f.ok)
+                continue;
+            resize.push_back(f.paintMs);
+            wheel.push_back(f.captureMs);
+            peak.push_back(mb(f.peakKb));
+            frames.push_back(mb(f.peakKb - f.baselineKb) / frameMb);
+        }
+        std::printf("| %s | %s | %s | %s | %s |\n", scene.name,
+                    Range(resize, "%.0f ms (%.0f-%.0f)").c_str(),
+                    Range(wheel, "%.0f ms (%.0f-%.0f)").c_str(),
+                    Range(peak, "%.0f MB (%.0f-%.0f)").c_str(),
+                    Range(frames, "%.2f (%.2f-%.2f)").c_str());
     }
     if (!glassmap.empty()) {
         char folder[] = "/tmp/gdm_bench_huge_XXXXXX";

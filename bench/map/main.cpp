@@ -178,6 +178,8 @@ int ChildMode(int argc, char** argv) {
     if (argc >= 3 && std::sscanf(argv[2], "%dx%d", &width, &height) == 2) {
         if (std::strcmp(argv[1], "--huge-scene") == 0)
             return RunHugeSceneChild(width, height, std::vector<std::string>(argv + 3, argv + argc));
+        if (std::strcmp(argv[1], "--live-resize") == 0)
+            return RunLiveResizeChild(width, height, std::vector<std::string>(argv + 3, argv + argc));
         if (std::strcmp(argv[1], "--fresh-frame") == 0)
             return RunFreshFrameChild(width, height, argc >= 4 ? std::atoi(argv[3]) : 0);
     }

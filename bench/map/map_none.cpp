@@ -35,6 +35,10 @@ int RunHugeSceneChild(int, int, const std::vector<std::string>&) {
     return RunMapMemoryScene(ClientSize{0, 0}, 0);
 }
 
+int RunLiveResizeChild(int, int, const std::vector<std::string>&) {
+    return RunMapMemoryScene(ClientSize{0, 0}, 0);
+}
+
 int RunFreshFrameChild(int, int, int) {
     return RunMapMemoryScene(ClientSize{0, 0}, 0);
 }
