@@ -74,17 +74,26 @@ uint32_t Unpremultiply(uint32_t px) {
     return (a << 24) | (un((px >> 16) & 0xFF) << 16) | (un((px >> 8) & 0xFF) << 8) | un(px & 0xFF);
 }
 
-} // namespace
-
-CaptureResult CaptureWindowInto(HWND hwnd, uint32_t* pixels, int width, int height, size_t stride,
-                                Alpha alpha) {
-    win32::WindowPicture picture;
+// The window's picture, or why there is none to compose: NoWindow or NoMemory (Captured
+// when there is one).
+CaptureResult PictureToCompose(HWND hwnd, win32::WindowPicture& picture) {
     if (!win32::PictureOf(hwnd, picture))
         return CaptureResult::NoWindow;
     if (picture.outOfMemory)
         return CaptureResult::NoMemory;
     if (picture.clientWidth <= 0 || picture.clientHeight <= 0)
         return CaptureResult::NoWindow;
+    return CaptureResult::Captured;
+}
+
+} // namespace
+
+CaptureResult CaptureWindowInto(HWND hwnd, uint32_t* pixels, int width, int height, size_t stride,
+                                Alpha alpha) {
+    win32::WindowPicture picture;
+    const CaptureResult found = PictureToCompose(hwnd, picture);
+    if (found != CaptureResult::Captured)
+        return found;
     width = std::min(width, picture.clientWidth);
     height = std::min(height, picture.clientHeight);
     if (!pixels || width <= 0 || height <= 0 || stride < static_cast<size_t>(width) * 4 ||
@@ -123,12 +132,9 @@ CaptureResult CaptureWindowInto(HWND hwnd, uint32_t* pixels, int width, int heig
 CaptureResult CaptureWindow(HWND hwnd, Image& image) {
     image = Image{};
     win32::WindowPicture picture;
-    if (!win32::PictureOf(hwnd, picture))
-        return CaptureResult::NoWindow;
-    if (picture.outOfMemory)
-        return CaptureResult::NoMemory;
-    if (picture.clientWidth <= 0 || picture.clientHeight <= 0)
-        return CaptureResult::NoWindow;
+    const CaptureResult found = PictureToCompose(hwnd, picture);
+    if (found != CaptureResult::Captured)
+        return found;
     // One frame-sized buffer in all: the image's own pixels.
     const int width = picture.clientWidth, height = picture.clientHeight;
     picture = win32::WindowPicture{};
