@@ -2,6 +2,8 @@
 // window, the averaging that makes their edges smooth, and what a bitmap keeps.
 #include "d2d_test_support.h"
 
+#include <algorithm>
+
 using namespace d2dtest;
 
 namespace {
@@ -477,6 +479,97 @@ TEST_F(BitmapTest, CopyFromMemoryReplacesItsRectangleOnly) {
                                  D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     EXPECT_EQ(whole.at(3, 3) & 0xFFFFFF, 0x000000u);
     SafeRelease(&bitmap);
+}
+
+} // namespace
+
+namespace {
+
+// CopyFromBitmap copies a region of another bitmap to a point of this one and nothing else,
+// between bitmaps made from memory and the tiled bitmaps of render targets either way;
+// arguments that do not fit, the bitmap itself as the source, and an injected fault change
+// nothing.
+TEST_F(BitmapTest, CopyFromBitmapCopiesItsRegionOnly) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(8, 8, &hwnd);
+    const int kW = 300, kH = 200; // several tiles of a target's bitmap
+    std::vector<uint32_t> source;
+    ID2D1Bitmap* fromMemory = RandomBitmap(t, kW, kH, source);
+    ID2D1BitmapRenderTarget* layer = nullptr;
+    ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(kW, kH), D2D1::SizeU(kW, kH), &layer),
+              S_OK);
+    ID2D1Bitmap* tiled = nullptr;
+    ASSERT_EQ(layer->GetBitmap(&tiled), S_OK);
+    ASSERT_EQ(tiled->CopyFromMemory(nullptr, source.data(), kW * 4), S_OK);
+    const D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    const D2D1_POINT_2U at = D2D1::Point2U(70, 9);
+    const D2D1_RECT_U region = D2D1::RectU(13, 21, 213, 170);
+    const struct {
+        const char* name;
+        ID2D1Bitmap* from;
+        bool toTiles;
+    } cases[] = {{"memory to memory", fromMemory, false},
+                 {"tiles to memory", tiled, false},
+                 {"memory to tiles", fromMemory, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID2D1Bitmap* to = nullptr;
+        ID2D1BitmapRenderTarget* toLayer = nullptr;
+        if (c.toTiles) {
+            ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(kW, kH), D2D1::SizeU(kW, kH),
+                                                      &toLayer),
+                      S_OK);
+            ASSERT_EQ(toLayer->GetBitmap(&to), S_OK);
+        } else {
+            ASSERT_EQ(t->CreateBitmap(D2D1::SizeU(kW, kH), nullptr, 0, props, &to), S_OK);
+        }
+        pt::StartJournal();
+        EXPECT_EQ(to->CopyFromBitmap(&at, c.from, &region), S_OK);
+        const std::vector<pt::Call> calls = pt::Journal();
+        pt::StopJournal();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].op, "CopyFromBitmap");
+        EXPECT_EQ(calls[0].values, (std::vector<double>{70, 9, 13, 21, 213, 170}));
+        std::vector<uint32_t> got;
+        int w = 0, h = 0;
+        ASSERT_TRUE(pt::ReadBitmap(to, got, w, h));
+        long nWrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int sx = x - 70 + 13, sy = y - 9 + 21;
+                const bool inside = sx >= 13 && sx < 213 && sy >= 21 && sy < 170;
+                const uint32_t want = inside ? source[size_t(sy) * kW + sx] : 0u;
+                nWrong += got[size_t(y) * kW + x] != want;
+            }
+        EXPECT_EQ(nWrong, 0);
+        SafeRelease(&to);
+        SafeRelease(&toLayer);
+    }
+
+    ID2D1Bitmap* to = nullptr;
+    ASSERT_EQ(t->CreateBitmap(D2D1::SizeU(100, 100), nullptr, 0, props, &to), S_OK);
+    const D2D1_RECT_U wide = D2D1::RectU(0, 0, 101, 10), bad = D2D1::RectU(5, 0, 4, 10),
+                      beyond = D2D1::RectU(0, 0, 10, 201), small = D2D1::RectU(0, 0, 10, 10);
+    const D2D1_POINT_2U edge = D2D1::Point2U(95, 0);
+    EXPECT_EQ(to->CopyFromBitmap(nullptr, fromMemory, &wide), E_INVALIDARG); // wider than it
+    EXPECT_EQ(to->CopyFromBitmap(nullptr, fromMemory, &bad), E_INVALIDARG);  // out of order
+    EXPECT_EQ(to->CopyFromBitmap(nullptr, fromMemory, &beyond), E_INVALIDARG); // off the source
+    EXPECT_EQ(to->CopyFromBitmap(&edge, fromMemory, &small), E_INVALIDARG);  // past its edge
+    EXPECT_EQ(to->CopyFromBitmap(nullptr, fromMemory, nullptr), E_INVALIDARG); // 300 x 200
+    EXPECT_EQ(to->CopyFromBitmap(nullptr, nullptr, &small), E_INVALIDARG);
+    EXPECT_EQ(to->CopyFromBitmap(nullptr, to, &small), E_INVALIDARG);
+    pt::FailCall("CopyFromBitmap", 1, E_OUTOFMEMORY);
+    EXPECT_EQ(to->CopyFromBitmap(nullptr, fromMemory, &small), E_OUTOFMEMORY);
+    pt::ClearFaults();
+    std::vector<uint32_t> got;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pt::ReadBitmap(to, got, w, h));
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0u), 100 * 100) << "a refused copy wrote";
+    SafeRelease(&to);
+    SafeRelease(&tiled);
+    SafeRelease(&layer);
+    SafeRelease(&fromMemory);
 }
 
 } // namespace

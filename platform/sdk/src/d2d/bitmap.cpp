@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace platform::d2d {
 
@@ -169,8 +171,101 @@ void Bitmap::GetDpi(FLOAT* dpiX, FLOAT* dpiY) const {
         *dpiY = m_dpiY;
 }
 
-HRESULT Bitmap::CopyFromBitmap(const D2D1_POINT_2U*, ID2D1Bitmap*, const D2D1_RECT_U*) {
-    return E_NOTIMPL;
+// Journal: "CopyFromBitmap", values destPoint's x, y (none when it is null: the origin),
+// then srcRect's left, top, right, bottom (none when null: the whole source); text
+// "destPoint=null" / "srcRect=null" / "bitmap=null".
+HRESULT Bitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                               const D2D1_RECT_U* srcRect) {
+    seam::Entry entry("CopyFromBitmap", this);
+    if (destPoint)
+        entry.Values({double(destPoint->x), double(destPoint->y)});
+    if (srcRect)
+        entry.Values({double(srcRect->left), double(srcRect->top), double(srcRect->right),
+                      double(srcRect->bottom)});
+    std::string note = destPoint ? "" : "destPoint=null";
+    if (!srcRect)
+        note += note.empty() ? "srcRect=null" : " srcRect=null";
+    if (!bitmap)
+        note += note.empty() ? "bitmap=null" : " bitmap=null";
+    entry.Note(note);
+    // Another bitmap of ours, of the same device and pixel format (no conversion is made).
+    // Copying a bitmap onto itself is not defined by the interface: it is refused here, so
+    // that code relying on it fails where it is tested.
+    auto* src = dynamic_cast<Bitmap*>(bitmap);
+    if (!src || src == this || src->alphaMode() != m_alphaMode)
+        return entry.Return(E_INVALIDARG);
+    if (src->device() != m_device)
+        return entry.Return(D2DERR_WRONG_RESOURCE_DOMAIN);
+    const UINT32 sw = static_cast<UINT32>(src->width()), sh = static_cast<UINT32>(src->height());
+    const D2D1_RECT_U r = srcRect ? *srcRect : D2D1::RectU(0, 0, sw, sh);
+    const D2D1_POINT_2U at = destPoint ? *destPoint : D2D1::Point2U(0, 0);
+    // The region must lie within the source, and fit in this bitmap at the point.
+    if (r.left > r.right || r.top > r.bottom || r.right > sw || r.bottom > sh ||
+        at.x > static_cast<UINT32>(m_width) || at.y > static_cast<UINT32>(m_height) ||
+        r.right - r.left > static_cast<UINT32>(m_width) - at.x ||
+        r.bottom - r.top > static_cast<UINT32>(m_height) - at.y)
+        return entry.Return(E_INVALIDARG);
+    if (long injected = entry.Fault())
+        return entry.Return(static_cast<HRESULT>(injected));
+    const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
+    if (w == 0 || h == 0)
+        return entry.Return(S_OK);
+    const PixelBox from{static_cast<int>(r.left), static_cast<int>(r.top),
+                        static_cast<int>(r.right), static_cast<int>(r.bottom)};
+    const PixelBox to{static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(at.x) + w,
+                      static_cast<int>(at.y) + h};
+    // One surface to another: row by row. Otherwise the region goes through rows of its own.
+    if (!src->tiles() && !m_tiles) {
+        cairo_surface_flush(src->surface());
+        cairo_surface_flush(m_surface);
+        const uint8_t* sdata = cairo_image_surface_get_data(src->surface());
+        const size_t sstride = static_cast<size_t>(cairo_image_surface_get_stride(src->surface()));
+        uint8_t* ddata = cairo_image_surface_get_data(m_surface);
+        const size_t dstride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(ddata + static_cast<size_t>(to.y0 + y) * dstride + static_cast<size_t>(to.x0) * 4,
+                        sdata + static_cast<size_t>(from.y0 + y) * sstride +
+                            static_cast<size_t>(from.x0) * 4,
+                        static_cast<size_t>(w) * 4);
+        cairo_surface_mark_dirty_rectangle(m_surface, to.x0, to.y0, w, h);
+        m_drawn.Add(to);
+        MarkChanged();
+        return entry.Return(S_OK);
+    }
+    std::vector<uint8_t> rows;
+    try {
+        rows.resize(static_cast<size_t>(w) * h * 4);
+    } catch (const std::bad_alloc&) {
+        return entry.Return(E_OUTOFMEMORY);
+    }
+    const size_t pitch = static_cast<size_t>(w) * 4;
+    if (src->tiles()) {
+        src->tiles()->CopyTo(from, rows.data(), pitch);
+    } else {
+        cairo_surface_flush(src->surface());
+        const uint8_t* sdata = cairo_image_surface_get_data(src->surface());
+        const size_t sstride = static_cast<size_t>(cairo_image_surface_get_stride(src->surface()));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(rows.data() + static_cast<size_t>(y) * pitch,
+                        sdata + static_cast<size_t>(from.y0 + y) * sstride +
+                            static_cast<size_t>(from.x0) * 4,
+                        pitch);
+    }
+    HRESULT hr = S_OK;
+    if (m_tiles) {
+        hr = m_tiles->CopyFrom(to, rows.data(), pitch);
+    } else {
+        cairo_surface_flush(m_surface);
+        uint8_t* ddata = cairo_image_surface_get_data(m_surface);
+        const size_t dstride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(ddata + static_cast<size_t>(to.y0 + y) * dstride + static_cast<size_t>(to.x0) * 4,
+                        rows.data() + static_cast<size_t>(y) * pitch, pitch);
+        cairo_surface_mark_dirty_rectangle(m_surface, to.x0, to.y0, w, h);
+        m_drawn.Add(to);
+    }
+    MarkChanged();
+    return entry.Return(hr);
 }
 
 HRESULT Bitmap::CopyFromRenderTarget(const D2D1_POINT_2U*, ID2D1RenderTarget*, const D2D1_RECT_U*) {
