@@ -78,7 +78,8 @@ void CGlassDefectMap::ReleaseLayer(int nLayer) {
         break;
     case GDM_LAYER_DEFECT:
         // What the marks depend on changed: the next build draws them whole.
-        m_pState->m_bDefectPixelsKept = FALSE;
+        m_pState->m_bDefectLayerMarks = FALSE;
+        SafeRelease(&m_pState->m_pKeptDefectLayer);
         SafeRelease(&m_pDefectLayer);
         break;
     default:

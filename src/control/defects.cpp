@@ -21,8 +21,6 @@ void CGlassDefectMap::SetDefects(const CDrawData_Defect* pDefects, size_t nCount
     m_pState->m_nHighlightDefect = -1;
     // The indices of the old list name nothing in the new one.
     m_pState->m_interaction.ForgetDefects();
-    if (defects.Count() == 0)
-        std::vector<UINT32>().swap(m_pState->m_vecDefectPixels);
     ReleaseLayer(GDM_LAYER_DEFECT);
 }
 

@@ -107,7 +107,7 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
         state.m_nDefectOriginX = 0;
         state.m_nDefectOriginY = 0;
         state.m_bDefectViewKnown = TRUE;
-        state.m_bDefectPixelsKept = FALSE;
+        SafeRelease(&state.m_pKeptDefectLayer);
     }
     DefectLayerInputs in = {&state.m_defects,
                             state.m_nDefectViewMode,
@@ -120,12 +120,15 @@ void CGlassDefectMap::UpdateDefectLayer(ID2D1RenderTarget* pParentTarget) {
                             state.m_bMinimumMark != FALSE};
     in.nOriginX = state.m_nDefectOriginX;
     in.nOriginY = state.m_nDefectOriginY;
-    in.bKept = state.m_bDefectPixelsKept && state.m_bStripPanAllowed;
+    in.pKept = state.m_bStripPanAllowed ? state.m_pKeptDefectLayer : NULL;
     in.nKeptX = state.m_nPixelsOriginX;
     in.nKeptY = state.m_nPixelsOriginY;
-    state.m_bDefectPixelsKept =
-        BuildDefectLayer(pParentTarget, in, state.m_vecDefectPixels, state.m_nDensityPeak,
-                         state.m_fDensityShown, &m_pDefectLayer);
+    state.m_bDefectLayerMarks =
+        BuildDefectLayer(pParentTarget, in, state.m_nDensityPeak, state.m_fDensityShown,
+                         &m_pDefectLayer) &&
+        m_pDefectLayer != NULL;
+    // Copied from, or not to be: the new layer holds the marks alone.
+    SafeRelease(&state.m_pKeptDefectLayer);
     state.m_nPixelsOriginX = in.nOriginX;
     state.m_nPixelsOriginY = in.nOriginY;
 }

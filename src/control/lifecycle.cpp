@@ -92,6 +92,7 @@ CGlassDefectMap::~CGlassDefectMap() {
     // factories, and COM last, once nothing of the control holds a COM object.
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     SafeRelease(&m_pState->m_pFlatLayer);
+    SafeRelease(&m_pState->m_pKeptDefectLayer);
     ReleaseDeviceResources(&m_pDefectLayer, &m_pCellLayer, &m_pGlassLayer, &m_pRenderTarget);
     SafeRelease(&m_pDWriteFactory);
     SafeRelease(&m_pD2DFactory);
@@ -149,14 +150,16 @@ void CGlassDefectMap::InitGlassDefectMap() {
     // be drawn on the new one, so they go first.
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     SafeRelease(&m_pState->m_pFlatLayer);
-    m_pState->m_bDefectPixelsKept = FALSE;
+    m_pState->m_bDefectLayerMarks = FALSE;
+    SafeRelease(&m_pState->m_pKeptDefectLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
 
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);
 }
 
 void CGlassDefectMap::ReleaseAllLayers() {
-    m_pState->m_bDefectPixelsKept = FALSE;
+    m_pState->m_bDefectLayerMarks = FALSE;
+    SafeRelease(&m_pState->m_pKeptDefectLayer);
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     SafeRelease(&m_pState->m_pFlatLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, NULL);

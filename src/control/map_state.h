@@ -27,8 +27,9 @@ public:
           m_pFlatGlass(NULL), m_pFlatCell(NULL), m_pFlatDefect(NULL),
           m_matDefectRaster(D2D1::Matrix3x2F::Identity()),
           m_matDefectFor(D2D1::Matrix3x2F::Identity()), m_bDefectViewKnown(FALSE),
-          m_nDefectOriginX(0), m_nDefectOriginY(0), m_bDefectPixelsKept(FALSE),
-          m_nPixelsOriginX(0), m_nPixelsOriginY(0), m_bStripPanAllowed(TRUE) {}
+          m_nDefectOriginX(0), m_nDefectOriginY(0), m_bDefectLayerMarks(FALSE),
+          m_pKeptDefectLayer(NULL), m_nPixelsOriginX(0), m_nPixelsOriginY(0),
+          m_bStripPanAllowed(TRUE) {}
     CGlassDefectMapState(const CGlassDefectMapState&) = delete;
     CGlassDefectMapState& operator=(const CGlassDefectMapState&) = delete;
 
@@ -38,9 +39,7 @@ public:
     int m_nDefectViewMode;  // GDM_DEFECTS_MARKS or GDM_DEFECTS_DENSITY
     BOOL m_bShowLegend;
     UINT m_nDensityPeak; // the largest count of the density layer last built
-    // The defect layer's pixels, kept from one build to the next: fresh memory for them
-    // would cost more than drawing a million defects into it; and so are its marks' sprites.
-    std::vector<UINT32> m_vecDefectPixels;
+    // The defect layer's marks' sprites, kept from one build to the next.
     CDefectSpriteCache m_sprites;
     // The readable rulers.
     int m_nRulerStyle;          // GDM_RULERS_CLASSIC or GDM_RULERS_READABLE
@@ -90,10 +89,12 @@ public:
     D2D1_MATRIX_3X2_F m_matDefectFor;
     BOOL m_bDefectViewKnown;
     int m_nDefectOriginX, m_nDefectOriginY;
-    // m_vecDefectPixels holds the marks drawn under m_matDefectRaster from the pixel
-    // (m_nPixelsOriginX, m_nPixelsOriginY), and nothing they depend on has changed but the
-    // view's whole-pixel pans since: the next build moves them and draws only the strips.
-    BOOL m_bDefectPixelsKept;
+    // m_pDefectLayer holds the marks drawn under m_matDefectRaster from the pixel
+    // (m_nPixelsOriginX, m_nPixelsOriginY). A pan by whole pixels keeps that layer in
+    // m_pKeptDefectLayer (nothing else the marks depend on has changed since), and the next
+    // build copies the part still in view and draws only the strips.
+    BOOL m_bDefectLayerMarks;
+    ID2D1Bitmap* m_pKeptDefectLayer;
     int m_nPixelsOriginX, m_nPixelsOriginY;
     BOOL m_bStripPanAllowed; // FALSE: every build draws the whole layer (to compare the two)
 };

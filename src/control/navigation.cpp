@@ -53,9 +53,18 @@ void CGlassDefectMap::SetMapViewCenter(const D2D1_POINT_2F& ptGlass) {
     state.m_ptViewCenter = ptGlass;
     state.m_bViewCenter = TRUE;
     if (!bSameView) {
-        const BOOL bKept = state.m_bDefectPixelsKept;
+        // The layer of the marks goes on to the next build, or the one a pan before this
+        // kept when no paint has come since.
+        ID2D1Bitmap* pKeep = NULL;
+        if (bWholePixels && state.m_bDefectLayerMarks && m_pDefectLayer != NULL) {
+            pKeep = m_pDefectLayer;
+            m_pDefectLayer = NULL;
+        } else if (bWholePixels) {
+            pKeep = state.m_pKeptDefectLayer;
+            state.m_pKeptDefectLayer = NULL;
+        }
         ReleaseAllLayers();
-        state.m_bDefectPixelsKept = bWholePixels ? bKept : FALSE;
+        state.m_pKeptDefectLayer = pKeep;
     }
 }
 

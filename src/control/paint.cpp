@@ -74,6 +74,7 @@ void CGlassDefectMap::OnPaint() {
     }
     SafeRelease(&m_pState->m_pLabelLayer); // the readable style's labels
     SafeRelease(&m_pState->m_pFlatLayer);
+    SafeRelease(&m_pState->m_pKeptDefectLayer);
     SafeRelease(&m_pState->m_interaction.pSelectionLayer);
     ReleaseDeviceResources(&m_pGlassLayer, &m_pCellLayer, &m_pDefectLayer, &m_pRenderTarget);
     CreateWindowRenderTarget(m_pD2DFactory, m_hWnd, m_szClientPixel, &m_pRenderTarget);

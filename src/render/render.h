@@ -87,22 +87,23 @@ struct DefectLayerInputs {
     // The marks' layer pixel that is the client's first (DefectRasterScene's origin).
     int nOriginX = 0;
     int nOriginY = 0;
-    // vecPixels holds the marks under the same view from the pixel (nKeptX, nKeptY): the
-    // part still on the client is moved, and only the rest drawn.
-    bool bKept = false;
+    // A layer of the marks under the same view from the pixel (nKeptX, nKeptY), or null:
+    // the part of it still on the client is copied, and only the rest drawn.
+    ID2D1Bitmap* pKept = NULL;
     int nKeptX = 0;
     int nKeptY = 0;
 };
 
-// Builds the defect layer at the client's pixels into vecPixels (kept from one build to the
-// next) and uploads it as one bitmap, which replaces *ppLayer; a density build also gives
-// its largest count in nDensityPeak and the glass side it counted per in fDensityShown (0 for
-// per GDM_DENSITY_CELL pixels). Without defects, pixels or memory, or when the upload
-// fails, *ppLayer stays as it was. Returns whether vecPixels holds the marks from the
-// pixel (in.nOriginX, in.nOriginY) (not after a density build, or one memory cut short).
+// Builds the defect layer at the client's pixels and uploads it as one bitmap, which
+// replaces *ppLayer. The pixels are drawn into memory of their own, which goes once they
+// are uploaded, so that the bitmap alone holds them; a pan copies what in.pKept holds into
+// the new bitmap and uploads only the strips drawn. A density build also gives its largest
+// count in nDensityPeak and the glass side it counted per in fDensityShown (0 for per
+// GDM_DENSITY_CELL pixels). Without defects, pixels or memory, or when the upload fails,
+// *ppLayer stays as it was. Returns whether the layer made holds the marks from the pixel
+// (in.nOriginX, in.nOriginY) (not after a density build).
 bool BuildDefectLayer(ID2D1RenderTarget* pParentTarget, const DefectLayerInputs& in,
-                      std::vector<UINT32>& vecPixels, UINT& nDensityPeak, FLOAT& fDensityShown,
-                      ID2D1Bitmap** ppLayer);
+                      UINT& nDensityPeak, FLOAT& fDensityShown, ID2D1Bitmap** ppLayer);
 
 // Paint-time overlays, drawn over the cached layers. The ring around defect nIndex (nothing
 // for an index out of range, a defect that is not drawn or a view that cannot be drawn).

@@ -176,9 +176,8 @@ TEST_F(AllocationTest, QueriesReportNothingFound) {
 }
 
 TEST_F(AllocationTest, APaintWithoutMemoryForTheDefectLayerTriesAgainNextTime) {
-    // Emptying the list lets the layer's kept pixel buffer go, so the next build needs one.
+    // Every build draws into pixels of its own, let go once they are uploaded.
     m_map->ClearDefects();
-    EXPECT_EQ(0u, m_map->m_pState->m_vecDefectPixels.capacity());
     m_map->SetDefects(m_old.data(), m_old.size());
     const long nLive = pt::LiveObjectCount();
     m_map->SetLegendVisible(TRUE);

@@ -406,7 +406,7 @@ TEST_F(DefectLayerTest, FramesAfterPansByWholePixelsAreTheFramesOfFullBuilds) {
             SCOPED_TRACE(::testing::Message() << "pan " << i << " by " << step.dx << ", " << step.dy);
             for (auto& map : maps)
                 PanByPixels(*map, step.dx, step.dy);
-            nMoved += maps[0]->m_pState->m_bDefectPixelsKept;
+            nMoved += maps[0]->m_pState->m_pKeptDefectLayer != NULL;
             Paint(*maps[0]);
             Paint(*maps[1]);
             EXPECT_TRUE(FramesMatch(pt::CaptureWindow(maps[1]->GetSafeHwnd()),
@@ -631,15 +631,14 @@ protected:
         m_map->SetDefects(scene.defects.data(), scene.defects.size());
     }
     // The defect layer as it was built, premultiplied bytes B, G, R, A as one 0xAARRGGBB
-    // word a pixel: exactly the uploaded buffer.
+    // word a pixel: exactly the uploaded pixels.
     pt::Image Layer() {
         Paint(*m_map);
         pt::Image image;
+        EXPECT_TRUE(pt::ReadBitmap(m_map->m_pDefectLayer, image.pixels, image.width, image.height));
+        EXPECT_EQ(600u * 400u, image.pixels.size());
         image.width = 600;
         image.height = 400;
-        image.pixels.assign(m_map->m_pState->m_vecDefectPixels.begin(),
-                            m_map->m_pState->m_vecDefectPixels.end());
-        EXPECT_EQ(600u * 400u, image.pixels.size());
         image.pixels.resize(600u * 400u);
         return image;
     }
@@ -771,18 +770,47 @@ TEST_F(DefectRasterTest, APanByWholePixelsDrawsOnlyTheStripsAndGivesTheFullLayer
             Layer();
             for (const PanStep& step : kPanSteps) {
                 PanByPixels(*m_map, step.dx, step.dy);
-                nMoved += m_map->m_pState->m_bDefectPixelsKept && !nWhole &&
-                          std::abs(step.dx) < 600 && std::abs(step.dy) < 400;
+                // A pan within the client copies the layer's part still in view.
+                pt::StartJournal();
                 vecLayers[nWhole].push_back(Layer());
+                const std::vector<pt::Call> calls = pt::Journal();
+                pt::StopJournal();
+                for (const pt::Call& call : calls)
+                    nMoved += call.op == "CopyFromBitmap" && call.result == S_OK;
             }
         }
-        EXPECT_GE(nMoved, 12) << "the pans did not keep the layer";
+        EXPECT_GE(nMoved, 12) << "the pans did not copy the layer";
         for (size_t i = 0; i < vecLayers[0].size(); ++i) {
             SCOPED_TRACE(::testing::Message() << "after pan " << i << " by " << kPanSteps[i].dx
                                               << ", " << kPanSteps[i].dy);
             ExpectSameLayer(vecLayers[1][i], vecLayers[0][i]);
         }
         m_map->m_pState->m_bStripPanAllowed = TRUE;
+    }
+}
+
+// A pan whose copy of the layer cannot be made (the new bitmap, the copy of the part in
+// view or a strip's upload failing) builds the layer whole instead, the same layer; the
+// layer kept for the copy is let go either way, and nothing is left alive.
+TEST_F(DefectRasterTest, APanWhoseCopyFailsBuildsTheLayerWhole) {
+    RasterScene scene;
+    UseScene(scene);
+    m_map->SetMapZoomLevel(1.37f);
+    Layer();
+    const long nLive = pt::LiveObjectCount();
+    for (const char* op : {"CreateBitmap", "CopyFromBitmap", "CopyFromMemory"}) {
+        SCOPED_TRACE(op);
+        PanByPixels(*m_map, 7, -5);
+        ASSERT_NE(nullptr, m_map->m_pState->m_pKeptDefectLayer);
+        pt::FailCall(op, 1, E_OUTOFMEMORY);
+        const pt::Image failed = Layer();
+        pt::ClearFaults();
+        EXPECT_EQ(nullptr, m_map->m_pState->m_pKeptDefectLayer);
+        m_map->m_pState->m_bStripPanAllowed = FALSE;
+        m_map->ReleaseAllLayers();
+        ExpectSameLayer(Layer(), failed);
+        m_map->m_pState->m_bStripPanAllowed = TRUE;
+        EXPECT_EQ(nLive, pt::LiveObjectCount());
     }
 }
 
