@@ -59,5 +59,7 @@ int RunHugeReport(int width, int height, int runs, const std::string& glassmap);
 
 // The peak resident set of the calling process's current address space, in kilobytes.
 long PeakResidentKb();
+// A size field of /proc/self/status ("VmRSS:", "VmHWM:" ...) in kB; -1 without it.
+long StatusKb(const char* field);
 
 } // namespace gdm_bench

@@ -9,14 +9,19 @@
 
 namespace gdm_bench {
 
-long PeakResidentKb() {
+long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string key = field;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
     }
     return -1;
+}
+
+long PeakResidentKb() {
+    return StatusKb("VmHWM:");
 }
 
 int RunFloorMemoryScene(const ClientSize& size, int cells, bool picture) {

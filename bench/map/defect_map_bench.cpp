@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -47,6 +48,7 @@ public:
     void AllowComposedLayers(BOOL bAllow) { m_pState->m_bFlatLayerAllowed = bAllow; }
     // FALSE: a pan by whole pixels draws the whole defect layer again, as before the strips.
     void AllowStripPans(BOOL bAllow) { m_pState->m_bStripPanAllowed = bAllow; }
+    using CGlassDefectMap::ReleaseLayer;
 
     double TimeDefectLayer() {
         if (m_pDefectLayer) {
@@ -622,6 +624,61 @@ void PanFloor(benchmark::State& state, const PlateFigure& f) {
     }
 }
 
+// The control's memory at each plate size with a million defects of the generated plate,
+// in bytes: its heap in use once the layers are built and a pan step painted (the records
+// it keeps, their index, every layer and the surfaces kept for the next), and the most the
+// process had resident at once beyond what it had before, from the control's creation to its
+// first paint and during a pan step (the peak resident set reset before each, with the
+// heap's free memory given back first).
+std::map<std::string, LayerMemory> g_layerMemory;
+
+// The peak resident set is reset to the resident set now, whose size is returned.
+long ResetPeakResident() {
+    malloc_trim(0);
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    return StatusKb("VmRSS:") * 1024;
+}
+
+void PlateLayerMemory(benchmark::State& state, const PlateFigure& f) {
+    EnterSize(f.size);
+    InitialiseMfc();
+    // Only this scene lives meanwhile.
+    CurrentDefectScene().reset();
+    DropDefectRecords();
+    GeneratedPlate(f.n);
+    LayerMemory memory;
+    for (auto _ : state) {
+        const size_t nBefore = HeapBytesInUse();
+        const long nResident = ResetPeakResident();
+        DefectScene scene;
+        if (!scene.Create(f.plate, f.size, f.n)) {
+            state.SkipWithError("no defect scene");
+            return;
+        }
+        memory.nBuildPeak = StatusKb("VmHWM:") * 1024 - nResident;
+        D2D1_POINT_2F a, b;
+        if (!scene.map->GlassToClient(D2D1::Point2F(0.0f, 0.0f), a) ||
+            !scene.map->GlassToClient(D2D1::Point2F(100.0f, 100.0f), b) || a.x == b.x ||
+            a.y == b.y) {
+            state.SkipWithError("no view");
+            return;
+        }
+        const D2D1_POINT_2F centre = scene.map->GetMapViewCenter();
+        const long nBeforePan = ResetPeakResident();
+        scene.map->SetMapViewCenter(D2D1::Point2F(centre.x + kPanStepX * 100.0f / (b.x - a.x),
+                                                  centre.y + kPanStepY * 100.0f / (b.y - a.y)));
+        scene.map->UpdateWindow();
+        memory.nPanPeak = StatusKb("VmHWM:") * 1024 - nBeforePan;
+        memory.nHeld = static_cast<long>(HeapBytesInUse()) - static_cast<long>(nBefore);
+        state.SetIterationTime(1e-3);
+    }
+    g_layerMemory[SizeName(f.size)] = memory;
+}
+
 void RegisterPlate(const PlateFigure& f, bool all) {
     const Weight weight = f.n > kDefectsMillion ? Weight::DenseBuild : Weight::Build;
     auto name = [&](const char* figure) { return PlateFigureName("map", figure, f); };
@@ -633,6 +690,9 @@ void RegisterPlate(const PlateFigure& f, bool all) {
              [f](benchmark::State& s) { PlatePanStep(s, f, false); });
     Register(name("pan_step_whole"), f.size, weight,
              [f](benchmark::State& s) { PlatePanStep(s, f, true); });
+    if (f.cores == 1 && f.n == kDefectsMillion)
+        Register(name("memory"), f.size, Weight::Frame,
+                 [f](benchmark::State& s) { PlateLayerMemory(s, f); });
     Register(name("hover_step"), f.size, Weight::Frame,
              [f](benchmark::State& s) { PlateHoverStep(s, f, false); });
     Register(name("hover_step_every_layer"), f.size, Weight::Frame,
@@ -767,6 +827,11 @@ void DropDefectMapScene() {
 
 double DefectBytesPerDefect() {
     return g_bytesPerDefect;
+}
+
+LayerMemory DefectLayerMemory(const ClientSize& size) {
+    const auto it = g_layerMemory.find(SizeName(size));
+    return it == g_layerMemory.end() ? LayerMemory() : it->second;
 }
 
 } // namespace gdm_bench

@@ -202,6 +202,25 @@ std::string BuildPlateReport(const Results& results) {
         }
     }
     // Mark sprites kept from build to build: many styles cost their sprites once.
+    // The control's memory beside the least that holds the same: the records, and the frame
+    // the layers make once.
+    for (const ClientSize& size : PlateClientSizes()) {
+        const LayerMemory memory = DefectLayerMemory(size);
+        if (memory.nHeld < 0)
+            continue;
+        const double mb = 1024.0 * 1024.0;
+        const double frame = 4.0 * size.width * size.height;
+        const double floor = frame + 24.0 * kDefectsMillion;
+        out << "\nMemory at " << SizeName(size)
+            << " with 1M of the generated plate: the control holds "
+            << Format("%.1f", memory.nHeld / mb)
+            << " MB once every layer is built and a pan step painted (floor: the records and one "
+               "client-sized frame, "
+            << Format("%.1f", floor / mb) << " MB; " << Format("%.2f", memory.nHeld / floor)
+            << "×); the most resident at once beyond what was before: "
+            << Format("%.1f", memory.nBuildPeak / mb) << " MB from its creation to the first "
+            << "paint, " << Format("%.1f", memory.nPanPeak / mb) << " MB during a pan step.\n";
+    }
     const Figure& many = Get(results, PlateFigureName("map", "zoom_step", Plate::StylesMany,
                                                       kDefectClient, kStylesDefects, 4));
     const Figure& seven = Get(results, PlateFigureName("map", "zoom_step", Plate::Generated,

@@ -61,6 +61,15 @@ void DropDefectMapScene();
 // Bytes the control holds per defect for a million defects (records, index and class
 // counts), from the process's resident memory before and after SetDefects; -1 unmeasured.
 double DefectBytesPerDefect();
+// The control's memory with 1M of the generated plate at a plate size, in bytes: its heap in
+// use with every layer built and a pan painted, and the peaks of its creation to the first
+// paint and of a pan step; -1 unmeasured.
+struct LayerMemory {
+    long nHeld = -1;
+    long nBuildPeak = -1;
+    long nPanPeak = -1;
+};
+LayerMemory DefectLayerMemory(const ClientSize& size);
 
 // The defect table under the main one, and the plate figures' tables.
 std::string BuildDefectReport(const Results& results);

@@ -26,6 +26,10 @@ double DefectBytesPerDefect() {
     return -1;
 }
 
+LayerMemory DefectLayerMemory(const ClientSize&) {
+    return LayerMemory();
+}
+
 int RunMapMemoryScene(const ClientSize&, int) {
     std::fprintf(stderr, "gdm_bench: built without the control\n");
     return 1;
