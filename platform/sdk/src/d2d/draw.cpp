@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -126,6 +127,7 @@ Canvas::~Canvas() {
         cairo_destroy(m_probe);
     if (m_surface)
         cairo_surface_destroy(m_surface);
+    DropEarlier();
     // The bitmap gives its pixels back to the pool when this was the last reference.
     if (m_bitmap)
         m_bitmap->Release();
@@ -149,6 +151,7 @@ void Canvas::SetupContext() {
 }
 
 void Canvas::ReplaceSurface(cairo_surface_t* surface) {
+    DropEarlier();
     cairo_destroy(m_cr);
     cairo_surface_destroy(m_surface);
     m_surface = surface;
@@ -158,6 +161,19 @@ void Canvas::ReplaceSurface(cairo_surface_t* surface) {
     m_clipDepth = 0;
     SetOpaque(false);
     m_clearPending = false; // (a window is resized between frames, when no Clear waits)
+    SetupContext();
+}
+
+void Canvas::DrawOn(cairo_surface_t* surface) {
+    cairo_destroy(m_cr);
+    // What was drawn stays where it is: in the surface before, or still in the one before
+    // that when nothing needed it since.
+    if (m_earlier)
+        cairo_surface_destroy(m_surface);
+    else
+        m_earlier = m_surface;
+    m_surface = surface;
+    m_cr = cairo_create(m_surface);
     SetupContext();
 }
 
@@ -509,6 +525,19 @@ void Canvas::Clear(const D2D1_COLOR_F* clearColor) {
 }
 
 void Canvas::SettleClear() {
+    if (m_earlier) {
+        // A Clear waiting replaces every pixel: those drawn before are not needed.
+        if (!m_clearPending) {
+            cairo_surface_flush(m_earlier);
+            cairo_surface_flush(m_surface);
+            const int stride = cairo_image_surface_get_stride(m_surface);
+            std::memcpy(cairo_image_surface_get_data(m_surface),
+                        cairo_image_surface_get_data(m_earlier),
+                        static_cast<size_t>(stride) * static_cast<size_t>(m_pixelHeight));
+            cairo_surface_mark_dirty(m_surface);
+        }
+        DropEarlier();
+    }
     if (!m_clearPending)
         return;
     m_clearPending = false;

@@ -167,6 +167,11 @@ bool Canvas::ComposeAveraged(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opac
     const uint32_t background = ColourOf(Unit(m_clearColor.r), Unit(m_clearColor.g),
                                          Unit(m_clearColor.b), Unit(m_clearColor.a))
                                     .pixel;
+    // The pixels drawn before go under the copy, unless the Clear replaces them all.
+    if (m_clearPending)
+        DropEarlier();
+    else
+        SettleClear();
     cairo_surface_flush(m_surface);
     const PixelRows target{cairo_image_surface_get_data(m_surface),
                            static_cast<size_t>(cairo_image_surface_get_stride(m_surface)),
@@ -208,11 +213,14 @@ bool Canvas::CopyOpaque(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity, 
     if (box.Empty() || box.x0 + dx < 0 || box.y0 + dy < 0 || box.x1 + dx > bitmap->width() ||
         box.y1 + dy > bitmap->height())
         return false;
-    // A Clear still waiting is not painted where the copy replaces every pixel.
-    if (box.x0 == 0 && box.y0 == 0 && box.x1 == whole.x1 && box.y1 == whole.y1)
+    // A Clear still waiting, and the pixels drawn before, are not needed where the copy
+    // replaces every pixel.
+    if (box.x0 == 0 && box.y0 == 0 && box.x1 == whole.x1 && box.y1 == whole.y1) {
         m_clearPending = false;
-    else
+        DropEarlier();
+    } else {
         SettleClear();
+    }
     cairo_surface_t* source = bitmap->surface();
     cairo_surface_flush(source);
     cairo_surface_flush(m_surface);

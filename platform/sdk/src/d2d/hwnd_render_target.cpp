@@ -16,8 +16,8 @@ namespace {
 
 class HwndRenderTarget final : public RenderTarget<ID2D1HwndRenderTarget> {
 public:
-    // Every present option behaves alike here: presenting copies the pixels, so the target
-    // keeps its content (as D2D1_PRESENT_OPTIONS_RETAIN_CONTENTS asks) and never waits.
+    // Every present option behaves alike here: the target keeps its content from frame to
+    // frame (as D2D1_PRESENT_OPTIONS_RETAIN_CONTENTS asks) and never waits.
     HwndRenderTarget(const TargetSetup& setup, HWND hwnd)
         : RenderTarget<ID2D1HwndRenderTarget>("ID2D1HwndRenderTarget", setup), m_hwnd(hwnd) {}
 
@@ -45,8 +45,9 @@ public:
             // A window still showing the old pixels keeps them alive itself.
             canvas().ReplaceSurface(surface);
             m_lent = nullptr;
-        }
-        else if (hr == E_OUTOFMEMORY)
+            m_lender.reset();
+            m_shown.reset();
+        } else if (hr == E_OUTOFMEMORY)
             platform::win32::FrameOutOfMemory(m_hwnd);
         return entry.Return(hr);
     }
@@ -99,11 +100,27 @@ protected:
             return S_OK;
         const uint8_t* lent = m_lent;
         m_lent = nullptr;
+        // The window goes on showing the pixels lent, and the target draws on its other
+        // surface: the one shown before, once neither the window nor a picture reads it, or a
+        // new one. What was drawn is copied over only if the frame needs it (Canvas::DrawOn),
+        // so that a frame that begins with a Clear and replaces every pixel copies nothing.
+        Canvas& c = canvas();
+        cairo_surface_t* other = nullptr;
+        if (m_shown && m_shown.use_count() == 1)
+            other = cairo_surface_reference(static_cast<cairo_surface_t*>(m_shown.get()));
+        m_shown.reset();
+        if (other || SUCCEEDED(MakeSurface(static_cast<UINT32>(c.pixelWidth()),
+                                           static_cast<UINT32>(c.pixelHeight()), &other))) {
+            c.DrawOn(other);
+            m_shown = std::move(m_lender);
+            return S_OK;
+        }
+        // Without the memory for another surface, the window copies its frame.
+        m_lender.reset();
         if (platform::win32::EndLentFrame(m_hwnd, lent) != platform::win32::LentFrame::StillRead)
             return S_OK;
         // A picture of the window still reads these pixels: they stay with it, and the
         // target draws on a copy of them from now on.
-        Canvas& c = canvas();
         cairo_surface_t* copy = nullptr;
         const HRESULT hr = MakeSurface(static_cast<UINT32>(c.pixelWidth()),
                                        static_cast<UINT32>(c.pixelHeight()), &copy);
@@ -127,15 +144,17 @@ private:
         std::shared_ptr<void> lender;
         try {
             cairo_surface_t* surface = cairo_surface_reference(c.surface());
-            lender = std::shared_ptr<void>(surface, [](void* s) {
-                cairo_surface_destroy(static_cast<cairo_surface_t*>(s));
-            });
+            lender = std::shared_ptr<void>(
+                surface, [](void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
         } catch (const std::bad_alloc&) {
             // (shared_ptr destroys the surface's reference itself when it throws)
             return false;
         }
-        if (!platform::win32::PresentLent(m_hwnd, w, h, pixels, std::move(lender)))
+        m_lender = lender;
+        if (!platform::win32::PresentLent(m_hwnd, w, h, pixels, std::move(lender))) {
+            m_lender.reset();
             return false;
+        }
         m_lent = pixels;
         return true;
     }
@@ -143,6 +162,11 @@ private:
     HWND m_hwnd;
     // The pixels the window shows as its frame without a copy, until the next BeginDraw.
     const uint8_t* m_lent = nullptr;
+    // The lending of those pixels (the window's frame holds it too, while it shows them).
+    std::shared_ptr<void> m_lender;
+    // The lending of the surface that the window showed before the target drew on another:
+    // it is the target's again once this is its only holder.
+    std::shared_ptr<void> m_shown;
 };
 
 } // namespace

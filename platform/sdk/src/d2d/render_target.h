@@ -47,6 +47,11 @@ public:
     HRESULT ContextStatus() const;
     // Replaces the surface (a window target's Resize), keeping every drawing state.
     void ReplaceSurface(cairo_surface_t* surface);
+    // Between frames: drawing goes on `surface` (adopted, of the same size) from now on, while
+    // what was drawn stays in the surface before it (which a window still shows). Those
+    // pixels are copied over when something first needs them (SettleClear): a frame that
+    // begins with a Clear of all of it copies nothing.
+    void DrawOn(cairo_surface_t* surface);
 
     // --- The frame and the gate (render_target.cpp)
 
@@ -187,8 +192,9 @@ private:
 
     // After cairo drew: a context in an error state is made anew and the frame fails.
     void Check();
-    // Paints a Clear that is still waiting, over the whole surface whatever the clips, before
-    // anything else draws or reads the pixels.
+    // Before anything else draws or reads the pixels: the pixels drawn before DrawOn are
+    // copied over (unless a Clear waits, which replaces them), and a Clear that is still
+    // waiting is painted, over the whole surface whatever the clips.
     void SettleClear();
     void UpdateDeviceMatrix();
     void SetupContext();
@@ -327,6 +333,15 @@ private:
     bool m_clearsWait;
     bool m_clearPending = false;
     D2D1_COLOR_F m_clearColor = {};
+    // The surface that holds what was drawn before DrawOn, until its pixels are copied over
+    // or nothing needs them any more (a reference; null otherwise).
+    cairo_surface_t* m_earlier = nullptr;
+    // What was drawn goes away for good: the whole target is about to be written.
+    void DropEarlier() {
+        if (m_earlier)
+            cairo_surface_destroy(m_earlier);
+        m_earlier = nullptr;
+    }
 
     bool m_drawing = false;
     HRESULT m_error = S_OK;
