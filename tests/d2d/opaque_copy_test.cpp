@@ -30,10 +30,12 @@ enum class Source {
     OpaqueTiles,       // a target cleared opaque, its pixels in tiles
     AlphaIgnored,      // from memory, alpha ignored, every alpha below 255
     PremultipliedFull, // from memory, premultiplied, every alpha 255 (not known to be opaque)
-    ClearedTranslucent,     // a target cleared with a translucent colour
-    OpaqueThenMemory,       // cleared opaque, then translucent pixels copied in from memory
-    OpaqueThenClipCleared,  // cleared opaque, then a clip cleared to transparent
-    OpaqueThenClearedAgain, // cleared opaque, drawn, then cleared translucent and opaque again
+    ClearedTranslucent,          // a target cleared with a translucent colour
+    OpaqueThenMemory,            // cleared opaque, then translucent pixels copied in from memory
+    OpaqueThenTranslucentBitmap, // cleared opaque, then part of a translucent bitmap copied in
+    OpaqueThenOpaqueBitmap,      // cleared opaque, then part of another opaque one copied in
+    OpaqueThenClipCleared,       // cleared opaque, then a clip cleared to transparent
+    OpaqueThenClearedAgain,      // cleared opaque, drawn, then cleared translucent and opaque again
 };
 
 struct SourceCase {
@@ -50,6 +52,9 @@ const SourceCase kSources[] = {
     {"memory, premultiplied and opaque", Source::PremultipliedFull, false},
     {"target cleared translucent", Source::ClearedTranslucent, false},
     {"opaque target, then translucent memory", Source::OpaqueThenMemory, false},
+    {"opaque target, then part of a translucent bitmap", Source::OpaqueThenTranslucentBitmap,
+     false},
+    {"opaque target, then part of an opaque bitmap", Source::OpaqueThenOpaqueBitmap, true},
     {"opaque target, then a clip cleared", Source::OpaqueThenClipCleared, false},
     {"opaque target, cleared translucent, then opaque", Source::OpaqueThenClearedAgain, true},
 };
@@ -269,6 +274,27 @@ protected:
             const std::vector<uint32_t> translucent(size_t(20) * 10, 0x40102030u);
             const D2D1_RECT_U box = D2D1::RectU(40, 30, 60, 40);
             EXPECT_EQ(bitmap->CopyFromMemory(&box, translucent.data(), 20 * 4), S_OK);
+        }
+        if (source == Source::OpaqueThenTranslucentBitmap ||
+            source == Source::OpaqueThenOpaqueBitmap) {
+            ID2D1Bitmap* other = nullptr;
+            if (source == Source::OpaqueThenOpaqueBitmap) {
+                other = MakeSource(t, Source::OpaqueFlat);
+            } else {
+                const std::vector<uint32_t> translucent(size_t(20) * 10, 0x40102030u);
+                EXPECT_EQ(
+                    t->CreateBitmap(D2D1::SizeU(20, 10), translucent.data(), 20 * 4,
+                                    D2D1::BitmapProperties(D2D1::PixelFormat(
+                                        DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                                    &other),
+                    S_OK);
+            }
+            const D2D1_POINT_2U at = D2D1::Point2U(40, 30);
+            const D2D1_RECT_U part = D2D1::RectU(0, 0, 20, 10);
+            if (other) {
+                EXPECT_EQ(bitmap->CopyFromBitmap(&at, other, &part), S_OK);
+            }
+            SafeRelease(&other);
         }
         const pt::BitmapStorage storage = pt::DescribeBitmap(bitmap);
         EXPECT_EQ(storage.tiled, source == Source::OpaqueTiles)

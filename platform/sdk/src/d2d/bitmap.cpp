@@ -210,6 +210,9 @@ HRESULT Bitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitm
     const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
     if (w == 0 || h == 0)
         return entry.Return(S_OK);
+    // Pixels of a bitmap not known to be opaque may be translucent.
+    if (!src->opaque())
+        m_opaqueContent = false;
     const PixelBox from{static_cast<int>(r.left), static_cast<int>(r.top),
                         static_cast<int>(r.right), static_cast<int>(r.bottom)};
     const PixelBox to{static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(at.x) + w,
