@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+using defect_threads::RunShared;
+
 namespace {
 
 // Usable defects per grid cell on average. A hit-test takes its candidates from the highest
@@ -21,24 +23,45 @@ const UINT kDenseClasses = 65536;
 void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
                               std::vector<std::pair<UINT, size_t>>& vecClassCount, int nThreads) {
     // The counts of the classes below kDenseClasses (any class beyond them is counted by
-    // sorting, below).
+    // sorting, below), by chunks of a long list on threads of their own, added up after.
+    struct ClassChunk {
+        std::vector<size_t> vecDenseCount;
+        size_t nUsable = 0;
+        bool bSparseClasses = false;
+    };
+    const int nChunks = defect_threads::PassThreads(nCount, nThreads);
+    std::vector<ClassChunk> vecChunk(static_cast<size_t>(nChunks));
+    RunShared(nChunks, [&](int t) {
+        ClassChunk& chunk = vecChunk[static_cast<size_t>(t)];
+        const size_t i0 = nCount * static_cast<size_t>(t) / static_cast<size_t>(nChunks);
+        const size_t i1 = nCount * static_cast<size_t>(t + 1) / static_cast<size_t>(nChunks);
+        for (size_t i = i0; i < i1; ++i) {
+            const CDrawData_Defect& d = pDefects[i];
+            if (!IsUsableDefect(d))
+                continue;
+            const UINT c = d.m_nClass;
+            if (c < kDenseClasses) {
+                if (c >= chunk.vecDenseCount.size())
+                    chunk.vecDenseCount.resize(static_cast<size_t>(c) + 1, 0);
+                ++chunk.vecDenseCount[c];
+            } else {
+                chunk.bSparseClasses = true;
+            }
+            ++chunk.nUsable;
+        }
+    });
     bool bSparseClasses = false;
     std::vector<size_t> vecDenseCount;
     size_t nUsable = 0;
-    for (size_t i = 0; i < nCount; ++i) {
-        const CDrawData_Defect& d = pDefects[i];
-        if (!IsUsableDefect(d))
-            continue;
-        const UINT c = d.m_nClass;
-        if (c < kDenseClasses) {
-            if (c >= vecDenseCount.size())
-                vecDenseCount.resize(static_cast<size_t>(c) + 1, 0);
-            ++vecDenseCount[c];
-        } else {
-            bSparseClasses = true;
-        }
-        ++nUsable;
+    for (const ClassChunk& chunk : vecChunk) {
+        if (chunk.vecDenseCount.size() > vecDenseCount.size())
+            vecDenseCount.resize(chunk.vecDenseCount.size(), 0);
+        for (size_t c = 0; c < chunk.vecDenseCount.size(); ++c)
+            vecDenseCount[c] += chunk.vecDenseCount[c];
+        nUsable += chunk.nUsable;
+        bSparseClasses = bSparseClasses || chunk.bSparseClasses;
     }
+    std::vector<ClassChunk>().swap(vecChunk);
     m_nUsable = nUsable;
 
     // Counts by class, for the legend: the table, then any classes beyond it by sorting.
@@ -65,8 +88,6 @@ void CGlassDefectIndex::Build(const CDrawData_Defect* pDefects, size_t nCount,
 }
 
 namespace {
-
-using defect_threads::RunShared;
 
 // Defects sampled (evenly through the list) to find where nearly all the centres lie, and
 // the share of the sample left out on each side (at least a few, at most a sixteenth): a
@@ -151,27 +172,64 @@ void CGlassDefectIndex::BuildLevel(const CDrawData_Defect* pDefects, size_t nCou
                           d.m_ptPos.y >= boxNear.y0 && d.m_ptPos.y <= boxNear.y1);
     };
 
-    // The box of the centres that stay.
-    float fMinXf = 0, fMinYf = 0, fMaxXf = 0, fMaxYf = 0;
-    size_t nHere = 0, nFar = 0;
-    forEach([&](uint32_t i) {
-        const CDrawData_Defect& d = pDefects[i];
-        if (isFar(d)) {
-            ++nFar;
+    // The box of the centres that stay, by chunks of a long list (not of a subset, which
+    // is short) on threads of their own: the smallest and largest of all the chunks' are
+    // those of the whole list.
+    struct BoxChunk {
+        float fMinX = 0, fMinY = 0, fMaxX = 0, fMaxY = 0;
+        size_t nHere = 0, nFar = 0;
+    };
+    const int nBoxChunks = pSubset ? 1 : defect_threads::PassThreads(nCount, nThreads);
+    std::vector<BoxChunk> vecBox(static_cast<size_t>(nBoxChunks));
+    RunShared(nBoxChunks, [&](int t) {
+        BoxChunk& b = vecBox[static_cast<size_t>(t)];
+        const auto add = [&](uint32_t i) {
+            const CDrawData_Defect& d = pDefects[i];
+            if (isFar(d)) {
+                ++b.nFar;
+                return;
+            }
+            const float x = d.m_ptPos.x, y = d.m_ptPos.y;
+            if (b.nHere == 0) {
+                b.fMinX = b.fMaxX = x;
+                b.fMinY = b.fMaxY = y;
+            } else {
+                b.fMinX = (std::min)(b.fMinX, x);
+                b.fMaxX = (std::max)(b.fMaxX, x);
+                b.fMinY = (std::min)(b.fMinY, y);
+                b.fMaxY = (std::max)(b.fMaxY, y);
+            }
+            ++b.nHere;
+        };
+        if (pSubset) {
+            forEach(add);
             return;
         }
-        const float x = d.m_ptPos.x, y = d.m_ptPos.y;
-        if (nHere == 0) {
-            fMinXf = fMaxXf = x;
-            fMinYf = fMaxYf = y;
-        } else {
-            fMinXf = (std::min)(fMinXf, x);
-            fMaxXf = (std::max)(fMaxXf, x);
-            fMinYf = (std::min)(fMinYf, y);
-            fMaxYf = (std::max)(fMaxYf, y);
-        }
-        ++nHere;
+        const size_t i0 = nCount * static_cast<size_t>(t) / static_cast<size_t>(nBoxChunks);
+        const size_t i1 = nCount * static_cast<size_t>(t + 1) / static_cast<size_t>(nBoxChunks);
+        for (size_t i = i0; i < i1; ++i)
+            if (IsUsableDefect(pDefects[i]))
+                add(static_cast<uint32_t>(i));
     });
+    float fMinXf = 0, fMinYf = 0, fMaxXf = 0, fMaxYf = 0;
+    size_t nHere = 0, nFar = 0;
+    for (const BoxChunk& b : vecBox) {
+        nFar += b.nFar;
+        if (b.nHere == 0)
+            continue;
+        if (nHere == 0) {
+            fMinXf = b.fMinX;
+            fMaxXf = b.fMaxX;
+            fMinYf = b.fMinY;
+            fMaxYf = b.fMaxY;
+        } else {
+            fMinXf = (std::min)(fMinXf, b.fMinX);
+            fMaxXf = (std::max)(fMaxXf, b.fMaxX);
+            fMinYf = (std::min)(fMinYf, b.fMinY);
+            fMaxYf = (std::max)(fMaxYf, b.fMaxY);
+        }
+        nHere += b.nHere;
+    }
     const double fMinX = fMinXf, fMinY = fMinYf, fMaxX = fMaxXf, fMaxY = fMaxYf;
 
     // A grid of about nHere / kDefectsPerCell cells, shaped like the box.
@@ -371,8 +429,11 @@ void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, size_t nCou
     }
     // Each row's defects with their columns: a stream of writes per row.
     const size_t nGridded = nPlace;
-    std::vector<uint32_t> vecByRow(nGridded);
-    std::vector<uint16_t> vecColumn(nGridded);
+    // (Not cleared first: the threads write every element.)
+    defect_threads::UnclearedVector<uint32_t> vecByRow;
+    defect_threads::UnclearedVector<uint16_t> vecColumn;
+    vecByRow.resize(nGridded);
+    vecColumn.resize(nGridded);
     RunShared(nChunks, [&](int t) {
         Chunk& c = vecChunk[static_cast<size_t>(t)];
         eachIn(t, [&](uint32_t i) {

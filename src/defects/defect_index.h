@@ -8,6 +8,7 @@
 #pragma once
 
 #include "defects/defect_marks.h"
+#include "defects/workers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -122,7 +123,7 @@ private:
     uint32_t m_nColumns = 0, m_nRows = 0;    // grid size; 0 when nothing is indexed
     double m_fHalfW = 0, m_fHalfH = 0;       // largest half extent of a gridded defect
     std::vector<uint32_t> m_vecCellStart;    // cell k holds m_vecOrder[start[k], start[k + 1])
-    std::vector<uint32_t> m_vecOrder;        // gridded defects, by cell, ascending in each
+    defect_threads::UnclearedVector<uint32_t> m_vecOrder; // gridded defects, by cell, ascending in each
     std::vector<uint32_t> m_vecLarge;        // defects larger than a cell left in a list, ascending
     std::unique_ptr<CGlassDefectIndex> m_pLarge; // or those defects indexed with larger cells
     std::unique_ptr<CGlassDefectIndex> m_pFar;   // centres far beyond the others' box

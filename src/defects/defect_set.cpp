@@ -37,7 +37,10 @@ bool CGlassDefectSet::Holds(const CDrawData_Defect* pDefects, size_t nCount) con
 
 bool CGlassDefectSet::Replace(const CDrawData_Defect* pDefects, size_t nCount, int nThreads) {
     try {
-        std::vector<CDrawData_Defect> vecDefect(pDefects, pDefects + nCount);
+        // The copy of a long list is shared by the threads, into storage not cleared first.
+        defect_threads::UnclearedVector<CDrawData_Defect> vecDefect;
+        vecDefect.resize(nCount);
+        defect_threads::CopyShared(pDefects, nCount, vecDefect.data(), nThreads);
         DefectClassCountList vecClassCount;
         std::unique_ptr<CGlassDefectIndex> pIndex;
         if (nCount != 0) {

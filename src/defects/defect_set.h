@@ -4,6 +4,7 @@
 #pragma once
 
 #include "defects/defect_index.h"
+#include "defects/workers.h"
 
 #include <cstddef>
 #include <vector>
@@ -49,7 +50,7 @@ public:
                  bool bMinimumMark = false) const;
 
 private:
-    std::vector<CDrawData_Defect> m_vecDefect; // drawn first to last
+    defect_threads::UnclearedVector<CDrawData_Defect> m_vecDefect; // drawn first to last
     CGlassDefectIndex* m_pIndex;               // owned
     DefectClassList m_vecClass;                // the host's styles, by class number
     DefectClassCountList m_vecClassCount;
