@@ -56,16 +56,7 @@ void ReadFloor(benchmark::State& state, int n) {
 // Copying the records, what SetDefects must do at the least.
 void CopyFloor(benchmark::State& state, int n) {
     EnterSize(kDefectClient);
-    const std::vector<DefectRecord>& records = DefectRecords(n);
-    std::vector<DefectRecord> copy;
-    for (auto _ : state) {
-        Stopwatch clock;
-        clock.Start();
-        copy.assign(records.begin(), records.end());
-        benchmark::DoNotOptimize(copy.data());
-        state.SetIterationTime(clock.Seconds());
-        std::vector<DefectRecord>().swap(copy);
-    }
+    TimeRecordCopies(state, DefectRecords(n));
 }
 
 // A client-sized buffer cleared, then one pixel written where each defect lies: what any

@@ -279,23 +279,29 @@ void NavigationStep(benchmark::State& state, int n, bool zoomAt) {
     scene->map->UpdateWindow();
 }
 
+// SetDefects handing over two lists of n records that differ in their first record, in
+// turn, the other first (a list equal to the one held returns at once).
+void TimeListReplacements(benchmark::State& state, CGlassDefectMap& map,
+                          const CDrawData_Defect* pRecords, const CDrawData_Defect* pOther,
+                          size_t n) {
+    bool bOther = false;
+    for (auto _ : state) {
+        bOther = !bOther;
+        Stopwatch clock;
+        clock.Start();
+        map.SetDefects(bOther ? pOther : pRecords, n);
+        state.SetIterationTime(clock.Seconds());
+    }
+}
+
 void SetDefects(benchmark::State& state, int n) {
     DefectScene* scene = DefectSceneFor(state, n);
     if (!scene)
         return;
-    // Two lists that differ in their first record, handed over in turn.
     std::vector<DefectRecord> other = DefectRecords(n);
     other[0].x += 1.0f;
     const std::vector<DefectRecord>& records = DefectRecords(n);
-    bool bOther = false;
-    for (auto _ : state) {
-        bOther = !bOther;
-        const std::vector<DefectRecord>& list = bOther ? other : records;
-        Stopwatch clock;
-        clock.Start();
-        scene->map->SetDefects(AsDefects(list), list.size());
-        state.SetIterationTime(clock.Seconds());
-    }
+    TimeListReplacements(state, *scene->map, AsDefects(records), AsDefects(other), records.size());
     scene->map->SetDefects(AsDefects(records), records.size());
 }
 
@@ -719,6 +725,35 @@ void RegisterPlate(const PlateFigure& f, bool all) {
              [f](benchmark::State& s) { PlateSelectStep(s, f, false); });
 }
 
+// SetDefects of the generated plate replacing the same list whose first record differs (a
+// list equal to the one held returns at once), on a control without a window;
+// and its floor on one processor, the records copied into fresh memory as SetDefects must.
+// The scene of the other figures is dropped first: at 50M the lists alone are 3.6 GB.
+void PlateSetDefects(benchmark::State& state, const PlateFigure& f) {
+    CurrentDefectScene().reset();
+    const CorePin pin(f.cores);
+    if (!pin.ok()) {
+        state.SkipWithError("not that many processors");
+        return;
+    }
+    InitialiseMfc();
+    const std::vector<CDrawData_Defect>& records = GeneratedPlate(f.n);
+    std::vector<CDrawData_Defect> other = records;
+    other[0].m_ptPos.x += 1.0f;
+    // The figure is a list replaced by another, as a host hands over the next plate.
+    std::unique_ptr<CGlassDefectMap> map = std::make_unique<CGlassDefectMap>();
+    map->SetDefects(records.data(), records.size());
+    TimeListReplacements(state, *map, records.data(), other.data(), records.size());
+    if (map->GetDefectCount() != records.size())
+        state.SkipWithError("the list was not taken");
+}
+
+void PlateCopyFloor(benchmark::State& state, const PlateFigure& f) {
+    CurrentDefectScene().reset();
+    const CorePin pin(1);
+    TimeRecordCopies(state, GeneratedPlate(f.n));
+}
+
 // Cached paints with the legend over twelve defects in twelve named classes, each name
 // nNameBytes long (0: no legend, the floor the legend's share stands on). The layers are
 // kept: what a paint costs beyond them is the legend's. The names are set once, before the
@@ -817,6 +852,17 @@ void RegisterPlateFigures(bool quick) {
         const PlateFigure f{plate, kDefectClient, kStylesDefects, 4};
         Register(PlateFigureName("map", "zoom_step", f), kDefectClient, Weight::Build,
                  [f](benchmark::State& s) { PlateZoomStep(s, f); });
+    }
+    if (quick)
+        return;
+    // SetDefects of the generated plate, last: the plate of 50M replaces the others'.
+    for (int n : {kDefectsTenMillion, kDefectsFiftyMillion}) {
+        const PlateFigure floor{Plate::Generated, kDefectClient, n, 1};
+        const PlateFigure f{Plate::Generated, kDefectClient, n, 4};
+        Register(PlateFigureName("floor", "copy", floor), kDefectClient, Weight::DenseBuild,
+                 [floor](benchmark::State& s) { PlateCopyFloor(s, floor); });
+        Register(PlateFigureName("map", "set_defects", f), kDefectClient, Weight::DenseBuild,
+                 [f](benchmark::State& s) { PlateSetDefects(s, f); });
     }
 }
 

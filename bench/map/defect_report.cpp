@@ -77,7 +77,10 @@ std::string Median(const Figure& f) {
 }
 
 std::string CountName(int n) {
-    return n >= kDefectsTenMillion ? "10M" : n >= kDefectsMillion ? "1M" : std::to_string(n);
+    return n >= kDefectsFiftyMillion ? "50M"
+           : n >= kDefectsTenMillion ? "10M"
+           : n >= kDefectsMillion    ? "1M"
+                                     : std::to_string(n);
 }
 
 // The targets of the plate figures (4 cores unless the figure is the one-core build);
@@ -200,6 +203,27 @@ std::string BuildPlateReport(const Results& results) {
                 }
             }
         }
+    }
+    // SetDefects of the generated plate on four processors, beside the records' copy.
+    out << "\nSetDefects of the generated plate on four processors, a list replaced by one that "
+           "differs in its first record, against copying the records into fresh memory on one "
+           "processor:\n\n"
+        << "| Defects | SetDefects | Floor: the records copied | Ours / floor | Target | Met |\n"
+        << "|---|---|---|---|---|---|\n";
+    for (int n : {kDefectsTenMillion, kDefectsFiftyMillion}) {
+        const Figure& ours = Get(results, PlateFigureName("map", "set_defects", Plate::Generated,
+                                                          kDefectClient, n, 4));
+        const Figure& copy = Get(
+            results, PlateFigureName("floor", "copy", Plate::Generated, kDefectClient, n, 1));
+        const double limit = n == kDefectsFiftyMillion ? 1800.0 : -1.0;
+        out << "| " << CountName(n) << " | " << Median(ours) << " | " << Median(copy) << " | "
+            << (ours.ok && copy.ok ? Format("%.1f", ours.median / copy.median) + "×" : "—")
+            << " | " << TargetText(limit) << " | "
+            << (limit < 0      ? "—"
+                : !ours.ok     ? "not measured"
+                : ours.median <= limit ? "yes"
+                                       : "no: " + Format("%.2f", ours.median / limit) + "×")
+            << " |\n";
     }
     // Mark sprites kept from build to build: many styles cost their sprites once.
     // The control's memory beside the least that holds the same: the records, and the frame

@@ -24,6 +24,7 @@ struct DefectRecord {
 constexpr ClientSize kDefectClient{1920, 1080};
 constexpr int kDefectsMillion = 1000000;
 constexpr int kDefectsTenMillion = 10000000;
+constexpr int kDefectsFiftyMillion = 50000000;
 
 // The plates of the defect figures: point defects spread uniformly (DefectRecords), or
 // glassmap's generated plate (apps/glassmap/random_plate.cpp: clusters, scratches, a
@@ -44,6 +45,21 @@ inline std::vector<int> PlateCoreCounts() {
 std::string PlateFigureName(const char* who, const char* figure, Plate plate,
                             const ClientSize& size, int n, int cores);
 
+// Copying the records into fresh memory, what SetDefects must do at the least: one copy
+// timed an iteration, the memory handed back after each.
+template <class Record>
+void TimeRecordCopies(benchmark::State& state, const std::vector<Record>& records) {
+    std::vector<Record> copy;
+    for (auto _ : state) {
+        Stopwatch clock;
+        clock.Start();
+        copy.assign(records.begin(), records.end());
+        benchmark::DoNotOptimize(copy.data());
+        state.SetIterationTime(clock.Seconds());
+        std::vector<Record>().swap(copy);
+    }
+}
+
 // n point defects spread uniformly over the default 1500 x 1300 plate, in eight classes;
 // the same records for the same n.
 const std::vector<DefectRecord>& DefectRecords(int n);
@@ -55,7 +71,8 @@ void RegisterDefectMap(bool quick);
 // The headline figures on both plates at every PlateClientSizes size, 1M and 10M defects
 // (1M at 1920 x 1080 alone when `quick`): the layer build, zoom, pan and hover steps, and
 // hit-test medians and 99th percentiles over points that miss and points that hit, each
-// on every PlateCoreCounts count; with their floors.
+// on every PlateCoreCounts count; with their floors. Unless `quick`, SetDefects of the
+// generated plate of 10M and 50M on four processors beside copying its records.
 void RegisterPlateFigures(bool quick);
 void DropDefectMapScene();
 // Bytes the control holds per defect for a million defects (records, index and class
