@@ -789,6 +789,47 @@ TEST_F(DefectRasterTest, APanByWholePixelsDrawsOnlyTheStripsAndGivesTheFullLayer
     }
 }
 
+// Only a pan by whole pixels, to within the slack, keeps the layer and the transform its
+// marks were drawn under; a pan by part of a pixel, a zoom or a new size draws under the
+// view's own transform from pixel 0, as any view but a pan always did.
+TEST_F(DefectRasterTest, OnlyPansByWholePixelsKeepTheMarksTransform) {
+    RasterScene scene;
+    UseScene(scene);
+    m_map->SetMapZoomLevel(1.37f);
+    static const struct {
+        const char* name;
+        double dx, dy;
+        bool kept;
+    } pans[] = {{"whole pixels", 3, -2, true},        {"within the slack", 5.004, 1, true},
+                {"half a pixel", 0.5, 0, false},      {"a 32nd of a pixel", 0, 1.03125, false},
+                {"whole pixels again", -40, 17, true}};
+    for (const auto& p : pans) {
+        SCOPED_TRACE(p.name);
+        Layer();
+        const D2D1_POINT_2F c = m_map->GetMapViewCenter();
+        const D2D1_SIZE_F sc = m_map->m_szScale;
+        m_map->SetMapViewCenter(D2D1::Point2F(static_cast<FLOAT>(c.x + p.dx / sc.width),
+                                              static_cast<FLOAT>(c.y + p.dy / sc.height)));
+        EXPECT_EQ(p.kept, m_map->m_pState->m_pKeptDefectLayer != NULL);
+        Layer();
+        const CGlassDefectMapState& state = *m_map->m_pState;
+        int nDx = 0, nDy = 0;
+        ASSERT_TRUE(WholePixelPan(state.m_matDefectRaster, m_map->m_matTransform, nDx, nDy));
+        EXPECT_EQ(-nDx, state.m_nDefectOriginX);
+        EXPECT_EQ(-nDy, state.m_nDefectOriginY);
+        if (!p.kept) {
+            EXPECT_TRUE(SameMatrix(state.m_matDefectRaster, m_map->m_matTransform));
+            EXPECT_EQ(0, state.m_nDefectOriginX);
+        }
+    }
+    // A zoom draws under its own transform.
+    m_map->SetMapZoomLevel(1.5f);
+    Layer();
+    EXPECT_TRUE(SameMatrix(m_map->m_pState->m_matDefectRaster, m_map->m_matTransform));
+    EXPECT_EQ(0, m_map->m_pState->m_nDefectOriginX);
+    EXPECT_EQ(0, m_map->m_pState->m_nDefectOriginY);
+}
+
 // A pan whose copy of the layer cannot be made (the new bitmap, the copy of the part in
 // view or a strip's upload failing) builds the layer whole instead, the same layer; the
 // layer kept for the copy is let go either way, and nothing is left alive.
