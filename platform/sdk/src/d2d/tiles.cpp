@@ -45,6 +45,7 @@ TileStore* TileStore::Create(int width, int height, SurfacePool* pool, int side)
         return nullptr;
     try {
         store->m_tiles.resize(static_cast<size_t>(store->m_columns) * store->m_rows);
+        store->m_uniformRuns.resize(static_cast<size_t>(store->m_rows));
     } catch (const std::bad_alloc&) {
         delete store;
         return nullptr;
@@ -84,7 +85,21 @@ cairo_surface_t* TileStore::pixels(int column, int row, PixelBox* valid) const {
     return t.pixels.surface;
 }
 
+void TileStore::Leave(const Tile& tile) {
+    const size_t index = static_cast<size_t>(&tile - m_tiles.data());
+    const int column = static_cast<int>(index % m_columns);
+    UniformRun& run = m_uniformRuns[index / m_columns];
+    if (column < run.c0 || column >= run.c1)
+        return;
+    // The longer side of it stays a run.
+    if (column - run.c0 >= run.c1 - column - 1)
+        run.c1 = column;
+    else
+        run.c0 = column + 1;
+}
+
 void TileStore::Release(Tile& tile) {
+    Leave(tile);
     if (tile.pixels.surface) {
         if (m_pool)
             m_pool->RecycleTile(tile.pixels);
@@ -104,6 +119,7 @@ void TileStore::Release(Tile& tile) {
 bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& part) {
     if (part.Empty())
         return true;
+    Leave(tile);
     const PixelBox box = TileBox(column, row);
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     // The part relative to the tile, grown to whole steps.
@@ -191,6 +207,9 @@ void TileStore::SetUniform(int c0, int r0, int c1, int r1, uint32_t colour) {
     if (c1 <= c0 || r1 <= r0)
         return;
     for (int r = r0; r < r1; ++r) {
+        UniformRun& run = m_uniformRuns[static_cast<size_t>(r)];
+        if (colour != 0 && run.colour == colour && run.c0 <= c0 && c1 <= run.c1)
+            continue;
         for (int c = c0; c < c1; ++c) {
             Tile& t = At(c, r);
             // Thousands of wide lines of one colour over each other cover the same tiles.
@@ -203,6 +222,12 @@ void TileStore::SetUniform(int c0, int r0, int c1, int r1, uint32_t colour) {
                 ++m_uniformTiles;
             }
         }
+        if (colour == 0)
+            continue;
+        if (run.colour == colour && run.c0 < run.c1 && run.c0 <= c1 && c0 <= run.c1)
+            run = UniformRun{std::min(run.c0, c0), std::max(run.c1, c1), colour};
+        else if (c1 - c0 > run.c1 - run.c0)
+            run = UniformRun{c0, c1, colour};
     }
     if (colour != 0) {
         m_content.Add(PixelBox{c0 * m_side, r0 * m_side, std::min(c1 * m_side, m_width),

@@ -158,10 +158,20 @@ private:
     // what they held; false without the memory.
     bool Materialise(Tile& tile, int column, int row, const PixelBox& part);
     void Release(Tile& tile);
+    // Before `tile` changes: it leaves its row's run of tiles of one colour.
+    void Leave(const Tile& tile);
 
     int m_width, m_height, m_side, m_step, m_columns, m_rows;
     SurfacePool* m_pool;
     std::vector<Tile> m_tiles;
+    // For each row of tiles, columns [c0, c1) known to be uniform tiles of one colour, so
+    // that a fill or wide line over tiles already of its colour (thousands of grid lines
+    // over each other) costs a check a row.
+    struct UniformRun {
+        int c0 = 0, c1 = 0;
+        uint32_t colour = 0;
+    };
+    std::vector<UniformRun> m_uniformRuns;
     uint32_t m_visit = 0;
     int m_pixelTiles = 0;
     int m_uniformTiles = 0;
