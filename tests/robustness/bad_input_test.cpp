@@ -317,6 +317,77 @@ TEST_F(BadInput, CostOfARulerPaintFollowsWhatIsOnScreen) {
     }
 }
 
+// Crowded rulers at client sizes up to 3840 x 2160: ten thousand ruler positions a side with
+// pens from one pixel to wider than the client, a pitch of 0.001 and a plate three billion
+// units wide without a fitted view. Each paint builds every layer; its time is printed (the
+// aim is a second a paint in a release build; docs/robustness.md says which still take
+// longer), and it must finish under the hang guard and give finite numbers to the drawing
+// calls. Builds without NDEBUG (debug, sanitizers) paint the smallest client alone, to keep
+// their runs short: the larger ones check nothing more of those numbers.
+TEST_F(BadInput, CrowdedRulersAtEveryClientSize) {
+    static const struct {
+        int width, height;
+    } sizes[] = {
+        {600, 400},
+#ifdef NDEBUG
+        {1920, 1080},
+        {3840, 2160},
+#endif
+    };
+    static const struct {
+        const char* name;
+        float width, height, pitch, pen;
+        int origin;
+    } views[] = {
+        {"pitch 0.15, pen 1", 1500, 1300, 0.15f, 1.0f, 0},
+        {"pitch 0.15, pen 1000", 1500, 1300, 0.15f, 1000.0f, 0},
+        {"pitch 0.15, pen 1e30", 1500, 1300, 0.15f, 1e30f, 0},
+        {"pitch 0.001", 1500, 1300, 0.001f, 1.0f, 0},
+        {"plate 3e9 x 1300, pitch 1300, origin 4", 3e9f, 1300, 1300.0f, 1.0f, 4},
+    };
+    static const struct {
+        const char* name;
+        int style;
+    } styles[] = {{"classic", GDM_RULERS_CLASSIC}, {"readable", GDM_RULERS_READABLE}};
+    for (const auto& size : sizes) {
+        m_map->DestroyWindow();
+        ASSERT_TRUE(CreateControl(*m_map, *m_host->wnd(), size.width, size.height));
+        for (const auto& view : views) {
+            for (const auto& style : styles) {
+                const std::string name = std::to_string(size.width) + " x " +
+                                         std::to_string(size.height) + ", " + view.name + ", " +
+                                         style.name;
+                SCOPED_TRACE(name);
+                CDrawData_Glass glass;
+                glass.m_fGlassWidth = view.width;
+                glass.m_fGlassHeight = view.height;
+                glass.m_fRulerPitchX = glass.m_fRulerPitchY = view.pitch;
+                glass.m_fRulerLineWidth = view.pen;
+                glass.m_nOriginCorner = view.origin;
+                m_map->SetDrawData_Glass(glass);
+                m_map->SetRulerStyle(style.style);
+                m_map->ReleaseAllLayers();
+                pt::ResetCallCounts();
+                std::vector<pt::Call> calls;
+                const auto start = std::chrono::steady_clock::now();
+                GuardedPaint(name, &calls);
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                ExpectFiniteDrawing(calls);
+                const long lines = std::count_if(calls.begin(), calls.end(), [](const pt::Call& k) {
+                    return k.op == "DrawLine";
+                });
+                std::printf("[ paint    ] %-62s %7.3f s, %6ld lines, %6ld labels\n",
+                            name.c_str(), took.count(), lines, pt::CallCount("CreateTextLayout"));
+            }
+        }
+    }
+    m_map->SetRulerStyle(GDM_RULERS_CLASSIC);
+    m_map->SetDrawData_Glass(CDrawData_Glass());
+    m_map->DestroyWindow();
+    ASSERT_TRUE(CreateControl(*m_map, *m_host->wnd(), kWidth, kHeight));
+    ExpectRecovered("crowded-rulers");
+}
+
 // Each case changes fields of the glass record; the record is then handed over, the layers
 // released and the map painted.
 TEST_F(BadInput, GlassRecords) {

@@ -1,6 +1,8 @@
 // The rectilinear drawing calls: lines, and the outlines and fills of rectangles. On tiles a
 // fill gives the tiles it covers whole their new colour, and every call is drawn only into
 // the tiles along its edges.
+#include <cfloat>
+
 #include "d2d/box_spans.h"
 #include "d2d/canvas_render.h"
 
@@ -135,11 +137,14 @@ bool Canvas::LengthOnTarget(D2D1_POINT_2F& p0, D2D1_POINT_2F& p1, FLOAT strokeWi
         const double to = device < 0.0 ? -kOut : extent + kOut;
         if (!(device < -kOut || device > extent + kOut))
             return;
-        const float moved = static_cast<float>((to - shift) / scale);
+        const double user = (to - shift) / scale;
+        if (!(std::fabs(user) < double(FLT_MAX)))
+            return;
+        const float moved = static_cast<float>(user);
         const double back = scale * moved + shift;
         const bool beyond = device < 0.0 ? back <= -kKept && back >= device
                                          : back >= extent + kKept && back <= device;
-        if (std::isfinite(moved) && beyond)
+        if (beyond)
             v = moved;
     };
     cut(a, da);
