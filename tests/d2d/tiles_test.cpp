@@ -233,6 +233,20 @@ TEST_F(TilesTest, EveryWayOfDrawingMatchesOneSurface) {
              l->DrawTextLayout({100.5f, 20.5f}, text, b);
              SafeRelease(&text);
          }},
+        // Composed straight into the tiles from the glyphs' masks, over one colour, drawn
+        // pixels and empty tiles, and over itself.
+        {"translucent text over a fill, an outline and nothing",
+         [this](auto* l, auto*, IDWriteTextFormat* format) {
+             IDWriteTextLayout* text = nullptr;
+             ASSERT_EQ(m_dwrite->CreateTextLayout(u"1500 300", 8, format, 200, 60, &text), S_OK);
+             l->FillRectangle({10.3f, 7.7f, 150.1f, 190.6f}, BrushOf(l, kGrey));
+             l->DrawRectangle({30.2f, 20.1f, 120.4f, 60.3f}, BrushOf(l, kRed), 1.5f);
+             BrushOf half(l, kHalfBlue);
+             l->DrawTextLayout({14.7f, 3.2f}, text, half);
+             l->DrawTextLayout({15.2f, 4.1f}, text, half);
+             l->DrawTextLayout({130.6f, 120.3f}, text, half);
+             SafeRelease(&text);
+         }},
         {"text too large for glyph masks, filled as outlines across tiles",
          [this](auto* l, auto*, auto*) {
              // 120 DIPs at four pixels each: 480 pixels to the em, beyond the masks' reach.

@@ -74,11 +74,24 @@ void OverPixels(uint32_t* dst, const uint32_t* src, int count) {
 #endif
     for (; x < count; ++x) {
         const uint32_t s = src[x];
-        if (s == 0)
+        if (s != 0)
+            dst[x] = OverPixel(dst[x], s);
+    }
+}
+
+void OverMask(uint32_t* dst, const uint8_t* mask, int count, uint32_t colour) {
+    const bool opaque = colour >> 24 == 255;
+    for (int x = 0; x < count; ++x) {
+        const uint32_t m = mask[x];
+        if (m == 0)
             continue;
-        const uint32_t keep = 255 - (s >> 24);
-        dst[x] = Add2(Mul2(dst[x], keep, 0x00800080u), s & 0x00FF00FFu) |
-                 Add2(Mul2(dst[x] >> 8, keep, 0x00800080u), (s >> 8) & 0x00FF00FFu) << 8;
+        if (m == 255 && opaque) {
+            dst[x] = colour;
+            continue;
+        }
+        const uint32_t s = m == 255 ? colour : In(colour, m);
+        if (s != 0)
+            dst[x] = OverPixel(dst[x], s);
     }
 }
 

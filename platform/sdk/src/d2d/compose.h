@@ -43,5 +43,14 @@ inline uint32_t BlendPixel(uint32_t pixel, const Blend& b) {
 // pixman's "over" of `count` pixels of `src` onto those of `dst`: each becomes its source
 // plus itself times (255 - the source's alpha) / 255, rounded with 0x80, saturating.
 void OverPixels(uint32_t* dst, const uint32_t* src, int count);
+// pixman's "over" of one source pixel onto one pixel.
+inline uint32_t OverPixel(uint32_t d, uint32_t s) {
+    const uint32_t keep = 255 - (s >> 24);
+    return Add2(Mul2(d, keep, 0x00800080u), s & 0x00FF00FFu) |
+           Add2(Mul2(d >> 8, keep, 0x00800080u), (s >> 8) & 0x00FF00FFu) << 8;
+}
+// pixman's "over" of the solid `colour` through the coverage `mask` (its "in" first) onto
+// `count` pixels of `dst`, as cairo composes a mask with a colour.
+void OverMask(uint32_t* dst, const uint8_t* mask, int count, uint32_t colour);
 
 } // namespace platform::d2d

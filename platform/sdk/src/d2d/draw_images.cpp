@@ -3,6 +3,7 @@
 // or outlines.
 #include "d2d/averaged_tiles.h"
 #include "d2d/canvas_render.h"
+#include "d2d/compose.h"
 
 #include <dwrite.h>
 
@@ -271,6 +272,8 @@ void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
             },
             0.0, &inkRect);
     }
+    if (m_tiles && DrawMaskedText(origin, textLayout, brush, options))
+        return;
     HRESULT error = S_OK;
     bool drawn = true;
     auto text = [&](cairo_t* cr) {
@@ -300,6 +303,45 @@ void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
         RenderExact(box, text);
     if (!drawn)
         Fail(error);
+}
+
+bool Canvas::DrawMaskedText(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
+                            SolidColorBrush* brush, D2D1_DRAW_TEXT_OPTIONS options) {
+    if (!m_clips.empty() || (options & D2D1_DRAW_TEXT_OPTIONS_CLIP) ||
+        m_textAntialiasMode == D2D1_TEXT_ANTIALIAS_MODE_ALIASED)
+        return false;
+    const double clip[4] = {0, 0, double(m_pixelWidth), double(m_pixelHeight)};
+    platform::dwrite::GlyphCoverage c;
+    const HRESULT hr = platform::dwrite::LayoutMaskCoverage(textLayout, m_deviceMatrix, origin.x,
+                                                            origin.y, clip, &c);
+    if (hr == E_OUTOFMEMORY)
+        Fail(hr);
+    if (hr != S_OK)
+        return hr == E_OUTOFMEMORY;
+    if (c.width <= 0 || c.height <= 0)
+        return true;
+    // The labels' coverage composed straight into the tiles it reaches, as cairo composes it
+    // through the colour on one surface, instead of a band of tiles copied out and back for
+    // each label.
+    const PixelBox box{c.x0, c.y0, c.x0 + c.width, c.y0 + c.height};
+    const uint32_t colour = brush->colour().pixel;
+    const HRESULT painted = m_tiles->Paint(&box, 1, [&](const PixelRows& rows, SolidParts& solid) {
+        const PixelBox part = rows.box.Intersect(box);
+        if (part.Empty())
+            return;
+        for (SolidPart& p : solid.part)
+            if (!p.box.Intersect(part).Empty())
+                p = SolidPart();
+        for (int y = part.y0; y < part.y1; ++y)
+            OverMask(reinterpret_cast<uint32_t*>(rows.data + static_cast<size_t>(y - rows.box.y0) *
+                                                                 rows.stride) +
+                         (part.x0 - rows.box.x0),
+                     c.data + static_cast<size_t>(y - c.y0) * c.stride + (part.x0 - c.x0),
+                     part.x1 - part.x0, colour);
+    });
+    if (FAILED(painted))
+        Fail(painted);
+    return true;
 }
 
 } // namespace platform::d2d

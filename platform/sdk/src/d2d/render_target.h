@@ -295,6 +295,11 @@ private:
         if (m_bitmap)
             m_bitmap->NoteOpaque(opaque);
     }
+    // Tiles only: a layout drawn from glyph masks, its coverage composed straight into the
+    // tiles it reaches; false, having drawn nothing, where it is drawn otherwise (a clip,
+    // aliased text, outlines).
+    bool DrawMaskedText(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, SolidColorBrush* brush,
+                        D2D1_DRAW_TEXT_OPTIONS options);
     // The device box of every clip pushed (the whole target without one).
     PixelBox ClipBox() const;
 

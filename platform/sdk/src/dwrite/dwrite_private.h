@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/com_object.h"
+#include "dwrite/dwrite_draw.h"
 
 namespace platform::dwrite {
 
@@ -276,6 +277,12 @@ const cairo_font_options_t* GlyphFontOptions();
 // device, coordinates out of range, a label too large); the caller then fills the outlines.
 // Call with PangoLock held.
 bool DrawGlyphMasks(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs);
+// The coverage DrawGlyphMasks composes: the saturating sum of the glyphs' masks under
+// `userToDevice`, moved by `offset` (device pixels to the pixels of a surface), within
+// `clip` (left, top, right, bottom in those pixels). False where masks do not apply; true
+// with an empty box where nothing is drawn. The memory is the thread's, until the next call.
+bool SumGlyphMasks(const std::vector<PlacedGlyph>& glyphs, const cairo_matrix_t& userToDevice,
+                   double offsetX, double offsetY, const double clip[4], GlyphCoverage* coverage);
 
 // Makes a text layout over `text` (already checked), or returns null when Pango cannot.
 // Call with PangoLock held.

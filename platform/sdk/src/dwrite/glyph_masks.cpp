@@ -245,19 +245,12 @@ const cairo_font_options_t* GlyphFontOptions() {
     return options;
 }
 
-bool DrawGlyphMasks(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs) {
-    cairo_surface_t* target = cairo_get_target(cr);
-    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    if (scaleX != 1 || scaleY != 1)
-        return false;
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    cairo_matrix_t device;
-    cairo_get_matrix(cr, &device);
-    const cairo_matrix_t userToDevice = device;
+bool SumGlyphMasks(const std::vector<PlacedGlyph>& glyphs, const cairo_matrix_t& userToDevice,
+                   double offsetX, double offsetY, const double clip[4], GlyphCoverage* out) {
+    *out = GlyphCoverage();
+    cairo_matrix_t device = userToDevice;
     device.x0 = device.y0 = 0;
-
-    static std::vector<Placed> placed;
+    thread_local std::vector<Placed> placed;
     placed.clear();
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     MaskCache& cache = Cache();
@@ -298,26 +291,18 @@ bool DrawGlyphMasks(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs) {
         return true;
 
     // Only the part of the label inside the clip is summed and drawn.
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    double cx0, cy0, cx1, cy1;
-    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    x0 = static_cast<int>(std::max<double>(x0, std::floor(cx0 + offsetX)));
-    y0 = static_cast<int>(std::max<double>(y0, std::floor(cy0 + offsetY)));
-    x1 = static_cast<int>(std::min<double>(x1, std::ceil(cx1 + offsetX)));
-    y1 = static_cast<int>(std::min<double>(y1, std::ceil(cy1 + offsetY)));
-    if (x1 <= x0 || y1 <= y0) {
-        cairo_restore(cr);
+    x0 = static_cast<int>(std::max<double>(x0, std::floor(clip[0])));
+    y0 = static_cast<int>(std::max<double>(y0, std::floor(clip[1])));
+    x1 = static_cast<int>(std::min<double>(x1, std::ceil(clip[2])));
+    y1 = static_cast<int>(std::min<double>(y1, std::ceil(clip[3])));
+    if (x1 <= x0 || y1 <= y0)
         return true;
-    }
-    if (double(x1 - x0) * double(y1 - y0) > kMaxLabelPixels) {
-        cairo_restore(cr);
+    if (double(x1 - x0) * double(y1 - y0) > kMaxLabelPixels)
         return false;
-    }
 
     const int width = x1 - x0, height = y1 - y0;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
-    static std::vector<uint8_t> sum;
+    thread_local std::vector<uint8_t> sum;
     sum.assign(static_cast<size_t>(stride) * height, 0);
     for (const Placed& p : placed) {
         const Mask& m = *p.mask;
@@ -333,10 +318,38 @@ bool DrawGlyphMasks(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs) {
             }
         }
     }
-    cairo_surface_t* coverage =
-        cairo_image_surface_create_for_data(sum.data(), CAIRO_FORMAT_A8, width, height, stride);
-    cairo_mask_surface(cr, coverage, x0 - offsetX, y0 - offsetY);
-    cairo_surface_destroy(coverage);
+    *out = GlyphCoverage{x0, y0, width, height, stride, sum.data()};
+    return true;
+}
+
+bool DrawGlyphMasks(cairo_t* cr, const std::vector<PlacedGlyph>& glyphs) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    if (scaleX != 1 || scaleY != 1)
+        return false;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(cr, &userToDevice);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double clip[4];
+    cairo_clip_extents(cr, &clip[0], &clip[1], &clip[2], &clip[3]);
+    clip[0] += offsetX;
+    clip[1] += offsetY;
+    clip[2] += offsetX;
+    clip[3] += offsetY;
+    GlyphCoverage c;
+    if (!SumGlyphMasks(glyphs, userToDevice, offsetX, offsetY, clip, &c)) {
+        cairo_restore(cr);
+        return false;
+    }
+    if (c.width > 0 && c.height > 0) {
+        cairo_surface_t* coverage = cairo_image_surface_create_for_data(
+            const_cast<uint8_t*>(c.data), CAIRO_FORMAT_A8, c.width, c.height, c.stride);
+        cairo_mask_surface(cr, coverage, c.x0 - offsetX, c.y0 - offsetY);
+        cairo_surface_destroy(coverage);
+    }
     cairo_restore(cr);
     return true;
 }

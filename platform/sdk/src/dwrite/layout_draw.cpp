@@ -73,6 +73,11 @@ bool TextLayout::DrawsMasks(const cairo_matrix_t& toDevice) {
 // of its glyphs (DrawGlyphMasks), several times cheaper than filling the outlines of every
 // label; the outlines are the fallback wherever masks do not apply.
 void TextLayout::DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale) {
+    if (!PlaceGlyphs(x, y) || !DrawGlyphMasks(cr, m_glyphs))
+        FillOutlines(cr, x, y, outlineScale);
+}
+
+bool TextLayout::PlaceGlyphs(double x, double y) {
     m_glyphs.clear();
     for (const Line& line : m_lines) {
         double penX = x + m_blockX + line.originX;
@@ -81,10 +86,8 @@ void TextLayout::DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale
             auto* run = static_cast<PangoGlyphItem*>(r->data);
             cairo_scaled_font_t* font =
                 pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
-            if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
-                FillOutlines(cr, x, y, outlineScale);
-                return;
-            }
+            if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS)
+                return false;
             for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
                 const PangoGlyphInfo& info = run->glyphs->glyphs[g];
                 if (info.glyph != PANGO_GLYPH_EMPTY)
@@ -95,8 +98,17 @@ void TextLayout::DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale
             }
         }
     }
-    if (!DrawGlyphMasks(cr, m_glyphs))
-        FillOutlines(cr, x, y, outlineScale);
+    return true;
+}
+
+bool TextLayout::MaskCoverage(double x, double y, const cairo_matrix_t& toDevice,
+                              const double clip[4], GlyphCoverage* coverage) {
+    *coverage = GlyphCoverage();
+    if (!DrawsMasks(toDevice))
+        return false;
+    if (m_lines.empty())
+        return true;
+    return PlaceGlyphs(x, y) && SumGlyphMasks(m_glyphs, toDevice, 0, 0, clip, coverage);
 }
 
 // Large text is filled as outlines. They are made on a scratch context and then added to the
@@ -146,6 +158,19 @@ bool DrawLayout(IDWriteTextLayout* layout, cairo_t* cr, double x, double y, HRES
     if (error)
         *error = hr;
     return false;
+}
+
+HRESULT LayoutMaskCoverage(IDWriteTextLayout* layout, const cairo_matrix_t& toDevice, double x,
+                           double y, const double clip[4], GlyphCoverage* coverage) {
+    auto* ours = dynamic_cast<TextLayout*>(layout);
+    if (!ours)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(PangoLock());
+    try {
+        return ours->MaskCoverage(x, y, toDevice, clip, coverage) ? S_OK : S_FALSE;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 bool LayoutDrawsMasks(IDWriteTextLayout* layout, const cairo_matrix_t& toDevice) {

@@ -216,6 +216,11 @@ public:
     // glyphs take; masks can still be refused at the draw, for text beyond their reach).
     // Call with PangoLock held.
     bool DrawsMasks(const cairo_matrix_t& toDevice);
+    // The coverage DrawOutlines composes from glyph masks at (x, y) under `toDevice`, within
+    // `clip` (see LayoutMaskCoverage); false where it would draw otherwise. Call with
+    // PangoLock held.
+    bool MaskCoverage(double x, double y, const cairo_matrix_t& toDevice, const double clip[4],
+                      GlyphCoverage* coverage);
 
 protected:
     bool HasInterface(REFIID iid) const override {
@@ -261,6 +266,9 @@ private:
     const EmMetrics& PrimaryMetrics();
     double WhitespaceWidth(const char* text, int length);
     void DrawGlyphs(cairo_t* cr, double x, double y, double outlineScale);
+    // m_glyphs: every glyph of the lines, the layout box at (x, y); false for a font that
+    // cairo cannot draw from.
+    bool PlaceGlyphs(double x, double y);
     void FillOutlines(cairo_t* cr, double x, double y, double outlineScale);
 
     PangoLayout* m_layout;
