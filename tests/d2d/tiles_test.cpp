@@ -585,6 +585,15 @@ TEST_F(TilesTest, ALineWiderThanTheTargetIsTheFillBetweenItsCaps) {
     }
 }
 
+// A red label at `origin`.
+void DrawLabel(ID2D1RenderTarget* l, IDWriteFactory* dwrite, IDWriteTextFormat* format,
+               D2D1_POINT_2F origin) {
+    IDWriteTextLayout* text = nullptr;
+    ASSERT_EQ(dwrite->CreateTextLayout(u"1500 300", 8, format, 200, 60, &text), S_OK);
+    l->DrawTextLayout(origin, text, BrushOf(l, kRed));
+    SafeRelease(&text);
+}
+
 // Wide lines of one colour, a little apart, leave parts of their edge tiles known to be of
 // that colour, over which the next such line writes nothing; any other drawing there (cairo's
 // curves and glyphs, translucent colours, other opaque colours, a clipped clear, colours that
@@ -595,13 +604,15 @@ TEST_F(TilesTest, LinesOverPartsOfOneColourMatchOneSurface) {
     static const D2D1_COLOR_F kGrid = {150 / 255.0f, 150 / 255.0f, 150 / 255.0f, 1};
     static const D2D1_COLOR_F kLight = {191 / 255.0f, 191 / 255.0f, 191 / 255.0f, 1};
     static const D2D1_COLOR_F kBlack = {0, 0, 0, 1};
-    // Lines 0.3 DIPs apart (1.2 pixels), 30 DIPs wide, before and after the drawing between.
+    // Lines 0.3 DIPs apart (1.2 pixels), 30 DIPs wide, before and after the drawing between;
+    // the horizontal ones all end at x = 150.3 (a column of partly covered pixels that the
+    // same blends reach again and again until they give it back).
     auto lines = [](ID2D1BitmapRenderTarget* l, const D2D1_COLOR_F& c, float from) {
         BrushOf b(l, c);
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 12; ++i) {
             const float x = from + 0.3f * i;
             l->DrawLine({x, 0}, {x, kDipH}, b, 30.0f);
-            l->DrawLine({0, x - 20}, {kDipW, x - 20}, b, 30.0f);
+            l->DrawLine({0, x - 20}, {150.3f, x - 20}, b, 30.0f);
         }
     };
     const struct {
@@ -616,10 +627,7 @@ TEST_F(TilesTest, LinesOverPartsOfOneColourMatchOneSurface) {
          }},
         {"text across the edges", kGrid,
          [](auto* l, IDWriteFactory* dwrite, IDWriteTextFormat* format) {
-             IDWriteTextLayout* text = nullptr;
-             ASSERT_EQ(dwrite->CreateTextLayout(u"1500 300", 8, format, 200, 60, &text), S_OK);
-             l->DrawTextLayout({40.3f, 40.2f}, text, BrushOf(l, kRed));
-             SafeRelease(&text);
+             DrawLabel(l, dwrite, format, {40.3f, 40.2f});
          }},
         {"a translucent line over the edges", kGrid,
          [](auto* l, auto*, auto*) {
@@ -638,6 +646,14 @@ TEST_F(TilesTest, LinesOverPartsOfOneColourMatchOneSurface) {
              l->PushAxisAlignedClip({45.2f, 20.3f, 90.7f, 150.1f}, D2D1_ANTIALIAS_MODE_ALIASED);
              l->Clear(D2D1_COLOR_F{0.1f, 0.9f, 0.2f, 1});
              l->PopAxisAlignedClip();
+         }},
+        {"text over the column where the lines end", kGrid,
+         [](auto* l, IDWriteFactory* dwrite, IDWriteTextFormat* format) {
+             DrawLabel(l, dwrite, format, {140.3f, 10.2f});
+         }},
+        {"a translucent fill over the column where the lines end", kGrid,
+         [](auto* l, auto*, auto*) {
+             l->FillRectangle({148.1f, 5.6f, 152.2f, 50.3f}, BrushOf(l, kHalfBlue));
          }},
         {"a small aliased outline across the edges (cairo in each tile)", kGrid,
          [](auto* l, auto*, auto*) {

@@ -148,8 +148,12 @@ struct Unchanged {
 // The runs of one band of rows, composed into each of its rows once the band is known.
 class Runs {
 public:
-    Runs(const PixelRows& rows, const BoxColour& colour, int y0, int y1, const Unchanged& same)
-        : m_rows(rows), m_colour(colour), m_y0(y0), m_y1(y1), m_same(same) {}
+    // `before`: the parts of one colour the pixels had; `learnt`: where the columns found
+    // to be of one value are added (both may be null).
+    Runs(const PixelRows& rows, const BoxColour& colour, int y0, int y1, const Unchanged& same,
+         const SolidParts* before, SolidParts* learnt)
+        : m_rows(rows), m_colour(colour), m_y0(y0), m_y1(y1), m_same(same), m_before(before),
+          m_learnt(learnt) {}
     ~Runs() { Flush(); }
 
     // Device pixels [x0, x1) at coverage `c`.
@@ -180,8 +184,24 @@ private:
             const bool passes = same0 < same1 && (r.fill || m_same.blends);
             uint8_t* row = first;
             if (!r.fill && r.x1 - r.x0 == 1) {
+                const int x = m_rows.box.x0 + r.x0;
+                // A column of one value that this blend gives back (the caps of thousands of
+                // grid lines ending at one edge, once their blends have settled) is left as it
+                // is, and stays known.
+                const SolidPart* kept = nullptr;
+                if (m_before)
+                    for (const SolidPart& p : m_before->part)
+                        if (x >= p.box.x0 && x < p.box.x1 && p.box.y0 <= m_y0 && m_y1 <= p.box.y1 &&
+                            BlendPixel(p.colour, r.blend) == p.colour)
+                            kept = &p;
+                if (kept) {
+                    Learn(x, kept->colour);
+                    continue;
+                }
                 // Passed over where it lies in the part of this colour.
                 const bool column = passes && r.x0 >= s0 && r.x0 < s1;
+                const uint32_t top = reinterpret_cast<const uint32_t*>(row)[r.x0];
+                bool one = !(column && same0 < m_y1 && same1 > m_y0);
                 for (int y = m_y0; y < m_y1; ++y, row += m_rows.stride) {
                     if (column && y >= same0 && y < same1)
                         continue;
@@ -189,9 +209,12 @@ private:
                     if (p != r.lastIn) {
                         r.lastIn = p;
                         r.lastOut = BlendPixel(p, r.blend);
+                        one = one && p == top;
                     }
                     p = r.lastOut;
                 }
+                if (one)
+                    Learn(x, BlendPixel(top, r.blend));
                 continue;
             }
             for (int y = m_y0; y < m_y1; ++y, row += m_rows.stride) {
@@ -206,10 +229,25 @@ private:
     }
 
     static constexpr int kRuns = 32;
+    // The column x of the band's rows is all `colour`.
+    void Learn(int x, uint32_t colour) {
+        if (!m_learnt)
+            return;
+        const PixelBox box{x, m_y0, x + 1, m_y1};
+        SolidPart* slot = &m_learnt->part[0];
+        for (SolidPart& p : m_learnt->part)
+            if (Area(p.box) < Area(slot->box))
+                slot = &p;
+        if (Area(slot->box) < Area(box))
+            *slot = SolidPart{box, colour};
+    }
+
     const PixelRows& m_rows;
     const BoxColour& m_colour;
     int m_y0, m_y1;
     const Unchanged& m_same;
+    const SolidParts* m_before;
+    SolidParts* m_learnt;
     Run m_runs[kRuns];
     int m_count = 0;
     uint32_t m_last = 0;
@@ -454,9 +492,12 @@ void SolidAfter(const BoxShape& shape, const BoxColour& colour, const PixelBox& 
                 const PixelRows& rows, SolidParts* solid) {
     // A part known before stays so where the drawing gives it back, or misses it.
     for (SolidPart& p : solid->part) {
-        const bool kept = !p.box.Empty() && ((colour.keepsItself && p.colour == colour.pixel) ||
-                                             p.box.Intersect(area).Empty());
-        if (!kept)
+        if (!(colour.keepsItself && p.colour == colour.pixel)) {
+            SolidParts one{{p, SolidPart()}};
+            one.Exclude(area);
+            p = one.part[0];
+        }
+        if (p.box.Empty())
             p = SolidPart();
     }
     if (!colour.opaque)
@@ -498,6 +539,7 @@ void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows&
         if (same.blends && Area(same.box.Intersect(area)) == Area(area))
             return; // every pixel the shape reaches stays as it is
     }
+    const SolidParts before = solid ? *solid : SolidParts();
     if (solid)
         SolidAfter(shape, colour, area, rows, solid);
     // Bands of rows in which every box covers the same height: a box's first and last rows
@@ -535,7 +577,7 @@ void PaintShape(const BoxShape& shape, const BoxColour& colour, const PixelRows&
             active[k] = &b;
             heights[k] = h;
         }
-        Runs runs(rows, colour, y0, y1, same);
+        Runs runs(rows, colour, y0, y1, same, solid ? &before : nullptr, solid);
         // Boxes whose pixels do not meet give runs one by one; where several reach the
         // same pixels, their areas add up before the coverage is taken.
         for (int i = 0; i < count;) {

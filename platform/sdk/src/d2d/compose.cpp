@@ -2,6 +2,8 @@
 // run, and "over" pixel by pixel, four pixels at a time where SSE2 is there.
 #include "d2d/compose.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -82,6 +84,15 @@ void OverPixels(uint32_t* dst, const uint32_t* src, int count) {
 void OverMask(uint32_t* dst, const uint8_t* mask, int count, uint32_t colour) {
     const bool opaque = colour >> 24 == 255;
     for (int x = 0; x < count; ++x) {
+        // Labels' boxes are mostly empty between their glyphs: eight empty values at once.
+        if (x + 8 <= count) {
+            uint64_t eight;
+            std::memcpy(&eight, mask + x, sizeof eight);
+            if (eight == 0) {
+                x += 7;
+                continue;
+            }
+        }
         const uint32_t m = mask[x];
         if (m == 0)
             continue;

@@ -329,9 +329,7 @@ bool Canvas::DrawMaskedText(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
         const PixelBox part = rows.box.Intersect(box);
         if (part.Empty())
             return;
-        for (SolidPart& p : solid.part)
-            if (!p.box.Intersect(part).Empty())
-                p = SolidPart();
+        solid.Exclude(part);
         for (int y = part.y0; y < part.y1; ++y)
             OverMask(reinterpret_cast<uint32_t*>(rows.data + static_cast<size_t>(y - rows.box.y0) *
                                                                  rows.stride) +

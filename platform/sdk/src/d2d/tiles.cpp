@@ -182,7 +182,7 @@ bool TileStore::Materialise(Tile& tile, int column, int row, const PixelBox& par
         tile.solid = SolidParts{{SolidPart{PixelBox{box.x0 + grown.x0, box.y0 + grown.y0,
                                                     box.x0 + grown.x1, box.y0 + grown.y1},
                                            tile.colour},
-                                 SolidPart()}};
+                                 SolidPart(), SolidPart()}};
     tile.kind = Kind::Pixels;
     tile.pixels = pixels;
     tile.pixels.state = 0;

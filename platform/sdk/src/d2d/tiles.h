@@ -49,13 +49,38 @@ void FillPixels(uint8_t* dst, size_t stride, int count, int rows, uint32_t colou
 // Boxes of a pixel tile's valid pixels (in the store's coordinates) each known to be all of
 // one colour, as the drawing that last wrote them left them: drawing that writes pixels
 // itself (TileStore::Paint) passes over what would not change there, and says what it
-// leaves. Two, for a tile that the ends of ticks and the grid lines beyond them share.
+// leaves. Three, for a tile that the ends of ticks, the grid lines beyond them and the column
+// where the grid lines' caps end share.
 struct SolidPart {
     PixelBox box;
     uint32_t colour = 0;
 };
 struct SolidParts {
-    SolidPart part[2];
+    SolidPart part[3];
+
+    // Drawing changed pixels within `box` only: each part keeps the largest box of it that
+    // lies beyond `box` (above, below, left or right of it).
+    void Exclude(const PixelBox& box) {
+        for (SolidPart& p : part) {
+            const PixelBox in = p.box.Intersect(box);
+            if (in.Empty())
+                continue;
+            const PixelBox sides[4] = {{p.box.x0, p.box.y0, p.box.x1, in.y0},
+                                       {p.box.x0, in.y1, p.box.x1, p.box.y1},
+                                       {p.box.x0, p.box.y0, in.x0, p.box.y1},
+                                       {in.x1, p.box.y0, p.box.x1, p.box.y1}};
+            PixelBox best;
+            long area = 0;
+            for (const PixelBox& s : sides) {
+                const long a = s.Empty() ? 0 : long(s.x1 - s.x0) * (s.y1 - s.y0);
+                if (a > area) {
+                    area = a;
+                    best = s;
+                }
+            }
+            p.box = best;
+        }
+    }
 };
 
 class TileStore {
