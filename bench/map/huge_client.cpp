@@ -159,7 +159,7 @@ int RunLiveResizeChild(int width, int height, const std::vector<std::string>& ex
     if (!parsed.error.empty() ||
         glassmap::LoadMapData(parsed.options, data, error) != glassmap::LoadStatus::Loaded)
         return 1;
-    long baseline = 0;
+    long baseline = 0, afterResize = 0;
     double resized = 0, next = 0;
     {
         glassmap::MapHost host;
@@ -183,6 +183,7 @@ int RunLiveResizeChild(int width, int height, const std::vector<std::string>& ex
             return 1;
         view.Present();
         resized = clock.Seconds();
+        afterResize = PeakResidentKb();
         // One zoom step of the wheel at the centre, and its frame.
         SDL_Event wheel{};
         wheel.type = SDL_MOUSEWHEEL;
@@ -198,7 +199,7 @@ int RunLiveResizeChild(int width, int height, const std::vector<std::string>& ex
     SDL_Quit();
     std::printf("paint_us=%ld\ncapture_us=%ld\nbaseline_kb=%ld\nafter_paint_kb=%ld\npeak_kb=%ld\n",
                 static_cast<long>(resized * 1e6), static_cast<long>(next * 1e6), baseline,
-                PeakResidentKb(), PeakResidentKb());
+                afterResize, PeakResidentKb());
     return 0;
 }
 
