@@ -5,6 +5,7 @@
 #include <dwrite.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 using namespace d2dtest;
@@ -147,6 +148,66 @@ TEST_F(TextTest, NonFiniteOriginDrawsNothingAndFailsNothing) {
                                D2D1::Point2F(std::numeric_limits<float>::quiet_NaN(), 10), &hr));
     EXPECT_EQ(hr, S_OK);
     EXPECT_LT(ink.right, 0) << "ink drawn at a NaN origin";
+}
+
+// The stop a caller that budgets a paint's time sets: from its moment on, lines and labels
+// put no pixels and new layouts fail as when memory is short; the calls are counted all the
+// same (and as passed over), and the target's result is unchanged. A stop ahead, the end of
+// time and a cleared stop draw as without one.
+TEST_F(TextTest, DrawingStopsAtTheMomentSetAndGoesOnWhenCleared) {
+    using Clock = std::chrono::steady_clock;
+    enum Stop { kNone, kPast, kAhead, kEndOfTime, kCleared };
+    struct Case {
+        const char* name;
+        Stop stop;
+        bool drawn;
+    };
+    static const Case cases[] = {
+        {"no stop", kNone, true},
+        {"a stop already past", kPast, false},
+        {"a stop an hour ahead", kAhead, true},
+        {"a stop at the end of time", kEndOfTime, true},
+        {"a past stop cleared", kCleared, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd;
+        ID2D1HwndRenderTarget* t = MakeTarget(200, 60, &hwnd);
+        ID2D1SolidColorBrush* red = Brush(t, D2D1::ColorF(1, 0, 0));
+        if (c.stop == kPast || c.stop == kCleared)
+            pt::StopDrawingAt(Clock::now() - std::chrono::milliseconds(1));
+        if (c.stop == kAhead)
+            pt::StopDrawingAt(Clock::now() + std::chrono::hours(1));
+        if (c.stop == kEndOfTime)
+            pt::StopDrawingAt(Clock::time_point::max());
+        if (c.stop == kCleared)
+            pt::ClearDrawingStop();
+
+        const long stoppedBefore = pt::StoppedCallCount();
+        IDWriteTextLayout* layout = nullptr;
+        const HRESULT made = m_dwrite->CreateTextLayout(u"30", 2, m_format, 100, 40, &layout);
+        EXPECT_EQ(made, c.drawn ? S_OK : E_OUTOFMEMORY);
+        EXPECT_EQ(layout != nullptr, c.drawn);
+        const long callsBefore = pt::DrawingCallCount();
+        t->BeginDraw();
+        t->Clear(D2D1::ColorF(1, 1, 1));
+        t->DrawLine(D2D1::Point2F(10, 50), D2D1::Point2F(190, 50), red, 3.0f);
+        // The layout made before any stop, drawn under the stop.
+        t->DrawTextLayout(D2D1::Point2F(20, 5), m_layout, red);
+        EXPECT_EQ(t->EndDraw(), S_OK);
+        pt::ClearDrawingStop();
+        EXPECT_EQ(pt::DrawingCallCount() - callsBefore, 2);
+        EXPECT_EQ(pt::StoppedCallCount() - stoppedBefore, c.drawn ? 0 : 3);
+
+        const Ink ink = InkOf(pt::CaptureWindow(hwnd));
+        EXPECT_EQ(ink.right >= 0, c.drawn);
+        if (c.drawn) {
+            EXPECT_LE(ink.top, 10 + int(kBaseline)) << "no text";
+            EXPECT_GE(ink.bottom, 50) << "no line";
+        }
+        SafeRelease(&layout);
+        SafeRelease(&red);
+    }
 }
 
 } // namespace

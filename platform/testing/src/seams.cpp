@@ -23,6 +23,7 @@ std::atomic<bool> g_targetsFlat{false};
 std::atomic<bool> g_clearsAtOnce{false};
 std::atomic<bool> g_opaqueComposed{false};
 std::atomic<long> g_opaqueCopies{0};
+std::atomic<int64_t> g_drawingStop{kNoDrawingStop};
 
 namespace {
 
@@ -128,10 +129,15 @@ State& state() {
 
 namespace {
 std::atomic<long> g_drawingCalls{0};
+std::atomic<long> g_stoppedCalls{0};
 } // namespace
 
 void CountDrawing() {
     g_drawingCalls.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountStopped() {
+    g_stoppedCalls.fetch_add(1, std::memory_order_relaxed);
 }
 
 long Fault(const char* op) {
@@ -267,6 +273,21 @@ void ResetCallCounts() {
 
 long DrawingCallCount() {
     return seam::g_drawingCalls.load(std::memory_order_relaxed);
+}
+
+void StopDrawingAt(std::chrono::steady_clock::time_point moment) {
+    // A moment at or beyond the end of time is no stop.
+    const int64_t ticks = moment.time_since_epoch().count();
+    seam::g_drawingStop.store((std::min)(ticks, seam::kNoDrawingStop - 1),
+                              std::memory_order_relaxed);
+}
+
+void ClearDrawingStop() {
+    seam::g_drawingStop.store(seam::kNoDrawingStop, std::memory_order_relaxed);
+}
+
+long StoppedCallCount() {
+    return seam::g_stoppedCalls.load(std::memory_order_relaxed);
 }
 
 long LiveObjectCount() {

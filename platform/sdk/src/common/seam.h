@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -17,6 +19,25 @@ extern std::atomic<int> g_faultsArmed;
 // True while the journal records; callers skip formatting their arguments otherwise.
 inline bool JournalOn() {
     return g_journalOn.load(std::memory_order_relaxed);
+}
+
+// The moment drawing stops (StopDrawingAt), in steady_clock ticks; kNoDrawingStop when
+// drawing goes on.
+constexpr int64_t kNoDrawingStop = INT64_MAX;
+extern std::atomic<int64_t> g_drawingStop;
+
+// Counts one call that the drawing stop passed over (StoppedCallCount).
+void CountStopped();
+
+// Whether a drawing call (or a layout) is passed over because drawing has stopped, which
+// counts it: one test of a flag while no stop is set.
+inline bool DrawingStopped() {
+    const int64_t stop = g_drawingStop.load(std::memory_order_relaxed);
+    if (stop == kNoDrawingStop ||
+        std::chrono::steady_clock::now().time_since_epoch().count() < stop)
+        return false;
+    CountStopped();
+    return true;
 }
 
 // Counts one call of `op` and returns the failure injected for it, or 0.

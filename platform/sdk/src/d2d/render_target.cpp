@@ -291,7 +291,8 @@ template <class I> HRESULT RenderTarget<I>::CreateMesh(ID2D1Mesh** mesh) {
 // Drawing
 
 // Journal: "DrawLine", values point0.x, point0.y, point1.x, point1.y, strokeWidth; text
-// "strokeStyle=null" when none is given. Counted by DrawingCallCount.
+// "strokeStyle=null" when none is given. Counted by DrawingCallCount; no pixels once drawing
+// stopped (StopDrawingAt).
 template <class I>
 void RenderTarget<I>::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush,
                                FLOAT strokeWidth, ID2D1StrokeStyle* strokeStyle) {
@@ -305,7 +306,7 @@ void RenderTarget<I>::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1
     if (!solid)
         return;
     m_canvas.Changed();
-    if (Finite(point0) && Finite(point1) && m_canvas.UseTransform())
+    if (Finite(point0) && Finite(point1) && m_canvas.UseTransform() && !seam::DrawingStopped())
         m_canvas.DrawLine(point0, point1, solid, strokeWidth);
 }
 
@@ -468,7 +469,8 @@ void RenderTarget<I>::DrawText(const WCHAR*, UINT32 stringLength, IDWriteTextFor
 }
 
 // Journal: "DrawTextLayout", values origin.x, origin.y, options; text "textLayout=null" or
-// "defaultFillBrush=null" when missing. Counted by DrawingCallCount.
+// "defaultFillBrush=null" when missing. Counted by DrawingCallCount; no pixels once drawing
+// stopped (StopDrawingAt).
 template <class I>
 void RenderTarget<I>::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
                                      ID2D1Brush* defaultFillBrush, D2D1_DRAW_TEXT_OPTIONS options) {
@@ -487,7 +489,7 @@ void RenderTarget<I>::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* te
         return;
     }
     m_canvas.Changed();
-    if (Finite(origin) && m_canvas.UseTransform())
+    if (Finite(origin) && m_canvas.UseTransform() && !seam::DrawingStopped())
         m_canvas.DrawTextLayout(origin, textLayout, solid, options);
 }
 

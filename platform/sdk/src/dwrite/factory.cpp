@@ -250,7 +250,8 @@ HRESULT Factory::MakeLayout(WCHAR const* string, UINT32 stringLength, IDWriteTex
 
 // CreateTextLayout journals: values {stringLength, maxWidth, maxHeight}; text
 // "text=<the text in UTF-8>", followed by " format=null" when no format was passed; result
-// the HRESULT. Fault name "CreateTextLayout".
+// the HRESULT. Fault name "CreateTextLayout". E_OUTOFMEMORY once drawing stopped
+// (StopDrawingAt).
 HRESULT Factory::CreateTextLayout(WCHAR const* string, UINT32 stringLength,
                                   IDWriteTextFormat* textFormat, FLOAT maxWidth, FLOAT maxHeight,
                                   IDWriteTextLayout** textLayout) {
@@ -262,6 +263,8 @@ HRESULT Factory::CreateTextLayout(WCHAR const* string, UINT32 stringLength,
     if (textLayout)
         *textLayout = nullptr;
     HRESULT hr = entry.Fault();
+    if (!hr && seam::DrawingStopped())
+        hr = E_OUTOFMEMORY;
     if (!hr)
         hr = MakeLayout(string, stringLength, textFormat, maxWidth, maxHeight, textLayout);
     return entry.Return(hr);

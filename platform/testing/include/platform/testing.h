@@ -3,6 +3,7 @@
 // Tests and benchmarks use these; the control never does.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ void ResetCallCounts();
 // The drawing calls that make most of a frame's work (DrawLine, DrawTextLayout) made in
 // this process so far, for a caller that budgets them.
 long DrawingCallCount();
+
+// Drawing that stops at a moment, for a caller that budgets the time of a paint (the
+// fuzzer): from `moment` on, until ClearDrawingStop, DrawLine and DrawTextLayout put no
+// pixels (they are counted and journaled as ever, and a target's errors are the same), and
+// CreateTextLayout fails with E_OUTOFMEMORY, as it may when memory is short. A paint that
+// draws thousands of lines and labels then ends soon after the moment, through the same
+// calls of the control.
+void StopDrawingAt(std::chrono::steady_clock::time_point moment);
+void ClearDrawingStop();
+// The calls (lines, labels and layouts) the stop passed over in this process so far.
+long StoppedCallCount();
 
 // Live objects made by the platform layer, in total or by interface name
 // ("ID2D1SolidColorBrush", "IDWriteTextLayout", "IWICImagingFactory" ...).
