@@ -5,20 +5,33 @@
 
 #include <sanitizer/lsan_interface.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// The time an input may spend painting (beyond its first paint), in milliseconds:
-// GDM_FUZZ_PAINT_MS, 0 for no bound. A few inputs that paint crowded views again and again
-// would otherwise take nearly all of the fuzzer's time.
+// The time an input may spend painting (beyond its free paints), in milliseconds:
+// GDM_FUZZ_PAINT_MS, 0 for no bound; a paint under way when it runs out draws no more. A
+// few inputs that paint crowded views again and again would otherwise take nearly all of
+// the fuzzer's time.
 double PaintMilliseconds() {
     static const double ms = [] {
         const char* text = std::getenv("GDM_FUZZ_PAINT_MS");
         return text ? std::atof(text) : 20.0;
     }();
     return ms;
+}
+
+// The share of the run's time that may go past the inputs' time for painting (see
+// FreePaintRation): GDM_FUZZ_FREE_SHARE, 0.1 by default; 1 or more gives every input its
+// free paints.
+gdm_fuzz::FreePaintRation& Ration() {
+    static gdm_fuzz::FreePaintRation ration([] {
+        const char* text = std::getenv("GDM_FUZZ_FREE_SHARE");
+        return text ? std::atof(text) : 0.1;
+    }());
+    return ration;
 }
 
 // Leaks are looked for every so many inputs, not after each: libFuzzer's own check plays
@@ -42,7 +55,11 @@ void CheckLeaksNowAndThen() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gdm_fuzz::Budget budget;
     budget.paintMilliseconds = PaintMilliseconds();
-    gdm_fuzz::RunResult result = gdm_fuzz::RunInput(data, size, nullptr, budget);
+    const auto start = std::chrono::steady_clock::now();
+    gdm_fuzz::RunResult result = gdm_fuzz::RunInput(data, size, nullptr, Ration().Next(budget));
+    Ration().Count(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+        result);
     if (!result.Clean()) {
         std::fprintf(stderr, "after %d actions: live objects %ld -> %ld, COM apartment %d -> %d\n",
                      result.actions, result.liveBefore, result.liveAfter, result.comBefore,

@@ -5,6 +5,7 @@
 #include <GlassDefectMap.h>
 #include <platform/testing.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cstdarg>
@@ -34,7 +35,7 @@ constexpr int kMaxPumpRounds = 8;
 // a second under the sanitizers. The budget keeps an input that repeats such paints
 // quick; ordinary inputs make a few hundred calls.
 constexpr long kMaxDrawingCalls = 150000;
-// Paints made past the input's time for painting because the glass record changed.
+// Paints made in full past the input's time for painting because the glass record changed.
 constexpr int kMaxFreePaints = 2;
 
 // The control with its protected members opened up, as a host's derived class would.
@@ -202,6 +203,10 @@ public:
         TearDown();
         result.paints = m_paints;
         result.paintsLeftOut = m_paintsLeftOut;
+        if (m_budget.paintMilliseconds > 0)
+            result.overtimeMilliseconds =
+                (std::max)(0.0, std::chrono::duration<double, std::milli>(m_paintTime).count() -
+                                    m_budget.paintMilliseconds);
     }
 
 private:
@@ -370,30 +375,44 @@ private:
     // for painting, except for the first paint and the first after the glass record
     // changed, a few times an input (a paint left out for the time is counted). So an
     // input that hands over a crowded record draws it once, and does not draw it again
-    // and again.
+    // and again. A paint made within the time stops drawing lines and labels where the
+    // time runs out (the platform's drawing stop), so that one paint of thousands of them
+    // cannot take the input's time many times over; the free paints draw in full.
     bool MayPaint() {
         if (m_paints >= kMaxPaints || DrawingBudgetSpent())
             return false;
-        const bool spent = m_budget.paintMilliseconds > 0 &&
-                           std::chrono::duration<double, std::milli>(m_paintTime).count() >=
-                               m_budget.paintMilliseconds;
-        const bool free = m_paints == 0 || (m_recordChanged && m_freePaints < kMaxFreePaints);
+        const double spentMs = std::chrono::duration<double, std::milli>(m_paintTime).count();
+        const bool bounded = m_budget.paintMilliseconds > 0;
+        const bool spent = bounded && spentMs >= m_budget.paintMilliseconds;
+        const bool free = m_budget.freePaints &&
+                          (m_paints == 0 || (m_recordChanged && m_freePaints < kMaxFreePaints));
         m_recordChanged = false;
-        if (!spent)
+        if (!spent) {
+            if (bounded && !free)
+                pt::StopDrawingAt(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double, std::milli>(
+                                                         m_budget.paintMilliseconds - spentMs)));
+            else
+                pt::ClearDrawingStop();
             return true;
+        }
         if (free) {
             ++m_freePaints;
+            pt::ClearDrawingStop();
             return true;
         }
         ++m_paintsLeftOut;
         return false;
     }
 
-    // Times what runs while it lives as painting.
+    // Times what runs while it lives as painting; drawing goes on after it.
     class PaintTimer {
     public:
         explicit PaintTimer(Session& s) : m_session(s), m_start(Clock::now()) {}
-        ~PaintTimer() { m_session.m_paintTime += Clock::now() - m_start; }
+        ~PaintTimer() {
+            m_session.m_paintTime += Clock::now() - m_start;
+            pt::ClearDrawingStop();
+        }
         PaintTimer(const PaintTimer&) = delete;
         PaintTimer& operator=(const PaintTimer&) = delete;
 
@@ -914,15 +933,29 @@ RunResult RunInput(const uint8_t* data, size_t size, std::string* trace, const B
     pt::ClearFaults();
     result.liveBefore = pt::LiveObjectCount();
     result.comBefore = pt::ComInitCount();
+    const long stoppedBefore = pt::StoppedCallCount();
     {
         Session session(data, size, trace, budget);
         session.Play(result);
     }
+    result.callsStopped = pt::StoppedCallCount() - stoppedBefore;
     // Temporary window objects that MFC made for handles without an object.
     AfxDeleteTempMap();
     result.liveAfter = pt::LiveObjectCount();
     result.comAfter = pt::ComInitCount();
     return result;
+}
+
+Budget FreePaintRation::Next(const Budget& budget) const {
+    Budget next = budget;
+    if (m_overtimeMilliseconds > m_share * m_inputMilliseconds)
+        next.freePaints = false;
+    return next;
+}
+
+void FreePaintRation::Count(double inputMilliseconds, const RunResult& result) {
+    m_inputMilliseconds += inputMilliseconds;
+    m_overtimeMilliseconds += result.overtimeMilliseconds;
 }
 
 } // namespace gdm_fuzz

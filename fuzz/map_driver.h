@@ -27,16 +27,42 @@ struct RunResult {
     int actions = 0;         // actions played
     int paints = 0;          // paints and direct drawing calls made
     int paintsLeftOut = 0;   // paints the input asked for once its time was spent
+    double overtimeMilliseconds = 0; // painting time past the input's time for painting
+    long callsStopped = 0;   // lines, labels and layouts passed over past its time
 
     bool Clean() const { return liveBefore == liveAfter && comBefore == comAfter; }
 };
 
 // What one input may spend on painting: once its paints have taken this many milliseconds
-// (0: no bound), it paints no more, as once it has made its budget of drawing calls. Its
-// first paint, and the first after it hands over a glass record (twice an input at most),
-// are made all the same, so that an input that reaches a crowded view draws it.
+// (0: no bound), it paints no more, as once it has made its budget of drawing calls, and a
+// paint under way when the time runs out draws no more lines and labels. With free paints,
+// its first paint and the first after it hands over a glass record (twice an input at
+// most) are made in full all the same, so that an input that reaches a crowded view draws
+// it.
 struct Budget {
     double paintMilliseconds = 0;
+    bool freePaints = true;
+};
+
+// How much of a run's time may go past its inputs' time for painting. The inputs that
+// reach crowded views hand over new glass records again and again, and their paints in
+// full (half a second or more each under the sanitizers) took nine tenths of a run. An
+// input gets its free paints while the overtime of the inputs before it is at most `share`
+// of their whole time; the first input to take any gets them all the same, so a run's
+// first crowded views are drawn in full.
+class FreePaintRation {
+public:
+    explicit FreePaintRation(double share) : m_share(share) {}
+
+    // The budget of the next input, with or without its free paints.
+    Budget Next(const Budget& budget) const;
+    // Counts an input's whole time and its overtime.
+    void Count(double inputMilliseconds, const RunResult& result);
+
+private:
+    double m_share;
+    double m_inputMilliseconds = 0;
+    double m_overtimeMilliseconds = 0;
 };
 
 // Plays one input to its end (or to the action limit) and tears everything down. With a

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,75 @@ TEST(FuzzReplay, ThePaintBudgetKeepsTheFirstPaintOfACrowdedView) {
     // and labels.
     EXPECT_GT(boundedCalls, 5000);
     EXPECT_LT(boundedCalls, unboundedCalls);
+}
+
+// A paint made within the input's time stops drawing where that time runs out, so that one
+// paint of every ruler position cannot take it many times over; a free paint draws in
+// full. The input hands over a crowded record before its first paint, which makes the
+// control go through thousands of positions: free, the platform draws them; not free,
+// under a time spent at once, the control makes its calls all the same and the platform
+// passes over its lines and labels.
+TEST(FuzzReplay, APaintPastItsTimeStopsDrawingUnlessItIsFree) {
+    namespace pt = platform::testing;
+    // SetDrawData_Glass with pitch x and then pitch y 0.001 (float 30), the window at
+    // 120 x 80 (size 10), then UpdateWindow.
+    const uint8_t input[] = {6, 15, 30, 6, 16, 30, 0, 10, 0, 1, 0};
+    struct Case {
+        const char* name;
+        double paintMilliseconds;
+        bool freePaints;
+        bool stopped;
+    };
+    static const Case cases[] = {
+        {"no bound", 0, false, false},
+        {"time spent at once, free paints", 1e-9, true, false},
+        {"time spent at once, no free paints", 1e-9, false, true},
+        {"time left, no free paints", 1e6, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gdm_fuzz::Budget budget;
+        budget.paintMilliseconds = c.paintMilliseconds;
+        budget.freePaints = c.freePaints;
+        const long before = pt::DrawingCallCount();
+        const gdm_fuzz::RunResult result =
+            gdm_fuzz::RunInput(input, sizeof(input), nullptr, budget);
+        EXPECT_TRUE(result.Clean());
+        EXPECT_EQ(result.paints, 1);
+        EXPECT_GT(pt::DrawingCallCount() - before, 5000);
+        if (c.stopped)
+            EXPECT_GT(result.callsStopped, 5000);
+        else
+            EXPECT_EQ(result.callsStopped, 0);
+    }
+}
+
+// The run's free paints take their share of its time and no more: the crowded seed played
+// again and again gets them at its first play and then, with a share of a tenth, not until
+// the run's time has grown to ten times what they took, far beyond these plays. With a
+// share of one, every play gets them, as before the share was kept.
+TEST(FuzzReplay, FreePaintsTakeTheirShareOfTheRun) {
+    const fs::path seed = fs::path(GDM_FUZZ_CORPUS_DIR) / "crowded_rulers";
+    std::vector<uint8_t> bytes = ReadAll(seed);
+    ASSERT_FALSE(bytes.empty());
+    using Clock = std::chrono::steady_clock;
+    for (double share : {0.1, 1.0}) {
+        SCOPED_TRACE("share " + std::to_string(share));
+        gdm_fuzz::FreePaintRation ration(share);
+        gdm_fuzz::Budget budget;
+        budget.paintMilliseconds = 1e-9; // spent by any paint
+        for (int play = 0; play < 6; ++play) {
+            SCOPED_TRACE("play " + std::to_string(play));
+            const Clock::time_point start = Clock::now();
+            const gdm_fuzz::RunResult result =
+                gdm_fuzz::RunInput(bytes.data(), bytes.size(), nullptr, ration.Next(budget));
+            ration.Count(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                         result);
+            EXPECT_TRUE(result.Clean());
+            // The first paint and the two after the crowded records, or the first alone.
+            EXPECT_EQ(result.paints, play == 0 || share >= 1.0 ? 3 : 1);
+        }
+    }
 }
 
 // Inputs cut short anywhere must play too: every read past the end gives zero.
