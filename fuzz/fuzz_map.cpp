@@ -18,7 +18,7 @@ namespace {
 double PaintMilliseconds() {
     static const double ms = [] {
         const char* text = std::getenv("GDM_FUZZ_PAINT_MS");
-        return text ? std::atof(text) : 20.0;
+        return text ? std::atof(text) : 5.0;
     }();
     return ms;
 }
