@@ -25,12 +25,17 @@ double PaintMilliseconds() {
 
 // The share of the run's time that may go past the inputs' time for painting (see
 // FreePaintRation): GDM_FUZZ_FREE_SHARE, 0.1 by default; 1 or more gives every input its
-// free paints.
+// free paints. The credit covers the crowded seed's free paints at the start of a run
+// (about 1.5 seconds here under the sanitizers) twice over.
+constexpr double kFreePaintCreditMilliseconds = 3000;
+
 gdm_fuzz::FreePaintRation& Ration() {
-    static gdm_fuzz::FreePaintRation ration([] {
-        const char* text = std::getenv("GDM_FUZZ_FREE_SHARE");
-        return text ? std::atof(text) : 0.1;
-    }());
+    static gdm_fuzz::FreePaintRation ration(
+        [] {
+            const char* text = std::getenv("GDM_FUZZ_FREE_SHARE");
+            return text ? std::atof(text) : 0.1;
+        }(),
+        kFreePaintCreditMilliseconds);
     return ration;
 }
 

@@ -948,7 +948,7 @@ RunResult RunInput(const uint8_t* data, size_t size, std::string* trace, const B
 
 Budget FreePaintRation::Next(const Budget& budget) const {
     Budget next = budget;
-    if (m_overtimeMilliseconds > m_share * m_inputMilliseconds)
+    if (m_overtimeMilliseconds > m_share * m_inputMilliseconds + m_creditMilliseconds)
         next.freePaints = false;
     return next;
 }

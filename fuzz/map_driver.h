@@ -48,11 +48,13 @@ struct Budget {
 // reach crowded views hand over new glass records again and again, and their paints in
 // full (half a second or more each under the sanitizers) took nine tenths of a run. An
 // input gets its free paints while the overtime of the inputs before it is at most `share`
-// of their whole time; the first input to take any gets them all the same, so a run's
-// first crowded views are drawn in full.
+// of their whole time and `creditMilliseconds` more. The credit is for the start of a run,
+// where the seeds' own overtimes would otherwise leave the crowded seed without its free
+// paints, so that a run's first crowded views are drawn in full.
 class FreePaintRation {
 public:
-    explicit FreePaintRation(double share) : m_share(share) {}
+    FreePaintRation(double share, double creditMilliseconds)
+        : m_share(share), m_creditMilliseconds(creditMilliseconds) {}
 
     // The budget of the next input, with or without its free paints.
     Budget Next(const Budget& budget) const;
@@ -61,6 +63,7 @@ public:
 
 private:
     double m_share;
+    double m_creditMilliseconds;
     double m_inputMilliseconds = 0;
     double m_overtimeMilliseconds = 0;
 };

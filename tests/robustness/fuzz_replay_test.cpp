@@ -40,6 +40,20 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
                                 std::istreambuf_iterator<char>());
 }
 
+// Plays an input under a time for painting spent by any paint, with the free paints the
+// ration gives it, and counts it in the ration.
+gdm_fuzz::RunResult PlayRationed(gdm_fuzz::FreePaintRation& ration,
+                                 const std::vector<uint8_t>& bytes) {
+    using Clock = std::chrono::steady_clock;
+    gdm_fuzz::Budget budget;
+    budget.paintMilliseconds = 1e-9;
+    const Clock::time_point start = Clock::now();
+    const gdm_fuzz::RunResult result =
+        gdm_fuzz::RunInput(bytes.data(), bytes.size(), nullptr, ration.Next(budget));
+    ration.Count(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), result);
+    return result;
+}
+
 void ReplayAll(const char* folder) {
     std::vector<fs::path> files = InputsIn(folder);
     for (const fs::path& path : files) {
@@ -142,30 +156,38 @@ TEST(FuzzReplay, APaintPastItsTimeStopsDrawingUnlessItIsFree) {
 }
 
 // The run's free paints take their share of its time and no more: the crowded seed played
-// again and again gets them at its first play and then, with a share of a tenth, not until
-// the run's time has grown to ten times what they took, far beyond these plays. With a
-// share of one, every play gets them, as before the share was kept.
+// again and again gets them at its first play and then, with a share of a tenth and no
+// credit, not until the run's time has grown to ten times what they took, far beyond these
+// plays. With a share of one, every play gets them.
 TEST(FuzzReplay, FreePaintsTakeTheirShareOfTheRun) {
-    const fs::path seed = fs::path(GDM_FUZZ_CORPUS_DIR) / "crowded_rulers";
-    std::vector<uint8_t> bytes = ReadAll(seed);
-    ASSERT_FALSE(bytes.empty());
-    using Clock = std::chrono::steady_clock;
+    const std::vector<uint8_t> crowded = ReadAll(fs::path(GDM_FUZZ_CORPUS_DIR) / "crowded_rulers");
+    ASSERT_FALSE(crowded.empty());
     for (double share : {0.1, 1.0}) {
         SCOPED_TRACE("share " + std::to_string(share));
-        gdm_fuzz::FreePaintRation ration(share);
-        gdm_fuzz::Budget budget;
-        budget.paintMilliseconds = 1e-9; // spent by any paint
+        gdm_fuzz::FreePaintRation ration(share, 0);
         for (int play = 0; play < 6; ++play) {
             SCOPED_TRACE("play " + std::to_string(play));
-            const Clock::time_point start = Clock::now();
-            const gdm_fuzz::RunResult result =
-                gdm_fuzz::RunInput(bytes.data(), bytes.size(), nullptr, ration.Next(budget));
-            ration.Count(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                         result);
+            const gdm_fuzz::RunResult result = PlayRationed(ration, crowded);
             EXPECT_TRUE(result.Clean());
             // The first paint and the two after the crowded records, or the first alone.
             EXPECT_EQ(result.paints, play == 0 || share >= 1.0 ? 3 : 1);
         }
+    }
+}
+
+// The credit of a run's start keeps the crowded seed's free paints when other seeds played
+// before it went past their time, as every seed that paints does under a time spent at
+// once; without it they would take the share before the crowded seed comes.
+TEST(FuzzReplay, TheCreditOfARunsStartKeepsTheCrowdedSeedsFreePaints) {
+    const std::vector<uint8_t> crowded = ReadAll(fs::path(GDM_FUZZ_CORPUS_DIR) / "crowded_rulers");
+    const std::vector<uint8_t> before = ReadAll(fs::path(GDM_FUZZ_CORPUS_DIR) / "bad_zoom");
+    ASSERT_FALSE(crowded.empty());
+    ASSERT_FALSE(before.empty());
+    for (double credit : {0.0, 3000.0}) {
+        SCOPED_TRACE("credit " + std::to_string(credit));
+        gdm_fuzz::FreePaintRation ration(0.1, credit);
+        EXPECT_GT(PlayRationed(ration, before).overtimeMilliseconds, 0);
+        EXPECT_EQ(PlayRationed(ration, crowded).paints, credit > 0 ? 3 : 1);
     }
 }
 
