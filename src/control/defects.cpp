@@ -95,6 +95,10 @@ size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nCol
     CalViewTransform(m, szScale, szTranslate);
     const bool bDrawable = IsDrawableView(szScale, m);
     const CGlassDefectSet& defects = m_pState->m_defects;
+    // The counts are shared by the worker threads as the density layer's are; the count is
+    // found here, on the control's thread.
+    const int nThreads =
+        m_pState->m_nWorkerThreads > 0 ? m_pState->m_nWorkerThreads : UsableProcessors();
     const DefectRasterScene scene = {defects.Data(),
                                      bDrawable ? defects.Count() : 0,
                                      &defects.Classes(),
@@ -104,7 +108,7 @@ size_t CGlassDefectMap::GetDefectDensity(std::vector<UINT>& vecCount, UINT& nCol
                                      m_szClientPixel.height,
                                      defects.Index(),
                                      NULL,
-                                     1};
+                                     nThreads};
     try {
         return CountDefectDensity(scene, vecCount, nColumns, nRows);
     } catch (const std::bad_alloc&) {

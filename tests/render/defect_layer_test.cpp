@@ -939,11 +939,18 @@ TEST_F(DefectRasterTest, EveryThreadCountDrawsTheSameLayer) {
         ASSERT_NE(one.pixels.end(),
                   std::find_if(one.pixels.begin(), one.pixels.end(), [](uint32_t p) { return p != 0; }))
             << "the scene draws something";
+        std::vector<UINT> oneCounts;
+        UINT nColumns = 0, nRows = 0;
+        const size_t nOneCounted = m_map->GetDefectDensity(oneCounts, nColumns, nRows);
         for (int nThreads : {2, 3, 8, 0}) {
             SCOPED_TRACE(::testing::Message() << nThreads << " threads");
             m_map->SetWorkerThreads(nThreads);
             m_map->ReleaseAllLayers();
             ExpectSameLayer(one, Layer());
+            // The density per client cell that the host can ask for, counted on as many.
+            std::vector<UINT> counts;
+            EXPECT_EQ(nOneCounted, m_map->GetDefectDensity(counts, nColumns, nRows));
+            EXPECT_EQ(oneCounts, counts);
         }
     }
 }
