@@ -100,16 +100,11 @@ bool FontsSetUp() {
     if (!RoomForPangoThread(kFontSetupRoom))
         return false;
     // fontconfig reads its configuration here, on this thread and while the room is known
-    // to be there, rather than on Pango's thread, at the same time as the work below.
+    // to be there, rather than on Pango's thread. The first font is loaded by the first
+    // layout, under the same room (RoomForPangoWork): loading one here that the process may
+    // never use cost two more matches of a font, each on threads of Pango's own.
     if (!FcInit())
         return false;
-    PangoContext* context = NewContext();
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_text(layout, "0", 1);
-    PangoRectangle ink, logical;
-    pango_layout_get_extents(layout, &ink, &logical);
-    g_object_unref(layout);
-    g_object_unref(context);
     s_bSetUp = true;
     return true;
 }
@@ -117,11 +112,15 @@ bool FontsSetUp() {
 } // namespace
 
 bool RoomForPangoWork() {
-    void* reserved = mmap(nullptr, kFontMatchRoom, PROT_NONE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // Until a layout has been made, the next one loads the process's first font.
+    static bool s_bFontLoaded = false;
+    const size_t room = s_bFontLoaded ? kFontMatchRoom : kFontSetupRoom;
+    void* reserved =
+        mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED)
         return false;
-    munmap(reserved, kFontMatchRoom);
+    munmap(reserved, room);
+    s_bFontLoaded = true;
     return true;
 }
 
