@@ -188,14 +188,19 @@ private:
                 // A column of one value that this blend gives back (the caps of thousands of
                 // grid lines ending at one edge, once their blends have settled) is left as it
                 // is, and stays known.
-                const SolidPart* kept = nullptr;
+                // One that the blend changes (ticks and grid lines ending at it from either
+                // side, in turn) becomes its next value without being read.
+                const SolidPart* known = nullptr;
                 if (m_before)
                     for (const SolidPart& p : m_before->part)
-                        if (x >= p.box.x0 && x < p.box.x1 && p.box.y0 <= m_y0 && m_y1 <= p.box.y1 &&
-                            BlendPixel(p.colour, r.blend) == p.colour)
-                            kept = &p;
-                if (kept) {
-                    Learn(x, kept->colour);
+                        if (x >= p.box.x0 && x < p.box.x1 && p.box.y0 <= m_y0 && m_y1 <= p.box.y1)
+                            known = &p;
+                if (known) {
+                    const uint32_t value = BlendPixel(known->colour, r.blend);
+                    if (value != known->colour)
+                        for (int y = m_y0; y < m_y1; ++y, row += m_rows.stride)
+                            reinterpret_cast<uint32_t*>(row)[r.x0] = value;
+                    Learn(x, value);
                     continue;
                 }
                 // Passed over where it lies in the part of this colour.

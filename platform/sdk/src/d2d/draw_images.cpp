@@ -252,6 +252,9 @@ bool Canvas::CopyOpaque(Bitmap* bitmap, const D2D1_RECT_F& dest, FLOAT opacity, 
 
 void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
                             SolidColorBrush* brush, D2D1_DRAW_TEXT_OPTIONS options) {
+    // On tiles, from glyph masks where they apply, composed straight into the tiles.
+    if (m_tiles && DrawMaskedText(origin, textLayout, brush, options))
+        return;
     // On tiles, those the glyphs' ink reaches.
     PixelBox box;
     if (m_tiles) {
@@ -272,8 +275,6 @@ void Canvas::DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
             },
             0.0, &inkRect);
     }
-    if (m_tiles && DrawMaskedText(origin, textLayout, brush, options))
-        return;
     HRESULT error = S_OK;
     bool drawn = true;
     auto text = [&](cairo_t* cr) {
