@@ -83,16 +83,40 @@ void OverPixels(uint32_t* dst, const uint32_t* src, int count) {
 
 void OverMask(uint32_t* dst, const uint8_t* mask, int count, uint32_t colour) {
     const bool opaque = colour >> 24 == 255;
-    for (int x = 0; x < count; ++x) {
-        // Labels' boxes are mostly empty between their glyphs: eight empty values at once.
-        if (x + 8 <= count) {
-            uint64_t eight;
-            std::memcpy(&eight, mask + x, sizeof eight);
-            if (eight == 0) {
-                x += 7;
-                continue;
-            }
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: the colour "in" each coverage, then "over" what is there, each
+    // channel in a 16-bit lane, rounded as In and OverPixel round.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i h = _mm_set1_epi16(0x80);
+    const __m128i ones = _mm_set1_epi16(255);
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i solid = _mm_set1_epi32(static_cast<int>(colour));
+    for (; x + 4 <= count; x += 4) {
+        uint32_t four;
+        std::memcpy(&four, mask + x, sizeof four);
+        if (four == 0)
+            continue;
+        __m128i* p = reinterpret_cast<__m128i*>(dst + x);
+        if (four == 0xFFFFFFFFu && opaque) {
+            _mm_storeu_si128(p, solid);
+            continue;
         }
+        // Each coverage in the four lanes of its pixel.
+        const __m128i m8 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+        const __m128i m16 = _mm_unpacklo_epi16(m8, m8);
+        const __m128i mlo = _mm_unpacklo_epi32(m16, m16), mhi = _mm_unpackhi_epi32(m16, m16);
+        const __m128i slo = Scale(c16, mlo, h), shi = Scale(c16, mhi, h);
+        auto keep = [&](__m128i s16) {
+            return _mm_sub_epi16(ones, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF));
+        };
+        const __m128i d = _mm_loadu_si128(p);
+        const __m128i scaled = _mm_packus_epi16(Scale(_mm_unpacklo_epi8(d, zero), keep(slo), h),
+                                                Scale(_mm_unpackhi_epi8(d, zero), keep(shi), h));
+        _mm_storeu_si128(p, _mm_adds_epu8(scaled, _mm_packus_epi16(slo, shi)));
+    }
+#endif
+    for (; x < count; ++x) {
         const uint32_t m = mask[x];
         if (m == 0)
             continue;
