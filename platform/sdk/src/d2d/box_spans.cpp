@@ -222,7 +222,14 @@ private:
                     Learn(x, BlendPixel(top, r.blend));
                 continue;
             }
+            // A run wholly within the part is passed over in the part's rows at once.
+            const bool inside = passes && s0 <= r.x0 && r.x1 <= s1;
             for (int y = m_y0; y < m_y1; ++y, row += m_rows.stride) {
+                if (inside && y >= same0 && y < same1) {
+                    row += static_cast<size_t>(same1 - 1 - y) * m_rows.stride;
+                    y = same1 - 1;
+                    continue;
+                }
                 uint32_t* pixels = reinterpret_cast<uint32_t*>(row);
                 if (passes && y >= same0 && y < same1)
                     ComposeOutside(pixels, r, s0, s1);
