@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -115,6 +116,14 @@ bool RoomForPangoWork() {
     // Until a layout has been made, the next one loads the process's first font.
     static bool s_bFontLoaded = false;
     const size_t room = s_bFontLoaded ? kFontMatchRoom : kFontSetupRoom;
+    // Without a limit on the address space the reservation cannot fail for want of room;
+    // the map and unmap it costs at every layout (a crowded ruler makes 18,000 a paint) are
+    // then left out. The limit is read each time: a host may set one at any moment.
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) {
+        s_bFontLoaded = true;
+        return true;
+    }
     void* reserved =
         mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED)
