@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <limits>
-#include <memory>
 
 namespace defect_raster {
 namespace {
@@ -29,9 +28,8 @@ public:
           m_nWidth(m_canvas.Width()), m_nHeight(m_canvas.Height()),
           m_matView(scene.matView), m_draw{*this}, m_place{*this} {}
 
-    // Places and draws the defects, or only those pList lists (ascending: every defect that
-    // may reach the rows drawn).
-    void Run(const std::vector<uint32_t>* pList = NULL);
+    // Places and draws the defects.
+    void Run();
 
 private:
     // What the bands call to draw a band's items, and the grid to place a block.
@@ -208,7 +206,7 @@ void MarkRasteriser::SortBlock(size_t nBlock) {
     }
 }
 
-void MarkRasteriser::Run(const std::vector<uint32_t>* pList) {
+void MarkRasteriser::Run() {
     if (m_table.Empty()) {
         // No usable defect at all.
         m_canvas.ClearUntouched();
@@ -218,12 +216,11 @@ void MarkRasteriser::Run(const std::vector<uint32_t>* pList) {
     // are drawn, the defects still to come are looked at through the grid now and then:
     // those of a group of cells whose marks can reach only opaque pixels are left out whole,
     // whatever their order, and the others placed as before (the grid's defects below the
-    // next one to place: those another window's list holds are hidden here, its rows being
-    // opaque).
+    // next one to place; in a window of rows, the groups that reach only the other rows are
+    // hidden, those rows being opaque).
     GridSkip skip(m_scene, m_table, m_canvas);
-    const size_t nCount = pList ? pList->size() : m_scene.nCount;
-    const auto indexAt = [&](size_t n) { return pList ? (*pList)[n] : static_cast<uint32_t>(n); };
-    size_t nNext = nCount; // the defects (of the list) from nNext on are placed
+    const size_t nCount = m_scene.nCount;
+    size_t nNext = nCount; // the defects from nNext on are placed
     size_t nLook = (std::max)(kFirstGridLook, nCount / 16);
     while (nNext > 0) {
         // (A copy: binding the class constant to min's reference would make it a symbol of
@@ -231,14 +228,14 @@ void MarkRasteriser::Run(const std::vector<uint32_t>* pList) {
         const size_t nBlockDefects = PlaceBlock::kDefects;
         const size_t nBlock = (std::min)(nBlockDefects, nNext);
         for (size_t k = 0; k < nBlock; ++k)
-            m_block.nIndex[k] = indexAt(nNext - 1 - k);
+            m_block.nIndex[k] = static_cast<uint32_t>(nNext - 1 - k);
         Place(nBlock);
         nNext -= nBlock;
         if (nNext != 0 && nCount - nNext >= nLook) {
             nLook *= 2;
             // The masks must show every defect placed so far.
             m_bins.DrawAll(m_draw);
-            const size_t nBelow = indexAt(nNext); // the defects below it are still to come
+            const size_t nBelow = nNext; // the defects below it are still to come
             if (skip.Worthwhile(nBelow)) {
                 skip.PlaceDrawn(nBelow, m_block, m_place);
                 break;
@@ -256,11 +253,6 @@ namespace defect_raster {
 namespace {
 
 using defect_threads::RunShared;
-
-// Pixels beyond a point mark's sprite, or a sized defect's box, that its rows may still be
-// reckoned to reach: the quarter-pixel placement and rounding, with room to spare. A defect
-// listed for a window it does not reach costs a look at that window's masks and no more.
-const float kWindowMargin = 3.0f;
 
 // Defects sampled to share the rows out (an even sample of at most about this many).
 const size_t kWindowSamples = 65536;
@@ -319,117 +311,6 @@ std::vector<int> WindowRows(const DefectRasterScene& scene, int nBands, int nWin
     return vecRow;
 }
 
-// A list of defect indices written through a pointer, grown when full (rarely: it starts
-// with room for its share of the chunk and more). Its room is not cleared beforehand.
-class IndexList {
-public:
-    explicit IndexList(size_t nRoom)
-        : m_nRoom((std::max)(nRoom, size_t(16))), m_pItems(new uint32_t[m_nRoom]), m_nUsed(0) {}
-    void Add(uint32_t n) {
-        if (m_nUsed == m_nRoom)
-            Grow();
-        m_pItems[m_nUsed++] = n;
-    }
-    const uint32_t* Begin() const { return m_pItems.get(); }
-    const uint32_t* End() const { return m_pItems.get() + m_nUsed; }
-
-private:
-    void Grow() {
-        std::unique_ptr<uint32_t[]> pMore(new uint32_t[m_nRoom * 2]);
-        std::memcpy(pMore.get(), m_pItems.get(), m_nUsed * sizeof(uint32_t));
-        m_pItems.swap(pMore);
-        m_nRoom *= 2;
-    }
-    size_t m_nRoom;
-    std::unique_ptr<uint32_t[]> m_pItems;
-    size_t m_nUsed;
-};
-
-// Each window's defects: those whose pixels may lie in its rows, ascending. The list is cut
-// into nChunks chunks, each gone through by a thread of its own with a copy of the table.
-// A defect's windows are found through a table by band (the windows are whole bands), so
-// that where it lies costs no branch: on a plate of clusters and sprinkle the window of
-// the next defect is anybody's guess.
-std::vector<std::vector<uint32_t>> WindowLists(const DefectRasterScene& scene,
-                                               const ClassTable& table,
-                                               const std::vector<int>& vecRow, int nChunks) {
-    const int nWindows = static_cast<int>(vecRow.size()) - 1;
-    // The rows in the layer's pixels (the canvas's first being the layer's nOriginY).
-    const float fTop = static_cast<float>(scene.nOriginY);
-    const float fBottom = static_cast<float>(scene.nOriginY + static_cast<int>(scene.nHeight));
-    const float fLastRow = fBottom - 1.0f;
-    const D2D1_MATRIX_3X2_F m = scene.matView;
-    const int nBands =
-        (static_cast<int>(scene.nHeight) + Canvas::kBandRows - 1) / Canvas::kBandRows;
-    const int nLastBand = nBands - 1;
-    std::vector<int> vecBandWindow(static_cast<size_t>(nBands));
-    for (int w = 0; w < nWindows; ++w)
-        for (int r = vecRow[static_cast<size_t>(w)]; r < vecRow[static_cast<size_t>(w) + 1];
-             r += Canvas::kBandRows)
-            vecBandWindow[static_cast<size_t>(r / Canvas::kBandRows)] = w;
-    // lists[chunk][window]
-    std::vector<std::vector<IndexList>> vecLists(static_cast<size_t>(nChunks));
-    RunShared(nChunks, [&](int c) {
-        ClassTable own(table);
-        const size_t i0 = scene.nCount * static_cast<size_t>(c) / static_cast<size_t>(nChunks);
-        const size_t i1 = scene.nCount * static_cast<size_t>(c + 1) / static_cast<size_t>(nChunks);
-        std::vector<IndexList>& lists = vecLists[static_cast<size_t>(c)];
-        lists.reserve(static_cast<size_t>(nWindows));
-        for (int w = 0; w < nWindows; ++w)
-            lists.emplace_back((i1 - i0) / static_cast<size_t>(nWindows) * 2);
-        IndexList* const pLists = lists.data();
-        const int* const pBandWindow = vecBandWindow.data();
-        for (size_t i = i0; i < i1; ++i) {
-            const CDrawData_Defect& d = scene.pDefects[i];
-            if (!IsUsableDefect(d))
-                continue;
-            const ClassSlot& slot = own.At(own.AnySlot(d.m_nClass));
-            if (!slot.bVisible)
-                continue;
-            float y0, y1;
-            if (IsPointDefect(d)) {
-                const float cy = d.m_ptPos.x * m._12 + d.m_ptPos.y * m._22 + m._32;
-                const float fReach = static_cast<float>(slot.nSide) * 0.5f + kWindowMargin;
-                y0 = cy - fReach;
-                y1 = cy + fReach;
-            } else {
-                // With the minimum mark a sized defect reaches at least as far as its
-                // class's mark (the box grown to the mark's size holds the mark too).
-                const ClientBox box = SizedDefectBox(
-                    d, m, scene.bMinimumMark ? (std::max)(1.0f, slot.fSize) : 1.0f);
-                y0 = box.y0 - kWindowMargin;
-                y1 = box.y1 + kWindowMargin;
-            }
-            if (!(y1 >= fTop && y0 < fBottom))
-                continue; // beside the canvas, or not a number
-            // The canvas's bands of the first and the last row it may reach.
-            const int b0 = (std::min)(
-                nLastBand,
-                static_cast<int>((std::max)(fTop, y0) - fTop) / Canvas::kBandRows);
-            const int b1 = (std::min)(
-                nLastBand, static_cast<int>((std::min)(y1, fLastRow) - fTop) / Canvas::kBandRows);
-            const int w0 = pBandWindow[b0], w1 = pBandWindow[b1];
-            for (int w = w0; w <= w1; ++w)
-                pLists[w].Add(static_cast<uint32_t>(i));
-        }
-    });
-    std::vector<std::vector<uint32_t>> vecWindow(static_cast<size_t>(nWindows));
-    for (int w = 0; w < nWindows; ++w) {
-        size_t nTotal = 0;
-        for (int c = 0; c < nChunks; ++c) {
-            const IndexList& part = vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)];
-            nTotal += static_cast<size_t>(part.End() - part.Begin());
-        }
-        std::vector<uint32_t>& list = vecWindow[static_cast<size_t>(w)];
-        list.reserve(nTotal);
-        for (int c = 0; c < nChunks; ++c) {
-            const IndexList& part = vecLists[static_cast<size_t>(c)][static_cast<size_t>(w)];
-            list.insert(list.end(), part.Begin(), part.End());
-        }
-    }
-    return vecWindow;
-}
-
 } // namespace
 } // namespace defect_raster
 
@@ -446,15 +327,16 @@ void RasteriseDefectMarks(const DefectRasterScene& scene, uint32_t* pPixels) {
         rasteriser.Run();
         return;
     }
-    // Windows of whole bands, of about even work; the first is the calling thread's. The
-    // defects are shared out to them once, by chunks of the list on every thread, so that a
-    // window places only those that may reach it.
+    // Windows of whole bands, of about even work; the first is the calling thread's. Each
+    // goes through the list from the last defect as one thread does, its other rows opaque:
+    // a defect that reaches only those is left out at its first look at the masks, and once
+    // the grid is looked at, the groups of cells that reach only them are left out whole
+    // (the defects are not shared out beforehand: on a plate of millions that pass read every
+    // record, where the grid leaves most of them unread).
     const std::vector<int> vecRow = WindowRows(scene, nBands, nThreads);
-    const std::vector<std::vector<uint32_t>> vecLists = WindowLists(scene, table, vecRow, nThreads);
     RunShared(nThreads, [&](int k) {
-        const std::vector<uint32_t>& list = vecLists[static_cast<size_t>(k)];
         MarkRasteriser rasteriser(scene, table, pPixels, vecRow[static_cast<size_t>(k)],
                                   vecRow[static_cast<size_t>(k) + 1]);
-        rasteriser.Run(&list);
+        rasteriser.Run();
     });
 }
