@@ -388,7 +388,16 @@ void LiveView::Present() {
     if ((target->format->format == SDL_PIXELFORMAT_RGB888 ||
          target->format->format == SDL_PIXELFORMAT_ARGB8888) &&
         SDL_LockSurface(target) == 0) {
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        // Black where the host's window does not reach (a surface larger than it); the rest
+        // the composition writes whole.
+        RECT client = {0, 0, 0, 0};
+        ::GetClientRect(m_host.Host().GetSafeHwnd(), &client);
+        const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+        const SDL_Rect right = {client.right, 0, target->w - client.right, target->h};
+        const SDL_Rect below = {0, client.bottom, client.right, target->h - client.bottom};
+        for (const SDL_Rect& strip : {right, below})
+            if (strip.w > 0 && strip.h > 0)
+                SDL_FillRect(target, &strip, black);
         const platform::capture::CaptureResult result = platform::capture::CaptureWindowInto(
             m_host.Host().GetSafeHwnd(), static_cast<uint32_t*>(target->pixels), target->w,
             target->h, static_cast<size_t>(target->pitch),

@@ -439,6 +439,28 @@ TEST_F(LiveWindow, TheStatusLineIsUnderTheMap) {
     EXPECT_EQ(0x303030u, PixelAt(surface, 2, 402));
 }
 
+// A window surface larger than the host's window (the display's window grown before the host
+// follows) shows the host's frame at its top left and black beyond it, whatever the surface
+// held before.
+TEST_F(LiveWindow, BeyondTheHostsWindowTheSurfaceIsBlack) {
+    SDL_SetWindowSize(m_view.Window(), 650, 400 + glassmap::LiveView::kStatusHeight + 30);
+    SDL_Surface* surface = SDL_GetWindowSurface(m_view.Window());
+    ASSERT_NE(nullptr, surface);
+    ASSERT_GE(surface->w, 650);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    ASSERT_TRUE(m_view.HandleEvent(exposed));
+    m_view.Present();
+    const int bottom = 400 + glassmap::LiveView::kStatusHeight;
+    EXPECT_EQ(0x000000u, PixelAt(surface, 620, 10)) << "right of the host";
+    EXPECT_EQ(0x000000u, PixelAt(surface, 10, bottom + 10)) << "below the host";
+    EXPECT_EQ(0x000000u, PixelAt(surface, 640, bottom + 20)) << "beyond both";
+    EXPECT_EQ(0x303030u, PixelAt(surface, 2, 402)) << "the status line";
+    EXPECT_NE(0xFFFFFFu, PixelAt(surface, 300, 200)) << "the map";
+}
+
 // SDL's keys and pointer reach the system input: the key state and the pointer's position
 // that the windows see follow them.
 TEST_F(LiveWindow, KeysAndThePointerReachTheSystemInput) {
