@@ -75,7 +75,7 @@ public:
 
 private:
     bool ReadScenesFile(const std::vector<std::string>& args);
-    int WriteMap(const Scene& scene);
+    int WriteMap(Scene& scene);
 
     std::vector<Scene> m_scenes; // the command line's one, or a scenes file's
     std::unique_ptr<glassmap::MapHost> m_host;
@@ -163,7 +163,7 @@ int CGlassMapApp::Run() {
     if (m_scenes.size() == 1 && m_scenes[0].options.view) {
         m_nStatus = glassmap::RunLiveWindowFromModule(m_scenes[0].options, m_scenes[0].data);
     } else {
-        for (const Scene& scene : m_scenes)
+        for (Scene& scene : m_scenes)
             if (WriteMap(scene) != 0)
                 m_nStatus = kExitFailure;
     }
@@ -178,7 +178,7 @@ int CGlassMapApp::ExitInstance() {
     return m_nStatus;
 }
 
-int CGlassMapApp::WriteMap(const Scene& scene) {
+int CGlassMapApp::WriteMap(Scene& scene) {
     const glassmap::Options& options = scene.options;
     m_host = std::make_unique<glassmap::MapHost>();
     std::string error;
@@ -190,6 +190,9 @@ int CGlassMapApp::WriteMap(const Scene& scene) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitFailure;
     }
+    // The control keeps a copy of the defects of its own: ours would only lie beside it
+    // through the paint, the run's highest point of memory (24 MB a million defects).
+    scene.data.defects.reset();
     m_host->Paint(true);
     glassmap::Frame frame = m_host->Capture();
     if (frame.outOfMemory) {
