@@ -572,4 +572,64 @@ TEST_F(BitmapTest, CopyFromBitmapCopiesItsRegionOnly) {
     SafeRelease(&fromMemory);
 }
 
+// Tiles to tiles, at a point and from a region that no tile edge matches: the source holds
+// tiles of one colour, tiles with edges of a translucent fill and random pixels, the
+// destination one colour on part of it and nothing on the rest; every pixel of the region
+// lands where it should and every other keeps what it held.
+TEST_F(BitmapTest, CopyFromBitmapCopiesTilesToTiles) {
+    HWND hwnd;
+    ID2D1HwndRenderTarget* t = MakeTarget(8, 8, &hwnd);
+    const int kW = 300, kH = 200;
+    std::vector<uint32_t> noise;
+    ID2D1Bitmap* random = RandomBitmap(t, 50, 40, noise);
+    ID2D1BitmapRenderTarget* layers[2] = {nullptr, nullptr};
+    ID2D1Bitmap* bitmaps[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(t->CreateCompatibleRenderTarget(D2D1::SizeF(kW, kH), D2D1::SizeU(kW, kH),
+                                                  &layers[i]),
+                  S_OK);
+        ASSERT_EQ(layers[i]->GetBitmap(&bitmaps[i]), S_OK);
+    }
+    ID2D1SolidColorBrush* brushes[3] = {nullptr, nullptr, nullptr};
+    layers[0]->CreateSolidColorBrush(D2D1::ColorF(0.2f, 0.6f, 0.3f, 1.0f), &brushes[0]);
+    layers[0]->CreateSolidColorBrush(D2D1::ColorF(0.9f, 0.1f, 0.1f, 0.45f), &brushes[1]);
+    layers[1]->CreateSolidColorBrush(D2D1::ColorF(0.1f, 0.2f, 0.7f, 1.0f), &brushes[2]);
+    layers[0]->BeginDraw();
+    layers[0]->FillRectangle(D2D1::RectF(0, 0, 230, 200), brushes[0]);
+    layers[0]->FillRectangle(D2D1::RectF(100.5f, 30.25f, 190, 140.75f), brushes[1]);
+    layers[0]->EndDraw();
+    const D2D1_POINT_2U at = D2D1::Point2U(10, 150);
+    const D2D1_RECT_U all = D2D1::RectU(0, 0, 50, 40);
+    ASSERT_EQ(bitmaps[0]->CopyFromBitmap(&at, random, &all), S_OK);
+    layers[1]->BeginDraw();
+    layers[1]->FillRectangle(D2D1::RectF(0, 0, 150, 200), brushes[2]);
+    layers[1]->EndDraw();
+    std::vector<uint32_t> source, before, got;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pt::ReadBitmap(bitmaps[0], source, w, h));
+    ASSERT_TRUE(pt::ReadBitmap(bitmaps[1], before, w, h));
+    const D2D1_POINT_2U to = D2D1::Point2U(37, 11);
+    const D2D1_RECT_U region = D2D1::RectU(5, 3, 260, 180);
+    ASSERT_EQ(bitmaps[1]->CopyFromBitmap(&to, bitmaps[0], &region), S_OK);
+    ASSERT_TRUE(pt::ReadBitmap(bitmaps[1], got, w, h));
+    long nWrong = 0, nFirst = -1;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int sx = x - 37 + 5, sy = y - 11 + 3;
+            const bool inside = sx >= 5 && sx < 260 && sy >= 3 && sy < 180;
+            const size_t i = size_t(y) * kW + x;
+            const uint32_t want = inside ? source[size_t(sy) * kW + sx] : before[i];
+            if (got[i] != want && nWrong++ == 0)
+                nFirst = static_cast<long>(i);
+        }
+    EXPECT_EQ(nWrong, 0) << "first at (" << nFirst % kW << ", " << nFirst / kW << ")";
+    for (auto*& b : brushes)
+        SafeRelease(&b);
+    for (int i = 0; i < 2; ++i) {
+        SafeRelease(&bitmaps[i]);
+        SafeRelease(&layers[i]);
+    }
+    SafeRelease(&random);
+}
+
 } // namespace

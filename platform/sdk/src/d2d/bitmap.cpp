@@ -235,6 +235,12 @@ HRESULT Bitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitm
         MarkChanged();
         return entry.Return(S_OK);
     }
+    // Tiles to tiles: tile by tile, so that the parts of one colour stay without pixels.
+    if (src->tiles() && m_tiles) {
+        const HRESULT hr = m_tiles->CopyFromStore(to, *src->tiles(), from.x0, from.y0);
+        MarkChanged();
+        return entry.Return(hr);
+    }
     std::vector<uint8_t> rows;
     try {
         rows.resize(static_cast<size_t>(w) * h * 4);

@@ -280,6 +280,99 @@ void TileStore::CopyTo(const PixelBox& box, uint8_t* dst, size_t stride) const {
     }
 }
 
+bool TileStore::ColourBeneath(const PixelBox& box, uint32_t& colour, bool& pixels) const {
+    int c0, r0, c1, r1;
+    if (!TilesMeeting(box, c0, r0, c1, r1))
+        return false;
+    pixels = false;
+    bool first = true;
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            const Tile& t = At(c, r);
+            if (first)
+                colour = t.colour;
+            else if (t.colour != colour)
+                return false;
+            first = false;
+            if (t.kind == Kind::Pixels && !ValidBox(c, r).Intersect(box).Empty())
+                pixels = true;
+        }
+    }
+    return !first;
+}
+
+PixelBox TileStore::ValidBox(int column, int row) const {
+    const Tile& t = At(column, row);
+    const int tx = column * m_side, ty = row * m_side;
+    return PixelBox{t.valid.x0 + tx, t.valid.y0 + ty, t.valid.x1 + tx, t.valid.y1 + ty};
+}
+
+HRESULT TileStore::CopyFromStore(const PixelBox& box, const TileStore& src, int fromX, int fromY) {
+    int c0, r0, c1, r1;
+    if (!TilesMeeting(box, c0, r0, c1, r1))
+        return S_OK;
+    const PixelBox b = box.Intersect(PixelBox::Whole(m_width, m_height));
+    const int dx = fromX - box.x0, dy = fromY - box.y0;
+    std::vector<uint8_t> rows;
+    // The pixels of `from` (of `src`) to `to` (of this store), through `rows`.
+    auto copy = [&](const PixelBox& from, const PixelBox& to, bool sparing) {
+        const size_t pitch = static_cast<size_t>(to.x1 - to.x0) * 4;
+        try {
+            rows.resize(pitch * static_cast<size_t>(to.y1 - to.y0));
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        src.CopyTo(from, rows.data(), pitch);
+        return CopyFrom(to, rows.data(), pitch, sparing);
+    };
+    for (int r = r0; r < r1; ++r) {
+        for (int c = c0; c < c1; ++c) {
+            const PixelBox part = TileBox(c, r).Intersect(b);
+            if (part.Empty())
+                continue;
+            const PixelBox from{part.x0 + dx, part.y0 + dy, part.x1 + dx, part.y1 + dy};
+            const PixelBox whole = TileBox(c, r);
+            const bool bWhole = part.x0 == whole.x0 && part.y0 == whole.y0 && part.x1 == whole.x1 &&
+                                part.y1 == whole.y1;
+            uint32_t colour = 0;
+            bool bPixels = false;
+            const bool bBeneath = src.ColourBeneath(from, colour, bPixels);
+            if (bBeneath && bWhole) {
+                // A tile covered whole takes the colour beneath, and then only the pixels
+                // the source tiles hold of their own, so that a thin line stays thin.
+                SetUniform(c, r, c + 1, r + 1, colour);
+                if (!bPixels)
+                    continue;
+                int sc0, sr0, sc1, sr1;
+                if (!src.TilesMeeting(from, sc0, sr0, sc1, sr1))
+                    continue;
+                for (int sr = sr0; sr < sr1; ++sr) {
+                    for (int sc = sc0; sc < sc1; ++sc) {
+                        if (src.kind(sc, sr) != Kind::Pixels)
+                            continue;
+                        const PixelBox v = src.ValidBox(sc, sr).Intersect(from);
+                        if (v.Empty())
+                            continue;
+                        const HRESULT hr =
+                            copy(v, PixelBox{v.x0 - dx, v.y0 - dy, v.x1 - dx, v.y1 - dy}, false);
+                        if (FAILED(hr))
+                            return hr;
+                    }
+                }
+                continue;
+            }
+            // A part of a tile of the colour beneath, without pixels there, holds it already.
+            const Tile& t = At(c, r);
+            if (bBeneath && !bPixels && t.kind != Kind::Pixels && t.colour == colour)
+                continue;
+            const HRESULT hr = copy(from, part, true);
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
 HRESULT TileStore::CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride, bool sparing) {
     int c0, r0, c1, r1;
     if (!TilesMeeting(box, c0, r0, c1, r1))

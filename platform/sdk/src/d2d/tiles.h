@@ -158,6 +158,12 @@ public:
     // (each such pixel compared); without, every part of `box` gets pixels. Returns
     // E_OUTOFMEMORY, having copied the tiles before, when a tile's pixels could not be made.
     HRESULT CopyFrom(const PixelBox& box, const uint8_t* src, size_t stride, bool sparing = true);
+    // The pixels of `box` (within this store) become those of `src` from (`fromX`, `fromY`)
+    // on, tile by tile: a tile whose part of `src` is one colour (every tile of `src` it
+    // reads empty or one colour there) stays or becomes that colour without pixels, so that
+    // a copy of a layer costs what the layer holds. Returns E_OUTOFMEMORY, having copied the
+    // tiles before, when a tile's pixels could not be made.
+    HRESULT CopyFromStore(const PixelBox& box, const TileStore& src, int fromX, int fromY);
 
 private:
     struct Tile {
@@ -185,6 +191,11 @@ private:
     void Release(Tile& tile);
     // Before `tile` changes: it leaves its row's run of tiles of one colour.
     void Leave(const Tile& tile);
+    // Whether every tile that `box` meets has one colour beneath its own pixels, which, and
+    // whether any of those pixels lie within `box`.
+    bool ColourBeneath(const PixelBox& box, uint32_t& colour, bool& pixels) const;
+    // A tile's valid box in the store's pixels.
+    PixelBox ValidBox(int column, int row) const;
 
     int m_width, m_height, m_side, m_step, m_columns, m_rows;
     SurfacePool* m_pool;
