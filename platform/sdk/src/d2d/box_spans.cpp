@@ -88,8 +88,13 @@ struct Run {
     uint32_t lastIn, lastOut;
 };
 
-Run MakeRun(int x0, int x1, uint32_t c, const BoxColour& colour) {
-    Run r{x0, x1, colour.opaque && c == 255, {colour.pixel, 0, 0}, 0, 0};
+// Written field by field into its place in the band's array: a run built whole and then
+// copied there is stored in pieces and read back at once in wider ones, which stalls the
+// processor on every run of every tile a line's edge crosses.
+void MakeRun(Run& r, int x0, int x1, uint32_t c, const BoxColour& colour) {
+    r.x0 = x0;
+    r.x1 = x1;
+    r.fill = colour.opaque && c == 255;
     if (colour.opaque) {
         r.blend.share = Mul2(colour.pixel, c, 0x007F007Fu) | Mul2(colour.pixel >> 8, c, 0x007F007Fu)
                                                                  << 8;
@@ -102,7 +107,6 @@ Run MakeRun(int x0, int x1, uint32_t c, const BoxColour& colour) {
     }
     r.lastIn = 0;
     r.lastOut = BlendPixel(0, r.blend);
-    return r;
 }
 
 void Compose(uint32_t* row, Run& r) {
@@ -166,7 +170,7 @@ public:
         }
         if (m_count == kRuns)
             Flush();
-        m_runs[m_count++] = MakeRun(x0 - m_rows.box.x0, x1 - m_rows.box.x0, c, m_colour);
+        MakeRun(m_runs[m_count++], x0 - m_rows.box.x0, x1 - m_rows.box.x0, c, m_colour);
         m_last = c;
     }
 
