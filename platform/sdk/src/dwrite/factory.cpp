@@ -68,26 +68,29 @@ void* AllocateOnce(void* allocated) {
     return nullptr;
 }
 
-// Whether Pango can start a thread now and the process can still map `room` bytes more.
-// fontconfig does not survive every allocation that fails while it reads its configuration
-// (it goes on with a broken one and crashes later), and GLib ends the process when a
-// thread of Pango's cannot be started; so the room for them is asked for first, and the
-// work does not start without it. The room is given back at once: it only shows that the
-// memory limit leaves it.
-bool RoomForPangoThread(size_t room) {
-    pthread_t thread;
-    bool allocated = false;
-    if (pthread_create(&thread, nullptr, AllocateOnce, &allocated) != 0)
-        return false;
-    pthread_join(thread, nullptr);
-    if (!allocated)
-        return false;
+// Whether the process can still map `room` bytes more: they are reserved and given back at
+// once, only to show that the memory limit leaves them.
+bool RoomToMap(size_t room) {
     void* reserved =
         mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED)
         return false;
     munmap(reserved, room);
     return true;
+}
+
+// Whether Pango can start a thread now and the process can still map `room` bytes more.
+// fontconfig does not survive every allocation that fails while it reads its configuration
+// (it goes on with a broken one and crashes later), and GLib ends the process when a
+// thread of Pango's cannot be started; so the room for them is asked for first, and the
+// work does not start without it.
+bool RoomForPangoThread(size_t room) {
+    pthread_t thread;
+    bool allocated = false;
+    if (pthread_create(&thread, nullptr, AllocateOnce, &allocated) != 0)
+        return false;
+    pthread_join(thread, nullptr);
+    return allocated && RoomToMap(room);
 }
 
 // Sets up fontconfig and Pango once per process, at the first factory instead of at the
@@ -124,11 +127,8 @@ bool RoomForPangoWork() {
         s_bFontLoaded = true;
         return true;
     }
-    void* reserved =
-        mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (reserved == MAP_FAILED)
+    if (!RoomToMap(room))
         return false;
-    munmap(reserved, room);
     s_bFontLoaded = true;
     return true;
 }
