@@ -3,23 +3,13 @@
 // and the process goes on (no exception escapes, no copy goes into a surface that was not
 // made).
 #include "d2d_test_support.h"
+#include "../support/address_space.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GDM_MEMORY_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GDM_MEMORY_TEST_SANITIZED 1
-#endif
-#endif
-#ifndef GDM_MEMORY_TEST_SANITIZED
-#define GDM_MEMORY_TEST_SANITIZED 0
-#endif
 
 namespace d2dtest {
 namespace {
@@ -32,16 +22,7 @@ constexpr int kLarge = 4096;
 constexpr size_t kFrameBytes = size_t(kLarge) * kLarge * 4;
 constexpr int kSmall = 32;
 
-// The address space this process maps now.
-size_t MappedBytes() {
-    size_t pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%zu", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
+using gdm_test::MappedBytes;
 
 // Lets the process map `headroom` bytes more than it maps now (0: no limit).
 void LimitAddressSpace(size_t headroom) {
@@ -125,7 +106,7 @@ int RunChecks(ID2D1HwndRenderTarget* large, HWND largeWindow, ID2D1HwndRenderTar
 class MemoryTest : public D2DTest {};
 
 TEST_F(MemoryTest, AFrameThatDoesNotFitFailsItsPaintAndItsCapture) {
-    if (GDM_MEMORY_TEST_SANITIZED)
+    if (GDM_TEST_SANITIZED)
         GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
     HWND largeWindow = nullptr, smallWindow = nullptr;
     ID2D1HwndRenderTarget* large = MakeTarget(kLarge, kLarge, &largeWindow);

@@ -6,6 +6,7 @@
 // below (the child's part is skipped in an ordinary run).
 #include <dwrite.h>
 #include <gtest/gtest.h>
+#include "../support/address_space.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,17 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GDM_FONT_SETUP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GDM_FONT_SETUP_SANITIZED 1
-#endif
-#endif
-#ifndef GDM_FONT_SETUP_SANITIZED
-#define GDM_FONT_SETUP_SANITIZED 0
-#endif
 
 namespace {
 
@@ -40,15 +30,7 @@ enum ChildStatus {
     kNoTextAfter = 3,  // no factory or no measured text once the limit was lifted
 };
 
-size_t MappedBytes() {
-    size_t pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%zu", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
+using gdm_test::MappedBytes;
 
 // The width of "1500" in the control's ruler font, or -1 when any step fails.
 float MeasureText(IDWriteFactory* factory) {
@@ -115,7 +97,7 @@ TEST(FontSetupChild, UnderTheLimitItsParentSets) {
 // of its own, never by a signal; with the least the factory is refused, with the most the
 // fonts are set up under the limit.
 TEST(FontSetup, UnderAMemoryLimitFailsTheFactoryInsteadOfCrashing) {
-    if (GDM_FONT_SETUP_SANITIZED)
+    if (GDM_TEST_SANITIZED)
         GTEST_SKIP() << "the sanitizers reserve far more address space than any limit leaves";
     static const struct {
         unsigned headroomMib;
