@@ -201,6 +201,16 @@ Step Leave() {
     return {Step::Leave, 0, 0, 0};
 }
 
+// The plate in micrometres (1850 x 1500 mm), where float precision runs out first.
+CDrawData_Glass MicrometrePlate() {
+    CDrawData_Glass glass;
+    glass.m_fGlassWidth = 1850000.0f;
+    glass.m_fGlassHeight = 1500000.0f;
+    glass.m_rcDraw = D2D1::RectF(0.0f, 0.0f, 1850000.0f, 1500000.0f);
+    glass.m_fRulerPitchX = glass.m_fRulerPitchY = 250000.0f;
+    return glass;
+}
+
 // With nothing turned on, every gesture gives the forwarding the control always did, and
 // nothing else: no call of its own in the journal, no capture, no focus, no repaint, the
 // same view and the same frame.
@@ -420,17 +430,8 @@ TEST_F(InteractionTest, TheGlassPointUnderThePointerStaysThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pi::ResetInput();
-        {
-            CDrawData_Glass glass;
-            if (c.micrometres) {
-                glass.m_fGlassWidth = 1850000.0f;
-                glass.m_fGlassHeight = 1500000.0f;
-                glass.m_rcDraw = D2D1::RectF(0.0f, 0.0f, 1850000.0f, 1500000.0f);
-                glass.m_fRulerPitchX = glass.m_fRulerPitchY = 250000.0f;
-            }
-            m_map->SetDrawData_Glass(glass);
-            m_map->RefreshMap();
-        }
+        m_map->SetDrawData_Glass(c.micrometres ? MicrometrePlate() : CDrawData_Glass());
+        m_map->RefreshMap();
         m_map->SetMapDefaultValue();
         if (c.atMaxZoom) {
             float fMin, fMax;
@@ -459,12 +460,7 @@ TEST_F(InteractionTest, TheGlassPointUnderThePointerStaysThere) {
 // by more than half a pixel in a few wheel steps, float precision being exhausted.
 TEST_F(InteractionTest, BeyondTheDefaultLargestZoomTheWheelDrifts) {
     EnableAll();
-    CDrawData_Glass glass;
-    glass.m_fGlassWidth = 1850000.0f;
-    glass.m_fGlassHeight = 1500000.0f;
-    glass.m_rcDraw = D2D1::RectF(0.0f, 0.0f, 1850000.0f, 1500000.0f);
-    glass.m_fRulerPitchX = glass.m_fRulerPitchY = 250000.0f;
-    m_map->SetDrawData_Glass(glass);
+    m_map->SetDrawData_Glass(MicrometrePlate());
     m_map->RefreshMap();
     float fMin, fMax;
     m_map->GetZoomLimits(fMin, fMax);
