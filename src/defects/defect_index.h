@@ -112,6 +112,8 @@ private:
                     int nThreads);
     // Calls visit(first, last) for every defect of this index, in runs.
     template <class Visit> void VisitAll(Visit visit) const;
+    // Calls visit(first, last) for the defects of this index that are off its grid, in runs.
+    template <class Visit> void VisitOffGridRuns(Visit visit) const;
     bool CellsNear(const GlassBox& box, double fGrowX, double fGrowY, CellRange& range) const;
     uint32_t Column(double x) const;
     uint32_t Row(double y) const;
@@ -157,6 +159,10 @@ void CGlassDefectIndex::VisitNear(const GlassBox& box, double fGrowX, double fGr
 template <class Visit> void CGlassDefectIndex::VisitAll(Visit visit) const {
     if (!m_vecOrder.empty())
         visit(m_vecOrder.data(), m_vecOrder.data() + m_vecOrder.size());
+    VisitOffGridRuns(visit);
+}
+
+template <class Visit> void CGlassDefectIndex::VisitOffGridRuns(Visit visit) const {
     if (!m_vecLarge.empty())
         visit(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
     if (m_pLarge)
@@ -166,16 +172,10 @@ template <class Visit> void CGlassDefectIndex::VisitAll(Visit visit) const {
 }
 
 template <class Fn> void CGlassDefectIndex::VisitOffGrid(Fn fn) const {
-    const auto each = [&](const uint32_t* p, const uint32_t* pEnd) {
+    VisitOffGridRuns([&](const uint32_t* p, const uint32_t* pEnd) {
         for (; p != pEnd; ++p)
             fn(*p);
-    };
-    if (!m_vecLarge.empty())
-        each(m_vecLarge.data(), m_vecLarge.data() + m_vecLarge.size());
-    if (m_pLarge)
-        m_pLarge->VisitAll(each);
-    if (m_pFar)
-        m_pFar->VisitAll(each);
+    });
 }
 
 template <class Is>
