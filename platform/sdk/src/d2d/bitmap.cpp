@@ -217,59 +217,42 @@ HRESULT Bitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitm
                         static_cast<int>(r.right), static_cast<int>(r.bottom)};
     const PixelBox to{static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(at.x) + w,
                       static_cast<int>(at.y) + h};
-    // One surface to another: row by row. Otherwise the region goes through rows of its own.
-    if (!src->tiles() && !m_tiles) {
-        cairo_surface_flush(src->surface());
-        cairo_surface_flush(m_surface);
-        const uint8_t* sdata = cairo_image_surface_get_data(src->surface());
-        const size_t sstride = static_cast<size_t>(cairo_image_surface_get_stride(src->surface()));
-        uint8_t* ddata = cairo_image_surface_get_data(m_surface);
-        const size_t dstride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
-        for (int y = 0; y < h; ++y)
-            std::memcpy(ddata + static_cast<size_t>(to.y0 + y) * dstride + static_cast<size_t>(to.x0) * 4,
-                        sdata + static_cast<size_t>(from.y0 + y) * sstride +
-                            static_cast<size_t>(from.x0) * 4,
-                        static_cast<size_t>(w) * 4);
-        cairo_surface_mark_dirty_rectangle(m_surface, to.x0, to.y0, w, h);
-        m_drawn.Add(to);
-        MarkChanged();
-        return entry.Return(S_OK);
-    }
     // Tiles to tiles: tile by tile, so that the parts of one colour stay without pixels.
     if (src->tiles() && m_tiles) {
         const HRESULT hr = m_tiles->CopyFromStore(to, *src->tiles(), from.x0, from.y0);
         MarkChanged();
         return entry.Return(hr);
     }
+    // The source's rows: a surface's own, or those of tiles copied out first.
     std::vector<uint8_t> rows;
-    try {
-        rows.resize(static_cast<size_t>(w) * h * 4);
-    } catch (const std::bad_alloc&) {
-        return entry.Return(E_OUTOFMEMORY);
-    }
-    const size_t pitch = static_cast<size_t>(w) * 4;
+    const uint8_t* sdata;
+    size_t sstride;
     if (src->tiles()) {
-        src->tiles()->CopyTo(from, rows.data(), pitch);
+        sstride = static_cast<size_t>(w) * 4;
+        try {
+            rows.resize(sstride * h);
+        } catch (const std::bad_alloc&) {
+            return entry.Return(E_OUTOFMEMORY);
+        }
+        src->tiles()->CopyTo(from, rows.data(), sstride);
+        sdata = rows.data();
     } else {
         cairo_surface_flush(src->surface());
-        const uint8_t* sdata = cairo_image_surface_get_data(src->surface());
-        const size_t sstride = static_cast<size_t>(cairo_image_surface_get_stride(src->surface()));
-        for (int y = 0; y < h; ++y)
-            std::memcpy(rows.data() + static_cast<size_t>(y) * pitch,
-                        sdata + static_cast<size_t>(from.y0 + y) * sstride +
-                            static_cast<size_t>(from.x0) * 4,
-                        pitch);
+        sstride = static_cast<size_t>(cairo_image_surface_get_stride(src->surface()));
+        sdata = cairo_image_surface_get_data(src->surface()) +
+                static_cast<size_t>(from.y0) * sstride + static_cast<size_t>(from.x0) * 4;
     }
     HRESULT hr = S_OK;
     if (m_tiles) {
-        hr = m_tiles->CopyFrom(to, rows.data(), pitch);
+        hr = m_tiles->CopyFrom(to, sdata, sstride);
     } else {
         cairo_surface_flush(m_surface);
-        uint8_t* ddata = cairo_image_surface_get_data(m_surface);
         const size_t dstride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
+        uint8_t* ddata = cairo_image_surface_get_data(m_surface) +
+                         static_cast<size_t>(to.y0) * dstride + static_cast<size_t>(to.x0) * 4;
         for (int y = 0; y < h; ++y)
-            std::memcpy(ddata + static_cast<size_t>(to.y0 + y) * dstride + static_cast<size_t>(to.x0) * 4,
-                        rows.data() + static_cast<size_t>(y) * pitch, pitch);
+            std::memcpy(ddata + static_cast<size_t>(y) * dstride,
+                        sdata + static_cast<size_t>(y) * sstride, static_cast<size_t>(w) * 4);
         cairo_surface_mark_dirty_rectangle(m_surface, to.x0, to.y0, w, h);
         m_drawn.Add(to);
     }
