@@ -1,6 +1,7 @@
 #include "defect_files.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <new>
 
@@ -464,6 +465,15 @@ std::string DefectsCsv(const CGlassDefectMap& map, const std::vector<size_t>* in
                 csv::FormatNumber(d->m_szSize.height) + '\n';
     }
     return text;
+}
+
+std::string ExportedDefectsCsv(const Options& options, const CGlassDefectMap& map) {
+    if (!options.exportRect)
+        return DefectsCsv(map);
+    const std::array<float, 4>& r = *options.exportRect;
+    std::vector<size_t> inRect;
+    map.GetDefectsInRect(D2D1::RectF(r[0], r[1], r[2], r[3]), inRect);
+    return DefectsCsv(map, &inRect);
 }
 
 } // namespace glassmap

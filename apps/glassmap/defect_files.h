@@ -93,4 +93,8 @@ bool ApplyMapData(const MapData& data, CGlassDefectMap& map, std::string& error)
 // same floats), those of `indices` only when given.
 std::string DefectsCsv(const CGlassDefectMap& map, const std::vector<size_t>* indices = nullptr);
 
+// The defects --export-defects writes: the control's, those in --export-rect only when it
+// is given, as DefectsCsv writes them.
+std::string ExportedDefectsCsv(const Options& options, const CGlassDefectMap& map);
+
 } // namespace glassmap

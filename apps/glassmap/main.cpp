@@ -215,13 +215,7 @@ int CGlassMapApp::WriteMap(Scene& scene) {
         std::printf("%s\n", options.out.c_str());
     if (!options.exportDefects.empty()) {
         // The defects as the control holds them, those in the rectangle only when asked.
-        std::vector<size_t> inRect;
-        if (options.exportRect) {
-            const std::array<float, 4>& r = *options.exportRect;
-            m_host->Control().GetDefectsInRect(D2D1::RectF(r[0], r[1], r[2], r[3]), inRect);
-        }
-        const std::string text =
-            glassmap::DefectsCsv(m_host->Control(), options.exportRect ? &inRect : nullptr);
+        const std::string text = glassmap::ExportedDefectsCsv(options, m_host->Control());
         if (!glassmap::WriteTextFile(options.exportDefects, text, error)) {
             std::fprintf(stderr, "glassmap: %s\n", error.c_str());
             return kExitFailure;

@@ -21,7 +21,6 @@
 #include <afxwin.h>
 #include <objbase.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -142,12 +141,7 @@ glassmap::Frame SettledFrame(const glassmap::MapHost& host) {
 // The defects the control holds (in the rectangle, when one is named) as a defects CSV,
 // written with the C library; a failure is reported and leaves no partial file.
 bool ExportDefects(const glassmap::Options& options, const CGlassDefectMap& map) {
-    std::vector<size_t> inRect;
-    if (options.exportRect) {
-        const std::array<float, 4>& r = *options.exportRect;
-        map.GetDefectsInRect(D2D1::RectF(r[0], r[1], r[2], r[3]), inRect);
-    }
-    const std::string text = glassmap::DefectsCsv(map, options.exportRect ? &inRect : nullptr);
+    const std::string text = glassmap::ExportedDefectsCsv(options, map);
     std::FILE* file = std::fopen(options.exportDefects.c_str(), "wb");
     bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr && std::fclose(file) != 0)
