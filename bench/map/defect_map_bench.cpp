@@ -506,28 +506,48 @@ void PlateSelectStep(benchmark::State& state, const PlateFigure& f, bool change)
     scene->Paint();
 }
 
+// A client-sized frame under the scene's view of the 1500 x 1300 plate at kZoomA, which the
+// pixel floors clear and write one pixel into where each defect lies. It is made once, as
+// the control keeps its buffers from paint to paint.
+class FloorFrame {
+public:
+    explicit FloorFrame(const ClientSize& size)
+        : m_width(size.width), m_height(size.height),
+          m_pixels(static_cast<size_t>(size.width) * size.height, 1u) {
+        const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+        const float fit = (std::min)(w / 1500.0f, h / 1300.0f);
+        m_scale = kZoomA * fit;
+        m_tx = (w - m_scale * 1500.0f) * 0.5f;
+        m_ty = (h - m_scale * 1300.0f) * 0.5f;
+    }
+    void Clear() { std::memset(m_pixels.data(), 0, m_pixels.size() * sizeof(uint32_t)); }
+    void Place(float x, float y, uint32_t colour) {
+        const int px = static_cast<int>(x * m_scale + m_tx);
+        const int py = static_cast<int>(y * m_scale + m_ty);
+        if (static_cast<unsigned>(px) < static_cast<unsigned>(m_width) &&
+            static_cast<unsigned>(py) < static_cast<unsigned>(m_height))
+            m_pixels[static_cast<size_t>(py) * m_width + px] = colour;
+    }
+    const uint32_t* Data() const { return m_pixels.data(); }
+
+private:
+    int m_width, m_height;
+    float m_scale, m_tx, m_ty;
+    std::vector<uint32_t> m_pixels;
+};
+
 void SelectionFloor(benchmark::State& state, const PlateFigure& f) {
     EnterSize(f.size);
     const std::vector<CDrawData_Defect>& records = GeneratedPlate(f.n);
-    const float w = static_cast<float>(f.size.width), h = static_cast<float>(f.size.height);
-    const float fit = (std::min)(w / 1500.0f, h / 1300.0f), sc = kZoomA * fit;
-    const float tx = (w - sc * 1500.0f) * 0.5f, ty = (h - sc * 1300.0f) * 0.5f;
-    const int width = f.size.width, height = f.size.height;
-    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 1u);
+    FloorFrame frame(f.size);
     const std::vector<size_t> selection = SelectionOf(0, (std::min)(kSelected, records.size() / 2));
     for (auto _ : state) {
         Stopwatch clock;
         clock.Start();
-        std::memset(frame.data(), 0, frame.size() * sizeof(uint32_t));
-        for (size_t i : selection) {
-            const CDrawData_Defect& d = records[i];
-            const int px = static_cast<int>(d.m_ptPos.x * sc + tx);
-            const int py = static_cast<int>(d.m_ptPos.y * sc + ty);
-            if (static_cast<unsigned>(px) < static_cast<unsigned>(width) &&
-                static_cast<unsigned>(py) < static_cast<unsigned>(height))
-                frame[static_cast<size_t>(py) * width + px] = 0xFF00A2FFu;
-        }
-        benchmark::DoNotOptimize(frame.data());
+        frame.Clear();
+        for (size_t i : selection)
+            frame.Place(records[i].m_ptPos.x, records[i].m_ptPos.y, 0xFF00A2FFu);
+        benchmark::DoNotOptimize(frame.Data());
         state.SetIterationTime(clock.Seconds());
     }
 }
@@ -565,21 +585,11 @@ void PlateHitTest(benchmark::State& state, const PlateFigure& f, bool hits, doub
 
 // The floors of a plate figure, on one core: one pass over a client-sized frame (clearing
 // it), and with `pixels` also one pixel written where each defect lies under the scene's
-// view. The frame is made once, as the control keeps its buffers from paint to paint.
+// view.
 void PlateFloor(benchmark::State& state, const PlateFigure& f, bool pixels) {
     EnterSize(f.size);
-    const float w = static_cast<float>(f.size.width), h = static_cast<float>(f.size.height);
-    const float fit = (std::min)(w / 1500.0f, h / 1300.0f), sc = kZoomA * fit;
-    const float tx = (w - sc * 1500.0f) * 0.5f, ty = (h - sc * 1300.0f) * 0.5f;
-    const int width = f.size.width, height = f.size.height;
-    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 1u);
-    uint32_t* const data = frame.data();
-    auto place = [&](float x, float y) {
-        const int px = static_cast<int>(x * sc + tx), py = static_cast<int>(y * sc + ty);
-        if (static_cast<unsigned>(px) < static_cast<unsigned>(width) &&
-            static_cast<unsigned>(py) < static_cast<unsigned>(height))
-            data[static_cast<size_t>(py) * width + px] = 0xFF2050D0u;
-    };
+    FloorFrame frame(f.size);
+    auto place = [&](float x, float y) { frame.Place(x, y, 0xFF2050D0u); };
     const std::vector<CDrawData_Defect>* generated =
         pixels && f.plate == Plate::Generated ? &GeneratedPlate(f.n) : nullptr;
     const std::vector<DefectRecord>* uniform =
@@ -587,14 +597,14 @@ void PlateFloor(benchmark::State& state, const PlateFigure& f, bool pixels) {
     for (auto _ : state) {
         Stopwatch clock;
         clock.Start();
-        std::memset(data, 0, frame.size() * sizeof(uint32_t));
+        frame.Clear();
         if (generated)
             for (const CDrawData_Defect& d : *generated)
                 place(d.m_ptPos.x, d.m_ptPos.y);
         if (uniform)
             for (const DefectRecord& d : *uniform)
                 place(d.x, d.y);
-        benchmark::DoNotOptimize(data);
+        benchmark::DoNotOptimize(frame.Data());
         state.SetIterationTime(clock.Seconds());
     }
 }
