@@ -103,8 +103,6 @@ const int kMaxDepth = 12;
 // A list this long is sorted into the grid row of cells by row (SortByRows): the counts and
 // placements of one cell after another at random would miss the cache at every defect.
 const size_t kRowSortedLeast = size_t(1) << 21;
-// Threads that share such a sort at the most.
-const int kMostSortThreads = 4;
 
 // The box that the centres of nearly all of the candidates lie in, grown by its own span on
 // every side; false when there are too few to tell (the candidates' own box is used then).
@@ -363,8 +361,9 @@ void CGlassDefectIndex::SortByRows(const CDrawData_Defect* pDefects, size_t nCou
                                    size_t nFar, size_t& nLarge, std::vector<uint32_t>& vecLarge,
                                    std::vector<uint32_t>& vecFar, int nThreads) {
     // The candidates in nChunks chunks, each gone through by a thread of its own: the usable
-    // defects of an index range, or a range of the subset.
-    const int nChunks = (std::max)(1, (std::min)(nThreads, kMostSortThreads));
+    // defects of an index range, or a range of the subset; no more chunks than any other
+    // pass over the list takes.
+    const int nChunks = (std::max)(1, (std::min)(nThreads, defect_threads::kMostPassThreads));
     const size_t nAll = pSubset ? pSubset->size() : nCount;
     const auto eachIn = [&](int t, auto fn) {
         const size_t a = nAll * static_cast<size_t>(t) / static_cast<size_t>(nChunks);
