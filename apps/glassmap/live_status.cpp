@@ -6,19 +6,20 @@
 
 namespace glassmap {
 
-const char* const kLiveHelpLines[] = {
-    "Wheel: zoom at the pointer",
-    "Left drag: pan",
-    "Right drag: zoom to the rectangle",
-    "Double click: zoom in twice at the pointer",
-    "Click: select the defect (Shift adds or removes)",
-    "Ctrl + left drag: select the defects in the rectangle",
-    "Arrows: pan    + and -: zoom    Home: reset",
-    "f: fit the plate    r: reset    0 to 3: origin corner",
-    "l: legend    d: density    s: save the view as PNG",
-    "?: this help    Esc: quit",
-    nullptr,
-};
+std::vector<std::string> LiveHelpLines() {
+    return {
+        "Wheel: zoom at the pointer",
+        "Left drag: pan",
+        "Right drag: zoom to the rectangle",
+        "Double click: zoom in twice at the pointer",
+        "Click: select the defect (Shift adds or removes)",
+        "Ctrl + left drag: select the defects in the rectangle",
+        "Arrows: pan    + and -: zoom    Home: reset",
+        "f: fit the plate    r: reset    0 to 3: origin corner",
+        "l: legend    d: density    s: save the view as PNG",
+        "?: this help    Esc: quit",
+    };
+}
 
 std::string LiveStatusLine(const CGlassDefectMap& map, const std::optional<CPoint>& client,
                            int hover) {

@@ -6,11 +6,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glassmap {
 
-// The keys and gestures of the live view, one per line, ended by a null.
-extern const char* const kLiveHelpLines[];
+// The keys and gestures of the live view, one per line, as the help shows them.
+std::vector<std::string> LiveHelpLines();
 
 // The status line: the glass position of the client pixel `client` (when known), the class
 // name, id and size of defect `hover` (when it is one), the zoom and the selection's size.

@@ -154,10 +154,7 @@ bool LiveView::Open(std::string& error) {
         error = "the status line could not be made";
         return false;
     }
-    std::vector<std::string> help;
-    for (const char* const* line = kLiveHelpLines; *line; ++line)
-        help.push_back(*line);
-    m_help->SetLines(help);
+    m_help->SetLines(LiveHelpLines());
     LayOutPanels();
     UpdateStatus();
     UpdateTitle();

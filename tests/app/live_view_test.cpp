@@ -419,8 +419,8 @@ TEST_F(LiveWindow, TheViewsOwnKeys) {
     EXPECT_FALSE(m_view.HelpShown());
     // The help names every key the view reacts to.
     std::string help;
-    for (const char* const* line = glassmap::kLiveHelpLines; *line; ++line)
-        help += std::string(*line) + "\n";
+    for (const std::string& line : glassmap::LiveHelpLines())
+        help += line + "\n";
     for (const char* key : {"Wheel", "Left drag", "Right drag", "Double click", "Shift", "Ctrl",
                             "Arrows", "Home", "f:", "r:", "0 to 3", "l:", "d:", "s:", "?:", "Esc"})
         EXPECT_NE(help.find(key), std::string::npos) << key;

@@ -55,9 +55,7 @@ public:
         ::SetFocus(map.GetSafeHwnd());
         const int w = m_host.Width(), h = m_host.Height();
         const RECT status = {0, h, w, h + kStatusHeight};
-        std::vector<std::string> help;
-        for (const char* const* line = kLiveHelpLines; *line; ++line)
-            help.push_back(*line);
+        const std::vector<std::string> help = LiveHelpLines();
         const int hh =
             static_cast<int>(help.size()) * CTextPanel::kLineHeight + 2 * CTextPanel::kMargin;
         const int hw = kHelpWidth < w ? kHelpWidth : w;
